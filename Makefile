@@ -1,0 +1,23 @@
+# make run  - installs what is missing, builds, starts the program (installed edition)
+# make test - installs what is missing, builds, runs every test
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: run run-portable test build deps
+
+deps:
+	@scripts/deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/app/quillery
+
+run-portable: build
+	$(BUILD)/app/quillery-portable
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen QT_ENABLE_HIGHDPI_SCALING=0 ctest --output-on-failure -j $(JOBS)

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QChar>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+// The user's number, date and time formats. The program fills the process-wide value from
+// the system locale at start-up; tests set fixed values, so nothing depends on the machine.
+// Date and time formats use Qt's notation (d, M, yyyy, h, H, mm, ss, AP).
+struct TFormatSettings {
+    QChar DecimalSeparator = u'.';
+    QChar ThousandSeparator = u',';
+    QChar DateSeparator = u'/';
+    QChar TimeSeparator = u':';
+    QString ShortDateFormat = QStringLiteral("M/d/yyyy");
+    QString LongDateFormat = QStringLiteral("dddd, MMMM d, yyyy");
+    QString ShortTimeFormat = QStringLiteral("h:mm AP");
+    QString LongTimeFormat = QStringLiteral("h:mm:ss AP");
+    QString TimeAMString = QStringLiteral("AM");
+    QString TimePMString = QStringLiteral("PM");
+    QStringList ShortMonthNames; // January first, 12 entries
+    QStringList LongMonthNames;
+    QStringList ShortDayNames;   // Sunday first, 7 entries
+    QStringList LongDayNames;
+    // A two-digit year y means the year within 100 years that ends this many years after now.
+    int TwoDigitYearCenturyWindow = 50;
+
+    // The formats of the given locale (the program passes QLocale::system()).
+    static TFormatSettings FromLocale(const QLocale& locale);
+    // English (United States), the formats every test starts from.
+    static TFormatSettings UnitedStates();
+};
+
+// The process-wide formats.
+const TFormatSettings& FormatSettings();
+void SetFormatSettings(const TFormatSettings& settings);

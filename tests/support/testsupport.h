@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// A folder of fixture files checked in under tests/fixtures.
+QString FixturePath(const QString& name);
+
+// Sets the process-wide state every test starts from (fixed US formats).
+void ResetTestEnvironment();
