@@ -31,6 +31,12 @@ QString LoadMessage(int id);
 // LoadMessage with "%1".."%n" filled in turn, each at its first occurrence.
 QString LoadMessageFmt(int id, const QStringList& arguments);
 
+// The id of the message that captions message boxes and the progress window (0 until
+// start-up sets it); TitleText() is that message, or the application's name while it is 0.
+int TitleMessageId();
+void SetTitleMessageId(int id);
+QString TitleText();
+
 // The three-letter code of the user's language when its table holds the message, else "ENU".
 QString GetDefaultLanguageExt(int messageId);
 // The LANGID of a three-letter language code (case-sensitive); false when none matches.
