@@ -20,6 +20,14 @@ int Utf8SequenceLength(unsigned char lead)
     return 0;
 }
 
+char Windows1252Byte(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+    for (int k = 0; k < 32; ++k)
+        if (kCp1252High[k] == c) return static_cast<char>(0x80 + k);
+    return '?';
+}
+
 } // namespace
 
 bool IsValidUtf8(const char* data, qsizetype size)
@@ -61,22 +69,12 @@ QString DecodeWindows1252(const char* data, qsizetype size)
 
 QByteArray EncodeWindows1252(const QString& text)
 {
-    QByteArray result(text.size(), Qt::Uninitialized);
-    char* out = result.data();
+    QByteArray result;
+    result.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        char byte = '?';
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            byte = static_cast<char>(c);
-        } else {
-            for (int k = 0; k < 32; ++k) {
-                if (kCp1252High[k] == c) {
-                    byte = static_cast<char>(0x80 + k);
-                    break;
-                }
-            }
-        }
-        out[i] = byte;
+        // A character beyond the 16-bit range is one character: one '?', not two.
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+        result.append(Windows1252Byte(text[i].unicode()));
     }
     return result;
 }

@@ -11,7 +11,7 @@ QString DecodeAnsi(const char* data, qsizetype size);
 QByteArray EncodeAnsi(const QString& text);
 
 // Windows-1252 explicitly, for the legacy binary formats; characters outside the code
-// page become '?'.
+// page become '?', one for each character.
 QString DecodeWindows1252(const char* data, qsizetype size);
 QByteArray EncodeWindows1252(const QString& text);
 

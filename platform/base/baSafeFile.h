@@ -1,35 +1,90 @@
 #pragma once
 
+#include "baFileStream.h"
 #include "baStream.h"
 
 #include <QString>
+
+#include <memory>
 
 // Writes a file without ever truncating the old one in place: the bytes go to a temporary
 // file in the same folder; Commit() flushes it to disk and renames it over the target,
 // keeping the target's permissions. Destroying an uncommitted stream removes the temporary
 // file and leaves the target as it was.
+//
+// The temporary file is "<target>.XXXXXX", created exclusively, private to the owner until
+// Commit gives it the target's permissions (a new target gets the usual 0666 less the
+// umask). When the target is a symbolic link, the file it points to is replaced and the
+// link stays. Writes are collected in a buffer of the stream, so many small writes cost few
+// system calls. A failed write or commit removes the temporary file at once: the stream is
+// then dead and the target untouched.
 class TSafeFileStream : public TStream {
 public:
-    // Raises EFileError when the temporary file cannot be created.
+    // Raises EFileError when the temporary file cannot be created (missing folder, no right
+    // to write in it).
     explicit TSafeFileStream(const QString& fileName);
     ~TSafeFileStream() override;
 
+    TSafeFileStream(const TSafeFileStream&) = delete;
+    TSafeFileStream& operator=(const TSafeFileStream&) = delete;
+
     qint64 Read(void* buffer, qint64 count) override;
+    // Raises EFileError when the file system refuses the bytes (the stream is then dead).
     qint64 Write(const void* buffer, qint64 count) override;
     qint64 Seek(qint64 offset, TSeekOrigin origin) override;
+    qint64 GetSize() override;
     void SetSize(qint64 size) override;
 
+    // The name given, as messages show it.
     const QString& FileName() const { return m_fileName; }
     const QString& TemporaryName() const { return m_temporaryName; }
+    // The descriptor of the temporary file (read and write), e.g. to lock it before Commit;
+    // -1 once discarded or released.
+    int Handle() const { return m_file ? m_file->Handle() : -1; }
 
     // Flushes, syncs and renames over the target; raises EFileError on any failure (the
     // target then stays as it was). After Commit the stream accepts no more writes.
     void Commit();
     // Drops what was written; the target stays as it was.
     void Discard();
+    // After Commit: the still open file, which now is the target, with any lock taken
+    // through Handle(). Null before Commit or when already released.
+    std::unique_ptr<TFileStream> ReleaseFile();
 
 private:
+    void Flush();
+    void WriteToFile(const char* data, qint64 count);
+    void KeepPermissions();
+    TFileStream& File();
+
     QString m_fileName;
+    QString m_targetPath; // absolute, links resolved: the current folder may change meanwhile
     QString m_temporaryName;
-    int m_fd = -1;
+    std::unique_ptr<TFileStream> m_file;
+    QByteArray m_buffer;
+    qint64 m_written = 0; // bytes handed to the file
+    bool m_committed = false;
+};
+
+// A full disk, for tests. While an instance lives, a TSafeFileStream whose target is
+// fileName (every one when fileName is empty) fails once it has handed byteLimit bytes to
+// its temporary file: the bytes up to the limit reach the file, then the write raises
+// EFileError with the system's text for "no space left on device", as a full disk would.
+// Instances nest; the newest one applies.
+class TSafeFileWriteFault {
+public:
+    explicit TSafeFileWriteFault(qint64 byteLimit, const QString& fileName = QString());
+    ~TSafeFileWriteFault();
+
+    TSafeFileWriteFault(const TSafeFileWriteFault&) = delete;
+    TSafeFileWriteFault& operator=(const TSafeFileWriteFault&) = delete;
+
+    // How many bytes the stream writing targetPath (absolute, links resolved) may still
+    // write after `written`; -1 when no fault applies to it.
+    static qint64 BytesAllowed(const QString& targetPath, qint64 written);
+
+private:
+    qint64 m_byteLimit;
+    QString m_targetPath;
+    TSafeFileWriteFault* m_previous;
 };

@@ -68,7 +68,7 @@ qint64 TMemoryStream::Write(const void* buffer, qint64 count)
 {
     if (count <= 0) return 0;
     const qint64 end = m_position + count;
-    if (end > m_data.size()) m_data.resize(static_cast<qsizetype>(end));
+    if (end > m_data.size()) m_data.resize(static_cast<qsizetype>(end), '\0');
     std::memcpy(m_data.data() + m_position, buffer, static_cast<size_t>(count));
     m_position = end;
     return count;
@@ -87,7 +87,8 @@ qint64 TMemoryStream::Seek(qint64 offset, TSeekOrigin origin)
 
 void TMemoryStream::SetSize(qint64 size)
 {
-    m_data.resize(static_cast<qsizetype>(size));
+    // Growing fills with zeros, as a file does; a plain resize would show stale bytes.
+    m_data.resize(static_cast<qsizetype>(size), '\0');
     m_position = std::min(m_position, size);
 }
 

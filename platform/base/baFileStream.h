@@ -1,0 +1,49 @@
+#pragma once
+
+#include "baStream.h"
+
+#include <QString>
+
+enum class TFileMode {
+    Create,        // create a new file or empty an existing one; read and write
+    OpenRead,      // an existing file, read only
+    OpenReadWrite, // an existing file, read and write
+};
+
+// A stream over an open POSIX file. Every failure of the system raises EFileError with the
+// file's name and the system's text, e.g. Cannot open file "a.csv". No such file or directory
+// Reads and writes go straight to the file (no buffer of its own), so Handle() can be used
+// for locking at any time.
+class TFileStream : public TStream {
+public:
+    // Opens fileName; a folder is refused as well.
+    TFileStream(const QString& fileName, TFileMode mode);
+    // Takes over an open descriptor; fileName is the name its messages show.
+    TFileStream(int fd, const QString& fileName);
+    ~TFileStream() override;
+
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    qint64 Read(void* buffer, qint64 count) override;
+    // Writes every byte or raises EFileError.
+    qint64 Write(const void* buffer, qint64 count) override;
+    qint64 Seek(qint64 offset, TSeekOrigin origin) override;
+    qint64 GetSize() override;
+    // Cuts or extends the file; a position past the new end moves back to it.
+    void SetSize(qint64 size) override;
+
+    // Forces what was written onto the disk.
+    void Sync();
+
+    int Handle() const { return m_fd; }
+    const QString& FileName() const { return m_fileName; }
+
+private:
+    int m_fd = -1;
+    QString m_fileName;
+};
+
+// Raises EFileError with the text `action "fileName". <system text of errorNumber>`, where
+// action is e.g. "Cannot open file".
+[[noreturn]] void RaiseFileError(const char* action, const QString& fileName, int errorNumber);
