@@ -171,7 +171,7 @@ void TSafeFileStream::KeepPermissions()
 void TSafeFileStream::Commit()
 {
     if (m_committed) return;
-    File();
+    File(); // a discarded stream has nothing to commit
     try {
         Flush();
         KeepPermissions();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "baFileStream.h"
-#include "baStream.h"
 
 #include <QString>
 
