@@ -113,14 +113,16 @@ private:
             const qsizetype dash = name.indexOf(u'-');
             bool ok = false;
             const uint language = QStringView(name).first(qMax<qsizetype>(dash, 0)).toUInt(&ok);
-            if (ok && language <= 0xFFFF) m_files.insert(static_cast<LANGID>(language), folder.filePath(name));
+            if (ok && language <= 0xFFFF)
+                m_files.insert(static_cast<LANGID>(language), folder.filePath(name));
         }
     }
 
     const QHash<int, QString>& Table(LANGID language)
     {
         auto found = m_tables.constFind(language);
-        if (found == m_tables.constEnd()) found = m_tables.insert(language, ReadTable(m_files.value(language)));
+        if (found == m_tables.constEnd())
+            found = m_tables.insert(language, ReadTable(m_files.value(language)));
         return *found;
     }
 
@@ -358,7 +360,8 @@ bool LanguageExtToLocale(const QString& code, LANGID& language)
 void ListMessageLanguages(QStringList& list, int messageId)
 {
     for (const TLocaleInfo& locale : kLocales)
-        if (!LoadMessageFor(messageId, locale.language).isEmpty()) list.append(QString::fromLatin1(locale.code));
+        if (!LoadMessageFor(messageId, locale.language).isEmpty())
+            list.append(QString::fromLatin1(locale.code));
 }
 
 // ---- string-table files and locales ----
@@ -377,8 +380,10 @@ QHash<int, QString> ParseStringTable(const QByteArray& data, QStringList* proble
         if (bytes.endsWith('\r')) bytes.chop(1);
         QStringDecoder decoder(QStringDecoder::Utf8);
         const QString line = decoder(bytes);
-        const QString problem = decoder.hasError() ? QStringLiteral("not valid UTF-8") : ReadTableLine(line, table);
-        if (!problem.isEmpty() && problems) problems->append(QStringLiteral("line %1: %2").arg(lineNumber).arg(problem));
+        const QString problem =
+            decoder.hasError() ? QStringLiteral("not valid UTF-8") : ReadTableLine(line, table);
+        if (!problem.isEmpty() && problems)
+            problems->append(QStringLiteral("line %1: %2").arg(lineNumber).arg(problem));
     }
     return table;
 }
@@ -386,8 +391,9 @@ QHash<int, QString> ParseStringTable(const QByteArray& data, QStringList* proble
 LANGID LocaleToLangId(const QLocale& locale)
 {
     if (locale.language() == QLocale::C) return MakeLangId(0x09, 1);
-    const auto primary = std::find_if(std::begin(kPrimaryLanguages), std::end(kPrimaryLanguages),
-                                      [&](const TPrimaryLanguage& entry) { return entry.language == locale.language(); });
+    const auto primary =
+        std::find_if(std::begin(kPrimaryLanguages), std::end(kPrimaryLanguages),
+                     [&](const TPrimaryLanguage& entry) { return entry.language == locale.language(); });
     if (primary == std::end(kPrimaryLanguages)) return 0;
     return MakeLangId(primary->primary, SubLanguageOf(locale));
 }

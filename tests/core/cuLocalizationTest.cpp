@@ -294,8 +294,10 @@ TEST(ParseStringTable, ReadsLinesAndReportsBadOnes)
         {"7=a\\r\\nb\\tc\\\\d\n", {{7, "a\r\nb\tc\\d"}}, {}},
         {"8=\xC2\xA0ok\n", {{8, QStringLiteral("\u00A0ok")}}, {}},
         {"1=a\n1=b\n", {{1, "a"}}, {"line 2: message 1 is given twice"}},
-        {"x=1\n12\n=3\n0=z\n", {}, {"line 1: \"x\" is not a message id", "line 2: no \"=\" after the message id",
-                                     "line 3: \"\" is not a message id", "line 4: \"0\" is not a message id"}},
+        {"x=1\n12\n=3\n0=z\n",
+         {},
+         {"line 1: \"x\" is not a message id", "line 2: no \"=\" after the message id",
+          "line 3: \"\" is not a message id", "line 4: \"0\" is not a message id"}},
         {"3=a\\q\n4=b\\\n", {}, {"line 1: unknown escape \\q", "line 2: a backslash ends the text"}},
         {"9=\xFF\n10=ok\n", {{10, "ok"}}, {"line 1: not valid UTF-8"}},
     };
