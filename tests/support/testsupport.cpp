@@ -2,6 +2,10 @@
 
 #include "baFormatSettings.h"
 
+#ifdef QUILLERY_TEST_HAS_CORE
+#include "cuLocalization.h"
+#endif
+
 QString FixturePath(const QString& name)
 {
     return QStringLiteral(QUILLERY_FIXTURES "/") + name;
@@ -10,4 +14,10 @@ QString FixturePath(const QString& name)
 void ResetTestEnvironment()
 {
     SetFormatSettings(TFormatSettings::UnitedStates());
+#ifdef QUILLERY_TEST_HAS_CORE
+    Localization().SetLanguage(0);
+    Localization().SetDefaultLanguage(0);
+    SetTitleMessageId(0);
+    SetUserDefaultLanguageSource({});
+#endif
 }
