@@ -1,0 +1,170 @@
+#include "baQtUserInterface.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <vector>
+
+namespace {
+
+using Button = QMessageBox::StandardButton;
+
+// The buttons of each set, in the order the default-button flags count them.
+std::vector<Button> ButtonsOf(TMsgBoxFlags flags)
+{
+    switch (flags & mbButtonsMask) {
+    case mbOKCancel: return {QMessageBox::Ok, QMessageBox::Cancel};
+    case mbAbortRetryIgnore: return {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore};
+    case mbYesNoCancel: return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    case mbYesNo: return {QMessageBox::Yes, QMessageBox::No};
+    case mbRetryCancel: return {QMessageBox::Retry, QMessageBox::Cancel};
+    default: return {QMessageBox::Ok};
+    }
+}
+
+QMessageBox::Icon IconOf(TMsgBoxFlags flags)
+{
+    switch (flags & mbIconMask) {
+    case mbIconError: return QMessageBox::Critical;
+    case mbIconQuestion: return QMessageBox::Question;
+    case mbIconWarning: return QMessageBox::Warning;
+    case mbIconInformation: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+// A modal window of ours shows the arrow even while the busy cursor covers the program, as
+// the system's own dialogs always did.
+class TArrowWhileModal {
+public:
+    TArrowWhileModal() : m_active(QGuiApplication::overrideCursor() != nullptr)
+    {
+        if (m_active) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~TArrowWhileModal()
+    {
+        if (m_active) QGuiApplication::restoreOverrideCursor();
+    }
+    TArrowWhileModal(const TArrowWhileModal&) = delete;
+    TArrowWhileModal& operator=(const TArrowWhileModal&) = delete;
+
+private:
+    bool m_active;
+};
+
+} // namespace
+
+TQtUserInterface::~TQtUserInterface()
+{
+    SetScreenCursor(crDefault);
+}
+
+TMsgBoxResult TQtUserInterface::MessageBox(const QString& text, const QString& caption,
+                                           TMsgBoxFlags flags, bool topmost)
+{
+    const std::unique_ptr<QMessageBox> box = CreateMessageBox(text, caption, flags, topmost, QApplication::activeWindow());
+    TArrowWhileModal arrow;
+    box->exec();
+    return MessageBoxResult(box->standardButton(box->clickedButton()));
+}
+
+bool TQtUserInterface::ActiveWindowStaysOnTop()
+{
+    const QWidget* window = QApplication::activeWindow();
+    return window && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void TQtUserInterface::SetScreenCursor(TCursor cursor)
+{
+    if (cursor == m_cursor) return;
+    // Exactly one override of ours is on Qt's stack while the cursor is not crDefault.
+    if (m_cursor == crDefault) QGuiApplication::setOverrideCursor(CursorShape(cursor));
+    else if (cursor == crDefault) QGuiApplication::restoreOverrideCursor();
+    else QGuiApplication::changeOverrideCursor(CursorShape(cursor));
+    m_cursor = cursor;
+}
+
+bool TQtUserInterface::OpenUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+bool TQtUserInterface::StartProgram(const QString& program, const QStringList& arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+
+QString TQtUserInterface::ChooseProgram(const QString& fileName)
+{
+    TArrowWhileModal arrow;
+    const QString title = QStringLiteral("Open \"%1\" with").arg(QFileInfo(fileName).fileName());
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QStringLiteral("/usr/bin"));
+}
+
+bool TQtUserInterface::BrowseForFolder(const QString& caption, const QString& root, QString& folder)
+{
+    TArrowWhileModal arrow;
+    const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption,
+                                                             folder.isEmpty() ? root : folder);
+    if (chosen.isEmpty()) return false;
+    folder = chosen;
+    return true;
+}
+
+std::unique_ptr<QMessageBox> CreateMessageBox(const QString& text, const QString& caption,
+                                              TMsgBoxFlags flags, bool topmost, QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setWindowTitle(caption);
+    // Texts carry file names and values from tables: never read them as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setIcon(IconOf(flags));
+    const std::vector<Button> buttons = ButtonsOf(flags);
+    for (Button button : buttons) box->addButton(button);
+    const std::size_t defaultIndex = (flags & mbDefButtonMask) >> 8;
+    box->setDefaultButton(buttons[defaultIndex < buttons.size() ? defaultIndex : 0]);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    return box;
+}
+
+TMsgBoxResult MessageBoxResult(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok: return idOK;
+    case QMessageBox::Abort: return idAbort;
+    case QMessageBox::Retry: return idRetry;
+    case QMessageBox::Ignore: return idIgnore;
+    case QMessageBox::Yes: return idYes;
+    case QMessageBox::No: return idNo;
+    default: return idCancel;
+    }
+}
+
+Qt::CursorShape CursorShape(TCursor cursor)
+{
+    switch (cursor) {
+    case crNone: return Qt::BlankCursor;
+    case crCross: return Qt::CrossCursor;
+    case crIBeam: return Qt::IBeamCursor;
+    case crSizeNESW: return Qt::SizeBDiagCursor;
+    case crSizeNS: return Qt::SizeVerCursor;
+    case crSizeNWSE: return Qt::SizeFDiagCursor;
+    case crSizeWE: return Qt::SizeHorCursor;
+    case crSizeAll: return Qt::SizeAllCursor;
+    case crUpArrow: return Qt::UpArrowCursor;
+    case crHourGlass: return Qt::WaitCursor;
+    case crAppStart: return Qt::BusyCursor;
+    case crDrag: return Qt::DragMoveCursor;
+    case crNoDrop:
+    case crNo: return Qt::ForbiddenCursor;
+    case crHSplit: return Qt::SplitHCursor;
+    case crVSplit: return Qt::SplitVCursor;
+    case crHelp: return Qt::WhatsThisCursor;
+    case crHandPoint: return Qt::PointingHandCursor;
+    default: return Qt::ArrowCursor;
+    }
+}

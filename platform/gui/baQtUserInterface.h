@@ -1,0 +1,37 @@
+#pragma once
+
+#include "cuUserInterface.h"
+
+#include <QMessageBox>
+#include <memory>
+
+class QWidget;
+
+// The user interface on Qt Widgets: message boxes, the application-wide override cursor,
+// the desktop's handlers and the file dialogs. main() installs one for the program's life.
+class TQtUserInterface : public TUserInterface {
+public:
+    ~TQtUserInterface() override;
+
+    TMsgBoxResult MessageBox(const QString& text, const QString& caption, TMsgBoxFlags flags,
+                             bool topmost) override;
+    bool ActiveWindowStaysOnTop() override;
+    TCursor ScreenCursor() override { return m_cursor; }
+    void SetScreenCursor(TCursor cursor) override;
+    bool OpenUrl(const QUrl& url) override;
+    bool StartProgram(const QString& program, const QStringList& arguments) override;
+    QString ChooseProgram(const QString& fileName) override;
+    bool BrowseForFolder(const QString& caption, const QString& root, QString& folder) override;
+
+private:
+    TCursor m_cursor = crDefault;
+};
+
+// The box MessageBox shows (not yet shown): plain text, buttons, icon and default button from
+// the flags, staying on top when topmost is set.
+std::unique_ptr<QMessageBox> CreateMessageBox(const QString& text, const QString& caption,
+                                              TMsgBoxFlags flags, bool topmost, QWidget* parent);
+// The answer for the button that closed a box; idCancel when none did.
+TMsgBoxResult MessageBoxResult(QMessageBox::StandardButton button);
+// The Qt shape that shows a cursor; crDefault has none and gives the arrow.
+Qt::CursorShape CursorShape(TCursor cursor);

@@ -1,0 +1,113 @@
+#include "baQtUserInterface.h"
+
+#include "cuUtils.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TBoxCase {
+    TMsgBoxFlags flags;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton;
+    QMessageBox::Icon icon;
+};
+
+TEST(QtMessageBox, ButtonsIconAndDefaultFromTheFlags)
+{
+    const TBoxCase cases[] = {
+        {mbOK, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::NoIcon},
+        {mbOKCancel | mbIconWarning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Warning},
+        {mbYesNo | mbIconQuestion | mbDefButton2, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+         QMessageBox::Question},
+        {mbYesNoCancel | mbIconWarning | mbDefButton3, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+         QMessageBox::Cancel, QMessageBox::Warning},
+        {mbAbortRetryIgnore | mbIconError | mbDefButton2,
+         QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Retry, QMessageBox::Critical},
+        {mbRetryCancel | mbIconInformation | mbDefButton3, QMessageBox::Retry | QMessageBox::Cancel,
+         QMessageBox::Retry, QMessageBox::Information},
+    };
+    for (const TBoxCase& c : cases) {
+        const auto box = CreateMessageBox(QStringLiteral("Text."), QStringLiteral("Caption"), c.flags, false, nullptr);
+        EXPECT_EQ(box->standardButtons(), c.buttons) << c.flags;
+        EXPECT_EQ(box->standardButton(box->defaultButton()), c.defaultButton) << c.flags;
+        EXPECT_EQ(box->icon(), c.icon) << c.flags;
+        EXPECT_FALSE(box->isVisible());
+    }
+}
+
+TEST(QtMessageBox, PlainTextCaptionAndStayOnTop)
+{
+    const auto box = CreateMessageBox(QStringLiteral("<b>x</b>"), QStringLiteral("Quillery"), mbOK, true, nullptr);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), QStringLiteral("<b>x</b>"));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Quillery"));
+    EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    const auto plain = CreateMessageBox(QStringLiteral("x"), QString(), mbOK, false, nullptr);
+    EXPECT_FALSE(plain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST(QtMessageBox, ResultOfEachButton)
+{
+    const std::pair<QMessageBox::StandardButton, TMsgBoxResult> cases[] = {
+        {QMessageBox::Ok, idOK},       {QMessageBox::Cancel, idCancel}, {QMessageBox::Abort, idAbort},
+        {QMessageBox::Retry, idRetry}, {QMessageBox::Ignore, idIgnore}, {QMessageBox::Yes, idYes},
+        {QMessageBox::No, idNo},       {QMessageBox::NoButton, idCancel},
+    };
+    for (const auto& [button, result] : cases) EXPECT_EQ(MessageBoxResult(button), result) << button;
+}
+
+Qt::CursorShape OverrideShape()
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor ? cursor->shape() : Qt::CustomCursor;
+}
+
+TEST(QtUserInterface, BusyCursorIsOneApplicationOverride)
+{
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    TQtUserInterface ui;
+    SetUserInterface(&ui);
+    SetScreenCursor(crIBeam);
+    EXPECT_EQ(OverrideShape(), Qt::IBeamCursor);
+    BeginWait();
+    BeginWait();
+    EXPECT_EQ(OverrideShape(), Qt::WaitCursor);
+    EndWait();
+    EXPECT_EQ(OverrideShape(), Qt::WaitCursor);
+    EndWait();
+    EXPECT_EQ(OverrideShape(), Qt::IBeamCursor);
+    SetScreenCursor(crDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    SetUserInterface(nullptr);
+}
+
+TEST(QtUserInterface, CursorLeftSetIsRestoredOnDestruction)
+{
+    {
+        TQtUserInterface ui;
+        ui.SetScreenCursor(crHandPoint);
+        EXPECT_EQ(OverrideShape(), Qt::PointingHandCursor);
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(QtUserInterface, TopmostFollowsTheActiveWindow)
+{
+    TQtUserInterface ui;
+    QWidget window(nullptr, Qt::WindowStaysOnTopHint);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    EXPECT_TRUE(ui.ActiveWindowStaysOnTop());
+    window.setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    EXPECT_FALSE(ui.ActiveWindowStaysOnTop());
+}
+
+} // namespace
