@@ -359,8 +359,9 @@ bool TryTextToDate(QStringView text, const TValueFormats& formats, int* julianDa
         dayAt = 2;
     }
     if (digits[dayAt] > 2 || digits[monthAt] > 2) return false;
-    int year = formats.CurrentYear();
-    if (count == 3) year = digits[yearAt] <= 2 ? WindowedYear(values[yearAt], formats) : values[yearAt];
+    int year = 0;
+    if (count == 2) year = formats.CurrentYear();
+    else year = digits[yearAt] <= 2 ? WindowedYear(values[yearAt], formats) : values[yearAt];
     if (!QDate::isValid(year, values[monthAt], values[dayAt])) return false;
     if (julianDay) *julianDay = static_cast<int>(QDate(year, values[monthAt], values[dayAt]).toJulianDay());
     return true;

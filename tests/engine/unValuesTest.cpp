@@ -51,7 +51,11 @@ int Sign(int value)
 }
 
 struct ValuesTest : testing::Test {
-    void TearDown() override { ResetTestEnvironment(); }
+    void TearDown() override
+    {
+        SetClock(nullptr);
+        ResetTestEnvironment();
+    }
 };
 
 } // namespace
@@ -234,22 +238,30 @@ TEST_F(ValuesTest, WhatCountsAsADate)
     }
 }
 
-TEST_F(ValuesTest, CurrentYearComesFromTheClockWhenNotGiven)
+TEST_F(ValuesTest, CurrentYearComesFromTheClockOnlyWhenNeeded)
 {
     struct FixedClock : TClock {
+        mutable int asked = 0;
         qint64 TickMs() const override { return 0; }
-        QDateTime Now() const override { return QDateTime(QDate(1990, 6, 1), QTime(12, 0)); }
+        QDateTime Now() const override
+        {
+            ++asked;
+            return QDateTime(QDate(1990, 6, 1), QTime(12, 0));
+        }
     } clock;
     SetClock(&clock);
     const TValueFormats formats;
     int day = 0;
+    EXPECT_TRUE(TryTextToDate(u"3/4/2020", formats, &day));
+    EXPECT_EQ(CompareValues(QStringLiteral("3/4/2020"), QStringLiteral("x"), false), -37);
+    EXPECT_EQ(clock.asked, 0) << "a four-digit year needs no clock";
     EXPECT_TRUE(TryTextToDate(u"3/4", formats, &day));
     EXPECT_EQ(day, QDate(1990, 3, 4).toJulianDay());
     EXPECT_TRUE(TryTextToDate(u"3/4/50", formats, &day)); // 1940 to 2039
     EXPECT_EQ(day, QDate(1950, 3, 4).toJulianDay());
     EXPECT_TRUE(TryTextToDate(u"3/4/39", formats, &day));
     EXPECT_EQ(day, QDate(2039, 3, 4).toJulianDay());
-    SetClock(nullptr);
+    EXPECT_EQ(clock.asked, 1) << "asked once per prepared formats";
 }
 
 // The rule written at TryTextToTime, case by case.
