@@ -60,6 +60,7 @@ private:
 TQtUserInterface::~TQtUserInterface()
 {
     SetScreenCursor(crDefault);
+    if (&UserInterface() == this) SetUserInterface(nullptr);
 }
 
 TMsgBoxResult TQtUserInterface::MessageBox(const QString& text, const QString& caption,

@@ -8,7 +8,8 @@
 class QWidget;
 
 // The user interface on Qt Widgets: message boxes, the application-wide override cursor,
-// the desktop's handlers and the file dialogs. main() installs one for the program's life.
+// the desktop's handlers and the file dialogs. main() installs one for the program's life;
+// destroying it takes back its cursor and, when installed, the default interface returns.
 class TQtUserInterface : public TUserInterface {
 public:
     ~TQtUserInterface() override;

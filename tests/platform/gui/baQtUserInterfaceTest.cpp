@@ -87,14 +87,17 @@ TEST(QtUserInterface, BusyCursorIsOneApplicationOverride)
     SetUserInterface(nullptr);
 }
 
-TEST(QtUserInterface, CursorLeftSetIsRestoredOnDestruction)
+TEST(QtUserInterface, DestructionRestoresTheCursorAndUninstalls)
 {
     {
         TQtUserInterface ui;
+        SetUserInterface(&ui);
         ui.SetScreenCursor(crHandPoint);
         EXPECT_EQ(OverrideShape(), Qt::PointingHandCursor);
     }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(UserInterface().ScreenCursor(), crDefault);
+    EXPECT_FALSE(UserInterface().OpenUrl(QUrl(QStringLiteral("https://example.com"))));
 }
 
 TEST(QtUserInterface, TopmostFollowsTheActiveWindow)
