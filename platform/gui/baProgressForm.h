@@ -1,0 +1,42 @@
+#pragma once
+
+#include "cuProgress.h"
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+
+// The progress window: a word-wrapped text centred in a fixed 284 x 91 client area, and below
+// it a bar that stays hidden until the first step shows it. The user cannot close it; the
+// progress that showed it does.
+class TProgressForm : public QDialog {
+    Q_OBJECT
+
+public:
+    TProgressForm();
+
+    QLabel* Label() const { return m_label; }
+    QProgressBar* Bar() const { return m_bar; }
+    bool BarVisible() const { return m_barVisible; }
+    // Shows or hides the bar; the text gives up the bottom 20 pixels to it.
+    void SetBarVisible(bool visible);
+    // Escape does nothing.
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void PlaceLabel();
+
+    QLabel* m_label;
+    QProgressBar* m_bar;
+    bool m_barVisible = false;
+};
+
+// Shows TProgressForm windows for TProgress; the program installs one at start-up.
+class TProgressFormFactory : public TProgressWindowFactory {
+public:
+    std::unique_ptr<TProgressWindow> ShowProgressWindow(const QString& title) override;
+};
