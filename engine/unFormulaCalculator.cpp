@@ -10,9 +10,10 @@ namespace {
 
 // What the evaluations under way on this thread have used up. Links to other virtual
 // columns run their calculators inside the outer evaluation, so these limits hold for the
-// whole chain; the outermost Calculate renews the text allowance.
+// whole chain; the outermost Calculate renews them.
 struct TEvaluationState {
     int Depth = 0;
+    qint64 StepsLeft = kMaxEvaluationSteps;
     qint64 TextLeft = kMaxFormulaText;
 };
 
@@ -24,7 +25,7 @@ public:
     TEvaluationLevel()
     {
         if (evaluation.Depth >= kMaxEvaluationNesting) throw EFormulaError(feFailure);
-        if (evaluation.Depth == 0) evaluation.TextLeft = kMaxFormulaText;
+        if (evaluation.Depth == 0) evaluation = TEvaluationState();
         ++evaluation.Depth;
     }
     ~TEvaluationLevel() { --evaluation.Depth; }
@@ -32,18 +33,27 @@ public:
     TEvaluationLevel& operator=(const TEvaluationLevel&) = delete;
 };
 
+void CountStep()
+{
+    if (--evaluation.StepsLeft < 0) throw EFormulaError(feFailure);
+}
+
+void ChargeText(const QString& text)
+{
+    CheckFormulaTextRoom(text.size());
+    evaluation.TextLeft -= text.size();
+}
+
 // Silent floating point: a computation that overflowed or had no valid result gives an
 // infinity or a NaN, which become the errors that signalling arithmetic would raise.
 void CheckResult(const TFoVariable& value)
 {
-    if (value.IsString) {
-        CheckFormulaTextRoom(value.Text.size());
-        evaluation.TextLeft -= value.Text.size();
-    } else if (std::isnan(value.Number)) {
+    if (value.IsString)
+        ChargeText(value.Text);
+    else if (std::isnan(value.Number))
         throw EFormulaError(feInvalidOperation);
-    } else if (std::isinf(value.Number)) {
+    else if (std::isinf(value.Number))
         throw EFormulaError(feOverflow);
-    }
 }
 
 // The largest magnitude that still converts to a 64-bit integer: 2^63.
@@ -63,8 +73,10 @@ void CheckFormulaTextRoom(qint64 length)
 
 void TFoLinkValue::GetValue(TFoVariable& value) const
 {
+    CountStep();
     QString text;
     if (!Calculator().Resolver()->LinkValue(m_linkNumber, text)) throw EFormulaError(feNoSuchColumn);
+    ChargeText(text);
     value.SetText(std::move(text));
 }
 
@@ -77,6 +89,7 @@ void TFoMethodValue::AddArgument(const TFoCustomValue* argument)
 void TFoMethodValue::GetValue(TFoVariable& value) const
 {
     TEvaluationLevel level;
+    CountStep();
     try {
         m_method.Compute(*this, value);
     } catch (const EFormulaError&) {

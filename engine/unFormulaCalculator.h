@@ -20,7 +20,7 @@ enum : int {
     feBadLink = 48,           // a link whose number cannot be read
     feTooFewArguments = 49,
     feTooManyArguments = 50,
-    feFailure = 81,           // any other failure while computing; evaluation nested too deep
+    feFailure = 81,           // any other failure while computing; evaluation too deep or too long
     feReentered = 82,         // a formula that reads its own value through links
     feNoSuchColumn = 83,
     feDivisionByZero = 84,
@@ -33,12 +33,16 @@ enum : int {
 
 // How deeply bricks may nest (brackets that enclose a range do not count, operators and
 // function calls do); deeper formulas are refused with feSyntax.
-constexpr int kMaxFormulaNesting = 256;
+constexpr int kMaxFormulaNesting = 512;
 // How deeply operators and functions may run inside one another, through links to other
 // virtual columns included; deeper evaluation fails with feFailure.
-constexpr int kMaxEvaluationNesting = 1024;
-// How many characters the texts that one evaluation builds may add up to (links to other
-// virtual columns included); more fails with feRangeError.
+constexpr int kMaxEvaluationNesting = 2048;
+// How many operators, functions and links one evaluation may compute, links to other
+// virtual columns included (their results are not kept, so every link evaluates its column
+// again); more fails with feFailure.
+constexpr qint64 kMaxEvaluationSteps = 1000000;
+// How many characters the texts that one evaluation builds or reads through links may add
+// up to; more fails with feRangeError.
 constexpr qint64 kMaxFormulaText = qint64(1) << 24;
 
 // An error of the formula language; its message is "<error N>".

@@ -255,11 +255,24 @@ TEST_F(FormulaLanguage, DeepEvaluationThroughLinksGivesError81)
     EXPECT_EQ(record.Value(columns), "<error 81>");
 }
 
+// Every column links the one before twice, so the work doubles with each column.
+TEST_F(FormulaLanguage, EvaluationStepsAreLimited)
+{
+    TFormulaTestRecord record({"x"});
+    for (int i = 1; i < 24; ++i) record.AddFormula(QStringLiteral("CopyLeft(#%1+#%1;1)").arg(i));
+    EXPECT_EQ(record.Value(10), "x");
+    EXPECT_EQ(record.Value(23), "<error 81>");
+}
+
 TEST_F(FormulaLanguage, TextAllowanceCoversTheWholeEvaluation)
 {
     const QString half = QStringLiteral("Repeat(\"x\";%1)").arg(kMaxFormulaText / 2);
     EXPECT_EQ(EvaluateFormula("Length(" + half + ")"), QString::number(kMaxFormulaText / 2));
     EXPECT_EQ(EvaluateFormula("Length(" + half + "+" + half + "+\"x\")"), "<error 88>");
+    // Texts read through links count too.
+    const QStringList longText{QString(kMaxFormulaText / 2 + 1, u'x')};
+    EXPECT_EQ(EvaluateFormula("Length(#1)", longText), QString::number(kMaxFormulaText / 2 + 1));
+    EXPECT_EQ(EvaluateFormula("Length(#1)+Length(#1)", longText), "<error 88>");
     // A new evaluation starts with the whole allowance again.
     TFormulaTestRecord record;
     TFormulaCalculator calculator;

@@ -5,14 +5,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
-#include <ostream>
 #include <vector>
-
-// Failed comparisons show texts as text.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // A record over a column set for formula tests: real columns hold texts, virtual columns
 // compute theirs with their own calculator, as the column model does.
@@ -74,6 +67,6 @@ struct TFormulaCase {
 inline void ExpectFormulaCases(const std::vector<TFormulaCase>& cases)
 {
     for (const TFormulaCase& c : cases)
-        EXPECT_EQ(EvaluateFormula(c.Formula, c.Values), c.Expected)
+        EXPECT_EQ(EvaluateFormula(c.Formula, c.Values).toStdString(), c.Expected.toStdString())
             << "formula: " << c.Formula.toStdString() << " over " << c.Values.join(u'|').toStdString();
 }
