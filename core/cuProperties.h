@@ -1,0 +1,271 @@
+#pragma once
+
+#include "cuColors.h"
+#include "cuKnotTypes.h"
+#include "cuNode.h"
+
+#include <QFlags>
+#include <QString>
+#include <QStringList>
+
+class TKnot;
+
+enum TPropertyOption : quint8 {
+    poAlwaysStore = 0x01, // a one-value property is stored even at its default
+    poAsAttribute = 0x02, // a one-value property is stored as an attribute of its parent's element
+    poPath = 0x04,        // string: a trailing path delimiter is added when missing
+    poTrimLeft = 0x08,    // string: leading blanks removed
+    poTrimRight = 0x10,   // string: trailing blanks removed
+    poPrinterFont = 0x20, // font: the editor offers printer fonts
+    poCommaText = 0x40,   // string list: stored as comma text instead of lines
+};
+Q_DECLARE_FLAGS(TPropertyOptions, TPropertyOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TPropertyOptions)
+
+// A named node of a settings tree: leaves hold one typed value with a default, inner nodes
+// group leaves. A tree loads itself from an element tree and saves itself into one (each
+// node as the child element of its name), storing only values that differ from their
+// defaults. A handler subscribed on any node hears (that node, 1, 0, 0) once for every change
+// of a value below it, except inside that node's update bracket, and once when the bracket
+// closes.
+class TProperty : public TNode {
+public:
+    // Appends the node as the last child of parent; without a parent it is a root.
+    TProperty(TProperty* parent, QString name);
+
+    const QString& Name() const { return m_name; }
+    TPropertyOptions Options() const { return m_options; }
+    void SetOptions(TPropertyOptions options) { m_options = options; }
+    int UpdateCount() const { return m_updateCount; }
+
+    TProperty* FirstProperty() const { return static_cast<TProperty*>(FirstChild()); }
+    TProperty* NextProperty() const { return static_cast<TProperty*>(NextSibling()); }
+
+    void BeginUpdate() { ++m_updateCount; }
+    // Closes a bracket; the outermost one notifies once, whether anything changed or not.
+    void EndUpdate();
+    // Reports a change of this node's value to it and every ancestor.
+    void ValueChanged();
+    // Reaches the handlers only outside an update bracket.
+    void Notify(NativeInt notify, NativeInt param1, NativeInt param2) override;
+
+    // Loads from the child element named like the property; resets to the default when the
+    // element is missing.
+    virtual void LoadFromParentKnot(const TKnot& parent);
+    // Saves into the child element named like the property (made when missing).
+    virtual void SaveToParentKnot(TKnot& parent);
+    // Takes the values of a tree of the same shape, child by child, in one bracket.
+    virtual void Assign(const TProperty& source);
+    // Loads every child from the element, in one bracket.
+    virtual void LoadFromKnot(const TKnot& knot);
+    virtual void SaveToKnot(TKnot& knot);
+    // Every child to its default, without notification.
+    virtual void ResetToDefault();
+
+protected:
+    // A change anywhere below reaches this node's handlers.
+    bool Changed(NativeInt notify, TItfObject* sender, NativeInt param) override;
+    // Runs body inside an update bracket that is closed also when body raises.
+    template <typename Body>
+    void InUpdate(Body body);
+
+private:
+    QString m_name;
+    TPropertyOptions m_options;
+    int m_updateCount = 0;
+};
+
+// A property holding one value, stored as the attribute "value" of its own element, or with
+// poAsAttribute as the attribute of its name on the parent's element.
+class TOneValueProperty : public TProperty {
+public:
+    using TProperty::TProperty;
+
+    void LoadFromParentKnot(const TKnot& parent) override;
+    // Writes nothing at all for a default value (unless poAlwaysStore), so a value already in
+    // the tree stays: callers clear a tree they loaded before saving into it.
+    void SaveToParentKnot(TKnot& parent) override;
+    void LoadFromKnot(const TKnot& knot) override;
+    void SaveToKnot(TKnot& knot) override;
+
+    virtual bool IsDefault() const = 0;
+
+protected:
+    // Sets the value from the attribute without notification (a string list notifies when
+    // its lines change); anything unreadable gives the default.
+    virtual void ReadValue(const TKnot& knot, const QString& name) = 0;
+    virtual void WriteValue(TKnot& knot, const QString& name) const = 0;
+};
+
+class TBooleanProperty : public TOneValueProperty {
+public:
+    TBooleanProperty(TProperty* parent, QString name, bool defaultValue);
+
+    bool Value() const { return m_value; }
+    void SetValue(bool value);
+    bool Default() const { return m_default; }
+
+    void Assign(const TProperty& source) override;
+    void ResetToDefault() override { m_value = m_default; }
+    bool IsDefault() const override { return m_value == m_default; }
+
+protected:
+    void ReadValue(const TKnot& knot, const QString& name) override;
+    void WriteValue(TKnot& knot, const QString& name) const override;
+
+private:
+    bool m_default;
+    bool m_value;
+};
+
+class TIntegerProperty : public TOneValueProperty {
+public:
+    // min equal to max means no range.
+    TIntegerProperty(TProperty* parent, QString name, int defaultValue, int min, int max);
+
+    int Value() const { return m_value; }
+    // Limited to min..max first.
+    void SetValue(int value);
+    int Default() const { return m_default; }
+    int Min() const { return m_min; }
+    int Max() const { return m_max; }
+
+    void Assign(const TProperty& source) override;
+    void ResetToDefault() override { m_value = m_default; }
+    bool IsDefault() const override { return m_value == m_default; }
+
+protected:
+    // A stored number outside the range gives the default, not the nearest bound.
+    void ReadValue(const TKnot& knot, const QString& name) override;
+    void WriteValue(TKnot& knot, const QString& name) const override;
+
+private:
+    int m_default;
+    int m_min;
+    int m_max;
+    int m_value;
+};
+
+class TStringProperty : public TOneValueProperty {
+public:
+    TStringProperty(TProperty* parent, QString name, QString defaultValue);
+
+    const QString& Value() const { return m_value; }
+    // Normalised by the trim and path options first.
+    void SetValue(const QString& value);
+    const QString& Default() const { return m_default; }
+
+    void Assign(const TProperty& source) override;
+    void ResetToDefault() override { m_value = m_default; }
+    bool IsDefault() const override { return m_value == m_default; }
+
+protected:
+    void ReadValue(const TKnot& knot, const QString& name) override;
+    void WriteValue(TKnot& knot, const QString& name) const override;
+
+private:
+    QString Normalized(QString value) const;
+
+    QString m_default;
+    QString m_value;
+};
+
+class TColorProperty : public TOneValueProperty {
+public:
+    TColorProperty(TProperty* parent, QString name, TColor defaultValue);
+
+    TColor Value() const { return m_value; }
+    void SetValue(TColor value);
+    TColor Default() const { return m_default; }
+
+    void Assign(const TProperty& source) override;
+    void ResetToDefault() override { m_value = m_default; }
+    bool IsDefault() const override { return m_value == m_default; }
+
+protected:
+    void ReadValue(const TKnot& knot, const QString& name) override;
+    void WriteValue(TKnot& knot, const QString& name) const override;
+
+private:
+    TColor m_default;
+    TColor m_value;
+};
+
+// A list of strings with a default list that its owner fills. Every change of the lines
+// notifies, also by loading, assigning or resetting. Stored as lines each followed by CR LF,
+// or with poCommaText as comma text.
+class TStringListProperty : public TOneValueProperty {
+public:
+    // initialText is split into lines.
+    TStringListProperty(TProperty* parent, QString name, const QString& initialText);
+
+    const QStringList& Value() const { return m_value; }
+    void SetValue(const QStringList& value);
+    QStringList& DefaultList() { return m_default; }
+    const QStringList& DefaultList() const { return m_default; }
+
+    void Assign(const TProperty& source) override;
+    void ResetToDefault() override { SetValue(m_default); }
+    bool IsDefault() const override { return m_value == m_default; }
+
+protected:
+    void ReadValue(const TKnot& knot, const QString& name) override;
+    void WriteValue(TKnot& knot, const QString& name) const override;
+
+private:
+    QStringList m_default;
+    QStringList m_value;
+};
+
+// An index into a list of names, stored as the name. The default is the first empty name, so
+// the default is stored by leaving the key out.
+class TEnumProperty : public TOneValueProperty {
+public:
+    TEnumProperty(TProperty* parent, QString name, QStringList names);
+
+    int Value() const { return m_value; }
+    // Limited to 0..last name.
+    void SetValue(int value);
+    int DefaultIndex() const { return m_default; }
+    const QStringList& Names() const { return m_names; }
+
+    void Assign(const TProperty& source) override;
+    void ResetToDefault() override { m_value = m_default; }
+    bool IsDefault() const override { return m_names.value(m_value).isEmpty(); }
+
+protected:
+    // The first name equal to the stored text in ASCII letters of any case; an empty or
+    // unknown text gives the default.
+    void ReadValue(const TKnot& knot, const QString& name) override;
+    void WriteValue(TKnot& knot, const QString& name) const override;
+
+private:
+    QStringList m_names;
+    int m_default;
+    int m_value;
+};
+
+// A font with its default, always stored (as the font attributes of its own element).
+class TFontProperty : public TProperty {
+public:
+    TFontProperty(TProperty* parent, QString name, const QString& fontName, int size, TFontSpec::Styles style,
+                  TColor color);
+
+    const TFontSpec& Font() const { return m_font; }
+    void SetFont(const TFontSpec& font);
+    const TFontSpec& DefaultFont() const { return m_default; }
+
+    void Assign(const TProperty& source) override;
+    void LoadFromKnot(const TKnot& knot) override;
+    void SaveToKnot(TKnot& knot) override;
+    void ResetToDefault() override { SetFont(m_default); }
+
+private:
+    TFontSpec m_default;
+    TFontSpec m_font;
+};
+
+// Comma text (strict form): items joined by ','; an item holding ',' or '"' stands between
+// double quotes with inner ones doubled; a list of one empty item is "\"\"".
+QString StringsToCommaText(const QStringList& list);
+QStringList CommaTextToStrings(QStringView text);
