@@ -112,12 +112,14 @@ void TUndoRedo::Record(TNodePtr<TOperation> operation)
 
 void TUndoRedo::Undo()
 {
+    if (!CanUndo()) return;
     Place(RunDetached(LastDone(), rkUndo, false), *m_undone, true);
     Notify(urUndone, 0, 0);
 }
 
 void TUndoRedo::Redo()
 {
+    if (!CanRedo()) return;
     Place(RunDetached(NextUndone(), rkRedo, true), *m_done, false);
     Notify(urRedone, 0, 0);
 }

@@ -84,7 +84,7 @@ public:
     // Runs the operation for the first time and records it: in the done history, or as the
     // last child of the operation that is running, so that it is undone with it.
     void Execute(TNodePtr<TOperation> operation);
-    // Callers check CanUndo / CanRedo first.
+    // Nothing happens when there is nothing to undo / redo.
     void Undo();
     void Redo();
     void Clear();

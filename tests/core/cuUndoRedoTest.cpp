@@ -118,6 +118,8 @@ TEST(UndoRedo, HistoriesMoveBetweenUndoAndRedo)
     TUndoRedo undoRedo;
     EXPECT_FALSE(undoRedo.CanUndo());
     EXPECT_EQ(undoRedo.LastDone(), nullptr);
+    undoRedo.Undo(); // nothing to undo or redo: nothing happens
+    undoRedo.Redo();
     undoRedo.Execute(Op(doc, "A"));
     undoRedo.Execute(Op(doc, "B"));
     undoRedo.Undo();
