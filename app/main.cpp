@@ -1,5 +1,6 @@
 #include "baFormatSettings.h"
 #include "baGuiUtils.h"
+#include "baProgressForm.h"
 #include "baQtUserInterface.h"
 #include "cuEdition.h"
 #include "cuLocalization.h"
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
     TQtUserInterface userInterface;
     SetUserInterface(&userInterface);
     SetSystemColorResolver(PaletteSystemColor);
+    TProgressFormFactory progressWindows;
+    SetProgressWindowFactory(&progressWindows);
     SetFormatSettings(TFormatSettings::FromLocale(QLocale::system()));
 
     Localization().SetDefaultLanguage(1033);
