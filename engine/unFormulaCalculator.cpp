@@ -122,7 +122,7 @@ long double TFoMethodValue::ArgumentNumber(int i) const
 
 qint64 TFoMethodValue::ArgumentInteger(int i) const
 {
-    const long double rounded = std::nearbyint(ArgumentNumber(i)); // halves to even
+    const long double rounded = std::rint(ArgumentNumber(i)); // halves to even (the default rounding mode)
     if (!(rounded >= -kIntegerLimit && rounded < kIntegerLimit)) throw EFormulaError(feNotANumber);
     return qint64(rounded);
 }

@@ -169,7 +169,7 @@ void Round(const TFoMethodValue& node, TFoVariable& result)
 {
     const long double number = node.ArgumentNumber(0);
     if (node.ArgumentCount() == 1) {
-        result.SetNumber(std::nearbyint(number));
+        result.SetNumber(std::rint(number)); // halves to even (the default rounding mode)
         return;
     }
     const qint64 places = node.ArgumentInteger(1);

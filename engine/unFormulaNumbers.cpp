@@ -3,6 +3,9 @@
 #include "baFormatSettings.h"
 #include "unValues.h"
 
+#include <QVarLengthArray>
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +16,7 @@ namespace {
 // The general form's precision and the range in which it stays fixed.
 constexpr int kGeneralDigits = 15;
 constexpr int kLowestFixedExponent = -4; // 0.00001 = 0.1 × 10^-4
+constexpr long double kLargestFixedInteger = 1e15L;
 
 void StripTrailingZeros(TDecimalDigits& digits)
 {
@@ -44,40 +48,113 @@ locale_t ClassicLocale()
     return locale;
 }
 
-qsizetype SkipDigits(const QString& text, qsizetype i)
+// Long double holds every integer below 2^64 and the powers of ten up to 10^27 exactly, so
+// a number of at most 19 significant digits with a small exponent is one correctly rounded
+// multiplication or division away, as strtold would round it.
+constexpr int kExactDigits = 19;
+constexpr int kExactPowers = 27;
+// Exponents are counted only up to here: beyond, every number overflows or becomes 0.
+constexpr int kExponentCap = 100000;
+
+long double ExactPowerOfTen(int exponent)
 {
-    while (i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9') ++i;
-    return i;
+    static const auto powers = [] {
+        std::array<long double, kExactPowers + 1> table{};
+        table[0] = 1;
+        for (int i = 1; i <= kExactPowers; ++i) table[i] = table[i - 1] * 10;
+        return table;
+    }();
+    return powers[exponent];
 }
 
-// The number's characters in the form strtold reads, or empty when the text does not have
-// the strict shape.
-QByteArray StrictNumberChars(const QString& text, QChar separator)
+// A number text of the strict shape, taken apart while it is checked.
+class TNumberScanner {
+public:
+    TNumberScanner(QStringView text, QChar separator) : m_text(text), m_separator(separator) {}
+
+    // False when the text does not have the strict shape.
+    bool Scan();
+    long double Value() const;
+
+private:
+    bool More() const { return m_at < m_text.size(); }
+    bool At(QChar c) const { return More() && m_text.at(m_at) == c; }
+    bool AtDigit() const { return More() && m_text.at(m_at) >= u'0' && m_text.at(m_at) <= u'9'; }
+    void Take() { m_chars.append(char(m_text.at(m_at++).unicode())); }
+    void TakeSign();
+    int TakeDigits(bool fraction);
+    bool TakeExponent();
+
+    QStringView m_text;
+    QChar m_separator;
+    qsizetype m_at = 0;
+    QVarLengthArray<char, 64> m_chars; // the number as strtold reads it
+    quint64 m_mantissa = 0;            // the significant digits while there are few enough
+    int m_significantDigits = 0;
+    int m_exponent = 0;                // value = mantissa × 10^exponent
+};
+
+bool TNumberScanner::Scan()
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ') ++begin;
-    while (end > begin && text.at(end - 1) == u' ') --end;
-    const QString body = text.mid(begin, end - begin);
-    qsizetype i = 0;
-    if (i < body.size() && (body.at(i) == u'+' || body.at(i) == u'-')) ++i;
-    const qsizetype integerEnd = SkipDigits(body, i);
-    qsizetype mantissaEnd = integerEnd;
-    if (mantissaEnd < body.size() && body.at(mantissaEnd) == separator)
-        mantissaEnd = SkipDigits(body, mantissaEnd + 1);
-    if (mantissaEnd - i - (mantissaEnd > integerEnd ? 1 : 0) == 0) return {};
-    qsizetype j = mantissaEnd;
-    if (j < body.size() && (body.at(j) == u'E' || body.at(j) == u'e')) {
-        ++j;
-        if (j < body.size() && (body.at(j) == u'+' || body.at(j) == u'-')) ++j;
-        const qsizetype exponentEnd = SkipDigits(body, j);
-        if (exponentEnd == j) return {};
-        j = exponentEnd;
+    while (!m_text.isEmpty() && m_text.front() == u' ') m_text = m_text.mid(1);
+    while (!m_text.isEmpty() && m_text.back() == u' ') m_text.chop(1);
+    TakeSign();
+    int digits = TakeDigits(false);
+    if (At(m_separator)) {
+        ++m_at;
+        m_chars.append('.');
+        digits += TakeDigits(true);
     }
-    if (j != body.size()) return {};
-    QString plain = body;
-    if (mantissaEnd > integerEnd) plain[integerEnd] = u'.';
-    return plain.toLatin1();
+    if (digits == 0) return false;
+    if ((At(u'E') || At(u'e')) && !TakeExponent()) return false;
+    m_chars.append('\0');
+    return !More();
+}
+
+void TNumberScanner::TakeSign()
+{
+    if (At(u'+') || At(u'-')) Take();
+}
+
+int TNumberScanner::TakeDigits(bool fraction)
+{
+    int count = 0;
+    for (; AtDigit(); ++count) {
+        const int digit = m_text.at(m_at).unicode() - u'0';
+        Take();
+        if (m_mantissa != 0 || digit != 0) {
+            if (++m_significantDigits <= kExactDigits) m_mantissa = m_mantissa * 10 + quint64(digit);
+        }
+        if (fraction) --m_exponent;
+    }
+    return count;
+}
+
+bool TNumberScanner::TakeExponent()
+{
+    Take();
+    const bool negative = At(u'-');
+    TakeSign();
+    int exponent = 0;
+    const qsizetype start = m_at;
+    while (AtDigit()) {
+        exponent = std::min(exponent * 10 + (m_text.at(m_at).unicode() - u'0'), kExponentCap);
+        Take();
+    }
+    m_exponent += negative ? -exponent : exponent;
+    return m_at > start;
+}
+
+long double TNumberScanner::Value() const
+{
+    const bool negative = m_chars.front() == '-';
+    if (m_significantDigits <= kExactDigits && std::abs(m_exponent) <= kExactPowers) {
+        const long double mantissa = m_mantissa;
+        const long double value = m_exponent >= 0 ? mantissa * ExactPowerOfTen(m_exponent)
+                                                   : mantissa / ExactPowerOfTen(-m_exponent);
+        return negative ? -value : value;
+    }
+    return strtold_l(m_chars.constData(), nullptr, ClassicLocale());
 }
 
 } // namespace
@@ -123,6 +200,9 @@ void RoundDecimalDigits(TDecimalDigits& digits, int keep)
 
 QString FloatToGeneralText(long double value)
 {
+    // Whole numbers of up to 15 digits are common (counts, sums) and need no rounding.
+    if (value == std::trunc(value) && std::fabs(value) < kLargestFixedInteger)
+        return QString::number(qint64(value));
     const TDecimalDigits digits = ToDecimalDigits(value, kGeneralDigits);
     if (digits.IsZero()) return QStringLiteral("0");
     const QChar separator = FormatSettings().DecimalSeparator;
@@ -133,9 +213,10 @@ QString FloatToGeneralText(long double value)
 
 bool TextToFormulaNumber(const QString& text, long double& number)
 {
-    const QByteArray chars = StrictNumberChars(NormalizeDecimalSeparator(text), FormatSettings().DecimalSeparator);
-    if (chars.isEmpty()) return false;
-    const long double value = strtold_l(chars.constData(), nullptr, ClassicLocale());
+    const QString normalized = NormalizeDecimalSeparator(text);
+    TNumberScanner scanner(normalized, FormatSettings().DecimalSeparator);
+    if (!scanner.Scan()) return false;
+    const long double value = scanner.Value();
     if (std::isinf(value)) return false;
     number = value;
     return true;
