@@ -239,12 +239,7 @@ void Power(const TFoMethodValue& node, TFoVariable& result)
         result.SetNumber(std::exp(exponent * std::log(base)));
 }
 
-struct TComputationEntry {
-    int MethodId;
-    TFoComputation Compute;
-};
-
-const TComputationEntry kComputations[] = {
+const TFoComputationEntry kComputations[] = {
     {kUnaryPlusId, UnaryPlus},
     {kUnaryMinusId, UnaryMinus},
     {1, Add},
@@ -281,8 +276,9 @@ const TComputationEntry kComputations[] = {
 
 TFoComputation FormulaComputation(int methodId)
 {
-    for (const TComputationEntry& entry : kComputations)
-        if (entry.MethodId == methodId) return entry.Compute;
-    if (TFoComputation text = FormulaTextComputation(methodId)) return text;
+    const std::span<const TFoComputationEntry> tables[] = {kComputations, FormulaTextComputations()};
+    for (const std::span<const TFoComputationEntry>& entries : tables)
+        for (const TFoComputationEntry& entry : entries)
+            if (entry.MethodId == methodId) return entry.Compute;
     return Zero;
 }

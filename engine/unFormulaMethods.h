@@ -19,6 +19,12 @@ enum TFoMethodShape {
 // What one operator or function computes from its node's arguments.
 using TFoComputation = void (*)(const TFoMethodValue& node, TFoVariable& result);
 
+// The computation of one method id.
+struct TFoComputationEntry {
+    int MethodId;
+    TFoComputation Compute;
+};
+
 // The descriptor of one operator or function. Compute is the computation that MethodId
 // selects, looked up once when the registry is built.
 struct TFoMethodData {

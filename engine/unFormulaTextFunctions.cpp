@@ -255,12 +255,7 @@ void PosCount(const TFoMethodValue& node, TFoVariable& result)
     result.SetNumber(CountOccurrences(pattern, node.ArgumentString(1)));
 }
 
-struct TComputationEntry {
-    int MethodId;
-    TFoComputation Compute;
-};
-
-const TComputationEntry kTextComputations[] = {
+const TFoComputationEntry kTextComputations[] = {
     {16, Length},
     {20, MapCase<Upper>},
     {21, MapCase<Lower>},
@@ -288,9 +283,7 @@ const TComputationEntry kTextComputations[] = {
 
 } // namespace
 
-TFoComputation FormulaTextComputation(int methodId)
+std::span<const TFoComputationEntry> FormulaTextComputations()
 {
-    for (const TComputationEntry& entry : kTextComputations)
-        if (entry.MethodId == methodId) return entry.Compute;
-    return nullptr;
+    return kTextComputations;
 }

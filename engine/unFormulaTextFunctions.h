@@ -2,6 +2,8 @@
 
 #include "unFormulaMethods.h"
 
-// The computation of a text function (the functions that read or build texts, Format
-// included), or null when the id selects none of them.
-TFoComputation FormulaTextComputation(int methodId);
+#include <span>
+
+// The computations of the text functions: the functions that read or build texts, Format
+// included.
+std::span<const TFoComputationEntry> FormulaTextComputations();

@@ -129,6 +129,7 @@ TEST_F(FormulaFunctions, Numbers)
         {"Power(1;4294967296)", "1"},
         {"Power(10;-5000)", "0"},
         {"#1*#1", "<error 86>", {"1e4000"}},
+        {"#1*#1", "0", {"1e-3000"}}, // underflow is not signalled: no error 87
         {"1E3", "<error 41>"},
     });
 }
