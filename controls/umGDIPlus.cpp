@@ -46,6 +46,8 @@ QImage ReadWithQt(const QByteArray& bytes, const char* format)
     if (size.isValid()) CheckImageSize(size.width(), size.height());
     QImage image;
     if (!reader.read(&image)) throw EGdipException(kGdipInvalidParameter);
+    // Not every file announces its size before decoding, and Qt's limit is in megabytes.
+    CheckImageSize(image.width(), image.height());
     return image;
 }
 

@@ -1,11 +1,9 @@
 #include "umTargaImage.h"
 
-#include "baException.h"
+#include "baFileStream.h"
 #include "baStream.h"
 #include "umBitmap32.h"
 
-#include <QDir>
-#include <QFile>
 #include <QPainter>
 #include <QtEndian>
 
@@ -107,19 +105,26 @@ QRgb DecodeColor(const uchar* value, int bytes)
     }
 }
 
-// Reads count bytes; what the stream does not hold reads as zero.
+// Fills buffer from the stream; what the stream does not hold reads as zero.
+void ReadPadded(TStream& stream, QByteArray& buffer)
+{
+    const qint64 read = std::max<qint64>(stream.Read(buffer.data(), buffer.size()), 0);
+    std::memset(buffer.data() + read, 0, size_t(buffer.size() - read));
+}
+
 QByteArray ReadPadded(TStream& stream, qint64 count)
 {
-    QByteArray bytes(count, '\0');
-    stream.Read(bytes.data(), count);
+    QByteArray bytes(count, Qt::Uninitialized);
+    ReadPadded(stream, bytes);
     return bytes;
 }
 
 // Reads up to count bytes: fewer at the end of the stream.
 QByteArray ReadUpTo(TStream& stream, qint64 count)
 {
-    QByteArray bytes(count, Qt::Uninitialized);
-    bytes.truncate(std::max<qint64>(stream.Read(bytes.data(), count), 0));
+    const qint64 left = stream.GetSize() - stream.GetPosition();
+    QByteArray bytes(std::clamp<qint64>(left, 0, count), Qt::Uninitialized);
+    bytes.truncate(std::max<qint64>(stream.Read(bytes.data(), bytes.size()), 0));
     return bytes;
 }
 
@@ -240,7 +245,7 @@ void ReadRows(TStream& stream, const TTargaHeader& header, TTargaRowWriter& writ
                 DecodeRleRow(block, writer.PixelBytes(), reinterpret_cast<uchar*>(row.data()), rowBytes);
             stream.SetPosition(start + used);
         } else {
-            row = ReadPadded(stream, rowBytes);
+            ReadPadded(stream, row);
         }
         writer.Write(reinterpret_cast<const uchar*>(row.constData()), fileRow);
     }
@@ -282,13 +287,7 @@ void TTarga::LoadFromStream(TStream& stream)
 
 void TTarga::LoadFromFile(const QString& fileName)
 {
-    QFile file(fileName);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2")
-                             .arg(QDir::toNativeSeparators(fileName), file.errorString()));
-    TMemoryStream stream(std::move(bytes));
+    TFileStream stream(fileName, TFileMode::OpenRead);
     LoadFromStream(stream);
 }
 

@@ -11,24 +11,29 @@
 namespace {
 
 // Enough for the Targa header test; a shorter stream is never taken for Targa.
-constexpr int kTargaSniffSize = 22;
+constexpr int kSniffSize = 22;
 constexpr int kTargaHeaderSize = 18;
 constexpr quint16 kIconType = 1;
 constexpr quint16 kCursorType = 2;
 
-bool StartsTarga(TStream& stream)
-{
-    char bytes[kTargaSniffSize];
-    return stream.Read(bytes, kTargaSniffSize) == kTargaSniffSize &&
-           IsTargaHeader(QByteArrayView(bytes, kTargaHeaderSize));
-}
+enum class TStreamKind { Targa, Icon, Other };
 
-bool StartsIcon(TStream& stream)
+// Targa has no signature, so its header test comes first. The four bytes that start an
+// icon or cursor file also start the common true-colour Targa header, and small icon files
+// (16 x 16 or 32 x 32 with 16 colours, say) pass the Targa test as a whole. A Targa without
+// a colour map has zeros where an icon file counts its images, so a stream that passes both
+// tests is an icon exactly when it names at least one image.
+TStreamKind SniffKind(TStream& stream)
 {
-    uchar words[4];
-    if (stream.Read(words, sizeof words) != qint64(sizeof words)) return false;
-    const quint16 type = qFromLittleEndian<quint16>(words + 2);
-    return qFromLittleEndian<quint16>(words) == 0 && (type == kIconType || type == kCursorType);
+    uchar head[kSniffSize];
+    const qint64 read = stream.Read(head, kSniffSize);
+    const auto word = [&head](int offset) { return qFromLittleEndian<quint16>(head + offset); };
+    const bool targa =
+        read == kSniffSize && IsTargaHeader(QByteArrayView(reinterpret_cast<const char*>(head), kTargaHeaderSize));
+    const bool icon = read >= 4 && word(0) == 0 && (word(2) == kIconType || word(2) == kCursorType);
+    const bool namesImages = read >= 6 && word(4) > 0;
+    if (targa && !(icon && namesImages)) return TStreamKind::Targa;
+    return icon ? TStreamKind::Icon : TStreamKind::Other;
 }
 
 std::unique_ptr<TBitmap32> NewFrame()
@@ -48,19 +53,19 @@ QSize TUniversalImage::FirstImageSize() const
 
 void TUniversalImage::LoadFromStream(TStream& stream)
 {
-    // The Targa test comes first: Targa has no signature, and its common true-colour
-    // header starts with the same four bytes as a cursor file.
     const qint64 start = stream.GetPosition();
-    const bool targa = StartsTarga(stream);
+    const TStreamKind kind = SniffKind(stream);
     stream.SetPosition(start);
-    const bool icon = !targa && StartsIcon(stream);
-    stream.SetPosition(start);
-    if (targa)
+    switch (kind) {
+    case TStreamKind::Targa:
         LoadTarga(stream);
-    else if (icon)
+        break;
+    case TStreamKind::Icon:
         LoadIcon(stream);
-    else
+        break;
+    default:
         LoadGdiPlus(stream);
+    }
 }
 
 void TUniversalImage::AddFrame(std::unique_ptr<TBitmap32> frame)
