@@ -1,5 +1,7 @@
 #include "cuCodeWriter.h"
 
+#include <QStringBuilder>
+
 #include <algorithm>
 
 namespace {
@@ -41,23 +43,71 @@ qsizetype ReferenceAt(QStringView text, qsizetype ampersand, QChar& decoded)
     return 0;
 }
 
-void AppendCharacterReference(QString& out, char16_t code)
+// "&#" and the decimal code and ';', in the buffer.
+QStringView CharacterReference(char16_t code, char16_t (&buffer)[8])
 {
-    out += u"&#";
-    out += QString::number(code);
-    out += u';';
+    char16_t digits[5];
+    int count = 0;
+    do {
+        digits[count++] = char16_t(u'0' + code % 10);
+        code /= 10;
+    } while (code != 0);
+    qsizetype length = 0;
+    buffer[length++] = u'&';
+    buffer[length++] = u'#';
+    while (count > 0) buffer[length++] = digits[--count];
+    buffer[length++] = u';';
+    return QStringView(buffer, length);
 }
 
-// Appends the named entity of '"', '&', '<' or '>'; false for any other character.
-bool AppendNamedEntity(QString& out, QChar c)
+// The named entity of '"', '&', '<' or '>'; a null view for any other character.
+QStringView NamedEntity(QChar c)
 {
     switch (c.unicode()) {
-    case u'"': out += u"&quot;"; return true;
-    case u'&': out += u"&amp;"; return true;
-    case u'<': out += u"&lt;"; return true;
-    case u'>': out += u"&gt;"; return true;
-    default: return false;
+    case u'"': return u"&quot;";
+    case u'&': return u"&amp;";
+    case u'<': return u"&lt;";
+    case u'>': return u"&gt;";
+    default: return QStringView();
     }
+}
+
+// Builds the escaped copy of a text from the first character that changes on; a text that
+// needs no change is given back as it is, without a copy.
+class TEscaper {
+public:
+    explicit TEscaper(const QString& text) : m_text(text) {}
+
+    void Keep(qsizetype i)
+    {
+        if (m_changed) m_out += m_text[i];
+    }
+    void Replace(qsizetype i, QStringView with)
+    {
+        if (!m_changed) {
+            m_out.reserve(m_text.size() + 16);
+            m_out += QStringView(m_text).first(i);
+            m_changed = true;
+        }
+        m_out += with;
+    }
+    QString Result() const { return m_changed ? m_out : m_text; }
+
+private:
+    const QString& m_text;
+    QString m_out;
+    bool m_changed = false;
+};
+
+// Replaces a character by its reference: codes 1..31 (and those the caller names) by their
+// number, '"', '&', '<' and '>' by their names.
+void EscapeForXml(TEscaper& out, qsizetype i, QChar c, bool numbered)
+{
+    char16_t buffer[8];
+    const QStringView entity = NamedEntity(c);
+    if (numbered) out.Replace(i, CharacterReference(c.unicode(), buffer));
+    else if (!entity.isNull()) out.Replace(i, entity);
+    else out.Keep(i);
 }
 
 bool IsControlCode(QChar c)
@@ -128,9 +178,11 @@ TCustomXmlCodeWriter::TCustomXmlCodeWriter()
     SetIndentChar(u'\t');
 }
 
+// Each piece is built in one allocation (QStringBuilder) and appended to the line.
+
 void TCustomXmlCodeWriter::WriteStartTagBegin(QStringView name)
 {
-    WriteStr(u'<' + name.toString());
+    WriteStr(QString(QStringView(u"<") % name));
 }
 
 void TCustomXmlCodeWriter::WriteStartTagEnd()
@@ -145,60 +197,58 @@ void TCustomXmlCodeWriter::WriteEmptyTagEnd()
 
 void TCustomXmlCodeWriter::WriteStartTag(QStringView name)
 {
-    WriteStr(u'<' + name.toString() + u'>');
+    WriteStr(QString(QStringView(u"<") % name % QStringView(u">")));
 }
 
 void TCustomXmlCodeWriter::WriteEmptyTag(QStringView name)
 {
-    WriteStr(u'<' + name.toString() + QStringLiteral("/>"));
+    WriteStr(QString(QStringView(u"<") % name % QStringView(u"/>")));
 }
 
 void TCustomXmlCodeWriter::WriteCloseTag(QStringView name)
 {
-    WriteStr(QStringLiteral("</") + name.toString() + u'>');
+    WriteStr(QString(QStringView(u"</") % name % QStringView(u">")));
 }
 
 void TCustomXmlCodeWriter::WriteAttributeName(QStringView name)
 {
-    WriteStr(u' ' + name.toString());
+    WriteStr(QString(QStringView(u" ") % name));
 }
 
 void TCustomXmlCodeWriter::WriteAttributeBare(QStringView name, QStringView value)
 {
-    WriteStr(u' ' + name.toString() + u'=' + value.toString());
+    WriteStr(QString(QStringView(u" ") % name % QStringView(u"=") % value));
 }
 
 void TCustomXmlCodeWriter::WriteAttributeQuoted(QStringView name, QStringView value)
 {
-    WriteStr(u' ' + name.toString() + QStringLiteral("=\"") + value.toString() + u'"');
+    WriteStr(QString(QStringView(u" ") % name % QStringView(u"=\"") % value % QStringView(u"\"")));
 }
 
-QString TCustomXmlCodeWriter::EncodeValue(QStringView value, bool quoteMode, bool& needsQuotes)
+QString TCustomXmlCodeWriter::EncodeValue(const QString& value, bool quoteMode, bool& needsQuotes)
 {
     needsQuotes = false;
-    QString out;
-    out.reserve(value.size());
+    TEscaper out(value);
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value[i];
         if (c == u' ') {
             needsQuotes = true;
-            out += c;
+            out.Keep(i);
         } else if (!quoteMode) {
-            if (IsControlCode(c)) AppendCharacterReference(out, c.unicode());
-            else if (!AppendNamedEntity(out, c)) out += c;
+            EscapeForXml(out, i, c, IsControlCode(c));
         } else if (c == u'"') {
             needsQuotes = true;
-            out += u"\"\"";
+            out.Replace(i, u"\"\"");
         } else {
             // The reader decodes every reference it finds, so one that stands in the text
             // by chance is protected by escaping its ampersand.
             QChar decoded;
-            if (c == u'&' && ReferenceAt(value, i, decoded) > 0) out += u"&amp;";
-            else out += c;
+            if (c == u'&' && ReferenceAt(value, i, decoded) > 0) out.Replace(i, u"&amp;");
+            else out.Keep(i);
             if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'/' || c == u'>') needsQuotes = true;
         }
     }
-    return out;
+    return out.Result();
 }
 
 QString TXmlCodeWriter::DecodeValue(QStringView value, qsizetype quoteCount, qsizetype ampersandCount)
@@ -208,13 +258,9 @@ QString TXmlCodeWriter::DecodeValue(QStringView value, qsizetype quoteCount, qsi
     return result;
 }
 
-QString THtmlCodeWriter::EncodeText(QStringView text)
+QString THtmlCodeWriter::EncodeText(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (IsControlCode(c) || c == u'\'') AppendCharacterReference(out, c.unicode());
-        else if (!AppendNamedEntity(out, c)) out += c;
-    }
-    return out;
+    TEscaper out(text);
+    for (qsizetype i = 0; i < text.size(); ++i) EscapeForXml(out, i, text[i], IsControlCode(text[i]) || text[i] == u'\'');
+    return out.Result();
 }

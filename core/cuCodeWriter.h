@@ -81,7 +81,7 @@ public:
     // '>' their named entities. Quote mode: '"' is doubled, nothing else is replaced (an
     // '&' that would read back as an entity reference excepted, which becomes "&amp;").
     // needsQuotes tells whether the value must stand between double quotes to read back.
-    static QString EncodeValue(QStringView value, bool quoteMode, bool& needsQuotes);
+    static QString EncodeValue(const QString& value, bool quoteMode, bool& needsQuotes);
 };
 
 class TXmlCodeWriter : public TCustomXmlCodeWriter {
@@ -97,5 +97,5 @@ class THtmlCodeWriter : public TCustomXmlCodeWriter {
 public:
     // Escapes element text of the HTML and XML exports: codes 1..31 and the apostrophe
     // become "&#n;", and '"', '&', '<', '>' their named entities.
-    static QString EncodeText(QStringView text);
+    static QString EncodeText(const QString& text);
 };

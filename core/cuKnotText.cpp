@@ -139,13 +139,15 @@ public:
 private:
     struct Frame {
         const TKnot* knot;
-        const TKnot* nextChild;
+        const TKnot* nextChild; // the next child to write, null after the last
         bool autoIndent;
         bool lineBreaks;
     };
 
     void Enter(const TKnot& knot);
     void WriteParams(const TKnot& knot);
+    // The first knot from child on that is written (empty ones are skipped with koSkipEmpty).
+    const TKnot* WrittenFrom(const TKnot* child, TKnotOptions parentOptions);
     const TKnot* NextChildToWrite(Frame& frame);
     void Leave(const Frame& frame);
 
@@ -172,13 +174,15 @@ void TKnotWriter::Write(const TKnot& root)
 
 void TKnotWriter::Enter(const TKnot& knot)
 {
-    const Frame frame{&knot, knot.FirstKnot(), m_writer.AutoIndent(), m_writer.LineBreaks()};
     const TKnotOptions options = knot.GetOptions();
+    const Frame frame{&knot, WrittenFrom(knot.FirstKnot(), options), m_writer.AutoIndent(), m_writer.LineBreaks()};
     m_writer.SetAutoIndent(!(options & koNoIndent));
     m_writer.SetLineBreaks(!(options & koNoLineBreaks));
     m_writer.WriteStartTagBegin(knot.Name());
     WriteParams(knot);
-    if (!knot.FirstKnot()) {
+    // An element whose children are all skipped is written as an empty one, as it will
+    // read back.
+    if (!frame.nextChild) {
         m_writer.WriteEmptyTagEnd();
         Leave(frame);
         return;
@@ -206,14 +210,18 @@ void TKnotWriter::WriteParams(const TKnot& knot)
     }
 }
 
+const TKnot* TKnotWriter::WrittenFrom(const TKnot* child, TKnotOptions parentOptions)
+{
+    if (parentOptions & koSkipEmpty)
+        while (child && m_emptiness.IsEmpty(child)) child = child->NextKnot();
+    return child;
+}
+
 const TKnot* TKnotWriter::NextChildToWrite(Frame& frame)
 {
-    const bool skipEmpty = frame.knot->GetOptions() & koSkipEmpty;
-    while (const TKnot* child = frame.nextChild) {
-        frame.nextChild = child->NextKnot();
-        if (!skipEmpty || !m_emptiness.IsEmpty(child)) return child;
-    }
-    return nullptr;
+    const TKnot* child = frame.nextChild;
+    if (child) frame.nextChild = WrittenFrom(child->NextKnot(), frame.knot->GetOptions());
+    return child;
 }
 
 void TKnotWriter::Leave(const Frame& frame)
@@ -413,17 +421,20 @@ void TKnot::SaveToStream(TStream& stream, TKnotEncoding encoding) const
 {
     TXmlCodeWriter writer;
     WriteTo(writer);
-    constexpr qsizetype kBlock = 1 << 20;
-    QByteArray block = ByteOrderMark(encoding);
+    // The lines are encoded in blocks: few allocations, and memory stays flat.
+    constexpr qsizetype kBlock = 1 << 19;
+    stream.WriteBytes(ByteOrderMark(encoding));
+    QString block;
+    block.reserve(kBlock);
     for (const QString& line : writer.Lines()) {
-        block += EncodeKnotText(line, encoding);
-        block += EncodeKnotText(QStringLiteral("\r\n"), encoding);
+        block += line;
+        block += u"\r\n";
         if (block.size() >= kBlock) {
-            stream.WriteBytes(block);
-            block.clear();
+            stream.WriteBytes(EncodeKnotText(block, encoding));
+            block.truncate(0);
         }
     }
-    stream.WriteBytes(block);
+    stream.WriteBytes(EncodeKnotText(block, encoding));
 }
 
 void TKnot::SaveToFile(const QString& fileName, TKnotEncoding encoding) const

@@ -217,23 +217,6 @@ void TOneValueProperty::SaveToKnot(TKnot& knot)
 
 // ---- Typed properties ----
 
-TBooleanProperty::TBooleanProperty(TProperty* parent, QString name, bool defaultValue)
-    : TOneValueProperty(parent, std::move(name)), m_default(defaultValue), m_value(defaultValue)
-{
-}
-
-void TBooleanProperty::SetValue(bool value)
-{
-    if (value == m_value) return;
-    m_value = value;
-    ValueChanged();
-}
-
-void TBooleanProperty::Assign(const TProperty& source)
-{
-    SetValue(dynamic_cast<const TBooleanProperty&>(source).m_value);
-}
-
 void TBooleanProperty::ReadValue(const TKnot& knot, const QString& name)
 {
     m_value = knot.ReadBool(name, m_default);
@@ -244,22 +227,9 @@ void TBooleanProperty::WriteValue(TKnot& knot, const QString& name) const
     knot.WriteBool(name, m_value);
 }
 
-TIntegerProperty::TIntegerProperty(TProperty* parent, QString name, int defaultValue, int min, int max)
-    : TOneValueProperty(parent, std::move(name)), m_default(defaultValue), m_min(min), m_max(max), m_value(defaultValue)
+int TIntegerProperty::Adjusted(const int& value) const
 {
-}
-
-void TIntegerProperty::SetValue(int value)
-{
-    if (m_min != m_max) value = std::max(std::min(value, m_max), m_min);
-    if (value == m_value) return;
-    m_value = value;
-    ValueChanged();
-}
-
-void TIntegerProperty::Assign(const TProperty& source)
-{
-    SetValue(dynamic_cast<const TIntegerProperty&>(source).m_value);
+    return m_min != m_max ? std::max(std::min(value, m_max), m_min) : value;
 }
 
 void TIntegerProperty::ReadValue(const TKnot& knot, const QString& name)
@@ -272,61 +242,28 @@ void TIntegerProperty::WriteValue(TKnot& knot, const QString& name) const
     knot.WriteInteger(name, m_value);
 }
 
-TStringProperty::TStringProperty(TProperty* parent, QString name, QString defaultValue)
-    : TOneValueProperty(parent, std::move(name)), m_default(defaultValue), m_value(std::move(defaultValue))
+QString TStringProperty::Adjusted(const QString& value) const
 {
-}
-
-QString TStringProperty::Normalized(QString value) const
-{
-    if (Options() & poTrimLeft) value.remove(0, std::find_if_not(value.cbegin(), value.cend(), IsBlank) - value.cbegin());
+    QString normalized = value;
+    if (Options() & poTrimLeft)
+        normalized.remove(0, std::find_if_not(normalized.cbegin(), normalized.cend(), IsBlank) - normalized.cbegin());
     if (Options() & poTrimRight) {
-        qsizetype end = value.size();
-        while (end > 0 && IsBlank(value[end - 1])) --end;
-        value.truncate(end);
+        qsizetype end = normalized.size();
+        while (end > 0 && IsBlank(normalized[end - 1])) --end;
+        normalized.truncate(end);
     }
-    if (Options() & poPath) value = IncludeTrailingPathDelimiter(value);
-    return value;
-}
-
-void TStringProperty::SetValue(const QString& value)
-{
-    const QString normalized = Normalized(value);
-    if (normalized == m_value) return;
-    m_value = normalized;
-    ValueChanged();
-}
-
-void TStringProperty::Assign(const TProperty& source)
-{
-    SetValue(dynamic_cast<const TStringProperty&>(source).m_value);
+    if (Options() & poPath) normalized = IncludeTrailingPathDelimiter(normalized);
+    return normalized;
 }
 
 void TStringProperty::ReadValue(const TKnot& knot, const QString& name)
 {
-    m_value = Normalized(knot.ReadString(name, m_default));
+    m_value = Adjusted(knot.ReadString(name, m_default));
 }
 
 void TStringProperty::WriteValue(TKnot& knot, const QString& name) const
 {
     knot.WriteString(name, m_value);
-}
-
-TColorProperty::TColorProperty(TProperty* parent, QString name, TColor defaultValue)
-    : TOneValueProperty(parent, std::move(name)), m_default(defaultValue), m_value(defaultValue)
-{
-}
-
-void TColorProperty::SetValue(TColor value)
-{
-    if (value == m_value) return;
-    m_value = value;
-    ValueChanged();
-}
-
-void TColorProperty::Assign(const TProperty& source)
-{
-    SetValue(dynamic_cast<const TColorProperty&>(source).m_value);
 }
 
 void TColorProperty::ReadValue(const TKnot& knot, const QString& name)
@@ -340,20 +277,9 @@ void TColorProperty::WriteValue(TKnot& knot, const QString& name) const
 }
 
 TStringListProperty::TStringListProperty(TProperty* parent, QString name, const QString& initialText)
-    : TOneValueProperty(parent, std::move(name)), m_value(TextToLines(initialText))
+    : TTypedProperty(parent, std::move(name), QStringList())
 {
-}
-
-void TStringListProperty::SetValue(const QStringList& value)
-{
-    if (value == m_value) return;
-    m_value = value;
-    ValueChanged();
-}
-
-void TStringListProperty::Assign(const TProperty& source)
-{
-    SetValue(dynamic_cast<const TStringListProperty&>(source).m_value);
+    m_value = TextToLines(initialText);
 }
 
 void TStringListProperty::ReadValue(const TKnot& knot, const QString& name)
@@ -369,34 +295,21 @@ void TStringListProperty::WriteValue(TKnot& knot, const QString& name) const
     knot.WriteString(name, Options() & poCommaText ? StringsToCommaText(m_value) : LinesToText(m_value));
 }
 
-TEnumProperty::TEnumProperty(TProperty* parent, QString name, QStringList names)
-    : TOneValueProperty(parent, std::move(name)),
-      m_names(std::move(names)),
-      m_default(int(m_names.indexOf(QString()))),
-      m_value(m_default)
+TEnumProperty::TEnumProperty(TProperty* parent, QString name, const QStringList& names)
+    : TTypedProperty(parent, std::move(name), int(names.indexOf(QString()))), m_names(names)
 {
 }
 
-void TEnumProperty::SetValue(int value)
+int TEnumProperty::Adjusted(const int& value) const
 {
-    value = std::max(std::min(value, int(m_names.size()) - 1), 0);
-    if (value == m_value) return;
-    m_value = value;
-    ValueChanged();
-}
-
-void TEnumProperty::Assign(const TProperty& source)
-{
-    SetValue(dynamic_cast<const TEnumProperty&>(source).m_value);
+    return std::max(std::min(value, int(m_names.size()) - 1), 0);
 }
 
 void TEnumProperty::ReadValue(const TKnot& knot, const QString& name)
 {
     const QString text = knot.ReadString(name, QString());
-    m_value = m_default;
-    if (text.isEmpty()) return;
     const auto match = std::find_if(m_names.cbegin(), m_names.cend(), [&](const QString& n) { return SameAsciiText(n, text); });
-    if (match != m_names.cend()) m_value = int(match - m_names.cbegin());
+    m_value = !text.isEmpty() && match != m_names.cend() ? int(match - m_names.cbegin()) : m_default;
 }
 
 void TEnumProperty::WriteValue(TKnot& knot, const QString& name) const

@@ -97,143 +97,121 @@ protected:
     virtual void WriteValue(TKnot& knot, const QString& name) const = 0;
 };
 
-class TBooleanProperty : public TOneValueProperty {
+// A one-value property of a value type: the value, its default, and the setter that stores
+// a changed value and reports it. Subclasses limit or normalise values in Adjusted.
+template <typename T>
+class TTypedProperty : public TOneValueProperty {
 public:
-    TBooleanProperty(TProperty* parent, QString name, bool defaultValue);
+    const T& Value() const { return m_value; }
+    void SetValue(const T& value)
+    {
+        const T adjusted = Adjusted(value);
+        if (adjusted == m_value) return;
+        m_value = adjusted;
+        ValueChanged();
+    }
+    const T& Default() const { return m_default; }
 
-    bool Value() const { return m_value; }
-    void SetValue(bool value);
-    bool Default() const { return m_default; }
-
-    void Assign(const TProperty& source) override;
+    void Assign(const TProperty& source) override { SetValue(dynamic_cast<const TTypedProperty&>(source).m_value); }
     void ResetToDefault() override { m_value = m_default; }
     bool IsDefault() const override { return m_value == m_default; }
+
+    // The value starts at the default, which is kept as given (not adjusted).
+    TTypedProperty(TProperty* parent, QString name, const T& defaultValue)
+        : TOneValueProperty(parent, std::move(name)), m_default(defaultValue), m_value(defaultValue)
+    {
+    }
+
+protected:
+    virtual T Adjusted(const T& value) const { return value; }
+
+    T m_default;
+    T m_value;
+};
+
+class TBooleanProperty : public TTypedProperty<bool> {
+public:
+    using TTypedProperty::TTypedProperty;
 
 protected:
     void ReadValue(const TKnot& knot, const QString& name) override;
     void WriteValue(TKnot& knot, const QString& name) const override;
-
-private:
-    bool m_default;
-    bool m_value;
 };
 
-class TIntegerProperty : public TOneValueProperty {
+class TIntegerProperty : public TTypedProperty<int> {
 public:
     // min equal to max means no range.
-    TIntegerProperty(TProperty* parent, QString name, int defaultValue, int min, int max);
+    TIntegerProperty(TProperty* parent, QString name, int defaultValue, int min, int max)
+        : TTypedProperty(parent, std::move(name), defaultValue), m_min(min), m_max(max)
+    {
+    }
 
-    int Value() const { return m_value; }
-    // Limited to min..max first.
-    void SetValue(int value);
-    int Default() const { return m_default; }
     int Min() const { return m_min; }
     int Max() const { return m_max; }
 
-    void Assign(const TProperty& source) override;
-    void ResetToDefault() override { m_value = m_default; }
-    bool IsDefault() const override { return m_value == m_default; }
-
 protected:
+    // Limited to min..max.
+    int Adjusted(const int& value) const override;
     // A stored number outside the range gives the default, not the nearest bound.
     void ReadValue(const TKnot& knot, const QString& name) override;
     void WriteValue(TKnot& knot, const QString& name) const override;
 
 private:
-    int m_default;
     int m_min;
     int m_max;
-    int m_value;
 };
 
-class TStringProperty : public TOneValueProperty {
+class TStringProperty : public TTypedProperty<QString> {
 public:
-    TStringProperty(TProperty* parent, QString name, QString defaultValue);
+    using TTypedProperty::TTypedProperty;
 
-    const QString& Value() const { return m_value; }
-    // Normalised by the trim and path options first.
-    void SetValue(const QString& value);
-    const QString& Default() const { return m_default; }
+protected:
+    // Normalised by the trim and path options.
+    QString Adjusted(const QString& value) const override;
+    void ReadValue(const TKnot& knot, const QString& name) override;
+    void WriteValue(TKnot& knot, const QString& name) const override;
+};
 
-    void Assign(const TProperty& source) override;
-    void ResetToDefault() override { m_value = m_default; }
-    bool IsDefault() const override { return m_value == m_default; }
+class TColorProperty : public TTypedProperty<TColor> {
+public:
+    using TTypedProperty::TTypedProperty;
 
 protected:
     void ReadValue(const TKnot& knot, const QString& name) override;
     void WriteValue(TKnot& knot, const QString& name) const override;
-
-private:
-    QString Normalized(QString value) const;
-
-    QString m_default;
-    QString m_value;
 };
 
-class TColorProperty : public TOneValueProperty {
-public:
-    TColorProperty(TProperty* parent, QString name, TColor defaultValue);
-
-    TColor Value() const { return m_value; }
-    void SetValue(TColor value);
-    TColor Default() const { return m_default; }
-
-    void Assign(const TProperty& source) override;
-    void ResetToDefault() override { m_value = m_default; }
-    bool IsDefault() const override { return m_value == m_default; }
-
-protected:
-    void ReadValue(const TKnot& knot, const QString& name) override;
-    void WriteValue(TKnot& knot, const QString& name) const override;
-
-private:
-    TColor m_default;
-    TColor m_value;
-};
-
-// A list of strings with a default list that its owner fills. Every change of the lines
-// notifies, also by loading, assigning or resetting. Stored as lines each followed by CR LF,
-// or with poCommaText as comma text.
-class TStringListProperty : public TOneValueProperty {
+// A list of strings with a default list, initially empty, that its owner fills. Every
+// change of the lines notifies, also by loading or resetting. Stored as lines each followed
+// by CR LF, or with poCommaText as comma text.
+class TStringListProperty : public TTypedProperty<QStringList> {
 public:
     // initialText is split into lines.
     TStringListProperty(TProperty* parent, QString name, const QString& initialText);
 
-    const QStringList& Value() const { return m_value; }
-    void SetValue(const QStringList& value);
     QStringList& DefaultList() { return m_default; }
     const QStringList& DefaultList() const { return m_default; }
 
-    void Assign(const TProperty& source) override;
     void ResetToDefault() override { SetValue(m_default); }
-    bool IsDefault() const override { return m_value == m_default; }
 
 protected:
     void ReadValue(const TKnot& knot, const QString& name) override;
     void WriteValue(TKnot& knot, const QString& name) const override;
-
-private:
-    QStringList m_default;
-    QStringList m_value;
 };
 
 // An index into a list of names, stored as the name. The default is the first empty name, so
 // the default is stored by leaving the key out.
-class TEnumProperty : public TOneValueProperty {
+class TEnumProperty : public TTypedProperty<int> {
 public:
-    TEnumProperty(TProperty* parent, QString name, QStringList names);
+    TEnumProperty(TProperty* parent, QString name, const QStringList& names);
 
-    int Value() const { return m_value; }
-    // Limited to 0..last name.
-    void SetValue(int value);
-    int DefaultIndex() const { return m_default; }
     const QStringList& Names() const { return m_names; }
 
-    void Assign(const TProperty& source) override;
-    void ResetToDefault() override { m_value = m_default; }
     bool IsDefault() const override { return m_names.value(m_value).isEmpty(); }
 
 protected:
+    // Limited to 0..last name.
+    int Adjusted(const int& value) const override;
     // The first name equal to the stored text in ASCII letters of any case; an empty or
     // unknown text gives the default.
     void ReadValue(const TKnot& knot, const QString& name) override;
@@ -241,8 +219,6 @@ protected:
 
 private:
     QStringList m_names;
-    int m_default;
-    int m_value;
 };
 
 // A font with its default, always stored (as the font attributes of its own element).

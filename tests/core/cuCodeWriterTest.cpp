@@ -105,6 +105,6 @@ TEST(CodeWriter, DecodeValue)
 
 TEST(CodeWriter, EncodeText)
 {
-    EXPECT_EQ(THtmlCodeWriter::EncodeText(u"it's <a> & \"b\"\nc\x01"),
+    EXPECT_EQ(THtmlCodeWriter::EncodeText(QString("it's <a> & \"b\"\nc\x01")),
               "it&#39;s &lt;a&gt; &amp; &quot;b&quot;&#10;c&#1;");
 }

@@ -359,12 +359,13 @@ TEST(Knot, WriterOptions)
     }
 }
 
-TEST(Knot, SkipEmptyStillOpensAnElementWhoseChildrenAreAllSkipped)
+TEST(Knot, AnElementWhoseChildrenAreAllSkippedIsWrittenEmpty)
 {
-    auto root = Parse("<R><A><B/></A></R>");
+    auto root = Parse("<R><A><B/></A><C x=\"1\"><D/></C></R>");
     root->SetInheritedOptions(koSkipEmpty);
     root->FirstKnot()->IncludeKeepChildren();
-    EXPECT_EQ(Written(*root), "<R>\n\t<A>\n\t</A>\n</R>");
+    EXPECT_EQ(Written(*root), "<R>\n\t<A/>\n\t<C x=\"1\"/>\n</R>");
+    EXPECT_EQ(Written(*Parse(QString::fromStdString(Written(*root)))), Written(*root));
 }
 
 TEST(Knot, SavesUtf8WithoutMarkTabsAndCrLf)
