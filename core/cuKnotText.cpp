@@ -425,7 +425,6 @@ void TKnot::SaveToStream(TStream& stream, TKnotEncoding encoding) const
     constexpr qsizetype kBlock = 1 << 19;
     stream.WriteBytes(ByteOrderMark(encoding));
     QString block;
-    block.reserve(kBlock);
     for (const QString& line : writer.Lines()) {
         block += line;
         block += u"\r\n";
