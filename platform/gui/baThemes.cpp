@@ -1,0 +1,116 @@
+#include "baThemes.h"
+
+#include "cuSystemColors.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+namespace {
+
+bool g_themesEnabled = true;
+
+QStyle::State StyleState(TThemedState state)
+{
+    switch (state) {
+    case tsHot: return QStyle::State_Enabled | QStyle::State_Raised | QStyle::State_MouseOver;
+    case tsPressed: return QStyle::State_Enabled | QStyle::State_Sunken | QStyle::State_MouseOver;
+    case tsDisabled: return QStyle::State_Raised;
+    default: return QStyle::State_Enabled | QStyle::State_Raised;
+    }
+}
+
+void FillLine(QPainter& painter, int x, int y, int width, int height, TColor color)
+{
+    if (width > 0 && height > 0) painter.fillRect(x, y, width, height, ColorToQColor(color));
+}
+
+// One ring of an edge, inset pixels inside rect.
+void DrawRing(QPainter& painter, const QRect& rect, int inset, unsigned flags, TColor topLeft,
+              TColor bottomRight)
+{
+    const QRect r = rect.adjusted(inset, inset, -inset, -inset);
+    if (flags & BF_TOP) FillLine(painter, r.left(), r.top(), r.width(), 1, topLeft);
+    if (flags & BF_LEFT) FillLine(painter, r.left(), r.top(), 1, r.height(), topLeft);
+    if (flags & BF_BOTTOM) FillLine(painter, r.left(), r.bottom(), r.width(), 1, bottomRight);
+    if (flags & BF_RIGHT) FillLine(painter, r.right(), r.top(), 1, r.height(), bottomRight);
+}
+
+// A filled triangle pointing in direction, centred in rect, sized by its smaller side.
+void DrawArrow(QPainter& painter, const QRect& rect, TArrowDirection direction, TColor color)
+{
+    const int half = qMax(1, (qMin(rect.width(), rect.height()) - 2) / 4);
+    const QPoint centre = rect.center();
+    for (int i = 0; i <= half; ++i) {
+        const int length = 2 * (half - i) + 1;
+        if (direction == adDown)
+            FillLine(painter, centre.x() - (half - i), centre.y() - half / 2 + i, length, 1, color);
+        else
+            FillLine(painter, centre.x() - half / 2 + i, centre.y() - (half - i), 1, length, color);
+    }
+}
+
+} // namespace
+
+QColor ColorToQColor(TColor color)
+{
+    const TColor rgb = ColorToRGB(color);
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+bool ThemesEnabled()
+{
+    return g_themesEnabled;
+}
+
+void SetThemesEnabled(bool enabled)
+{
+    g_themesEnabled = enabled;
+}
+
+void DrawThemedButton(QPainter& painter, const QWidget* widget, TThemedButton part,
+                      TThemedState state, const QRect& rect)
+{
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    QStyleOptionButton option;
+    if (widget) option.initFrom(widget);
+    option.rect = rect;
+    option.state = StyleState(state);
+    option.palette.setCurrentColorGroup(state == tsDisabled ? QPalette::Disabled : QPalette::Active);
+    style->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &painter, widget);
+    if (part == tbPushButton) return;
+    if (state == tsPressed)
+        option.rect.translate(style->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, widget),
+                              style->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, widget));
+    const QStyle::PrimitiveElement arrow =
+        part == tbComboDropDown ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowRight;
+    style->drawPrimitive(arrow, &option, &painter, widget);
+}
+
+void DrawEdge(QPainter& painter, const QRect& rect, unsigned edge, unsigned flags)
+{
+    const bool flat = flags & BF_FLAT;
+    if (edge & BDR_RAISEDOUTER)
+        DrawRing(painter, rect, 0, flags, flat ? clBtnShadow : cl3DLight, flat ? clBtnShadow : cl3DDkShadow);
+    else if (edge & BDR_SUNKENOUTER)
+        DrawRing(painter, rect, 0, flags, clBtnShadow, flat ? clBtnShadow : clBtnHighlight);
+    if (edge & BDR_RAISEDINNER)
+        DrawRing(painter, rect, 1, flags, flat ? clBtnFace : clBtnHighlight, flat ? clBtnFace : clBtnShadow);
+    else if (edge & BDR_SUNKENINNER)
+        DrawRing(painter, rect, 1, flags, flat ? clBtnFace : cl3DDkShadow, flat ? clBtnFace : cl3DLight);
+    if (!(flags & BF_MIDDLE)) return;
+    const int inset = (edge & (BDR_RAISEDINNER | BDR_SUNKENINNER)) ? 2 : (edge ? 1 : 0);
+    const QRect middle(rect.left() + ((flags & BF_LEFT) ? inset : 0),
+                       rect.top() + ((flags & BF_TOP) ? inset : 0),
+                       rect.width() - ((flags & BF_LEFT) ? inset : 0) - ((flags & BF_RIGHT) ? inset : 0),
+                       rect.height() - ((flags & BF_TOP) ? inset : 0) - ((flags & BF_BOTTOM) ? inset : 0));
+    FillLine(painter, middle.left(), middle.top(), middle.width(), middle.height(), clBtnFace);
+}
+
+void DrawClassicArrowButton(QPainter& painter, const QRect& rect, TArrowDirection direction,
+                            bool pushed)
+{
+    DrawEdge(painter, rect, EDGE_RAISED, BF_RECT | BF_MIDDLE | (pushed ? BF_FLAT : 0));
+    DrawArrow(painter, pushed ? rect.translated(1, 1) : rect, direction, clBtnText);
+}
