@@ -23,7 +23,7 @@ struct TFormatSettings {
     QStringList LongMonthNames;
     QStringList ShortDayNames;   // Sunday first, 7 entries
     QStringList LongDayNames;
-    // A two-digit year y means the year within 100 years that ends this many years after now.
+    // A two-digit year means the year among the hundred that begin this many years before now.
     int TwoDigitYearCenturyWindow = 50;
 
     // The formats of the given locale (the program passes QLocale::system()).
