@@ -1,0 +1,177 @@
+#pragma once
+
+#include <QAnyStringView>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <memory>
+#include <vector>
+
+class TColumn;
+class TColumns;
+class TStream;
+
+// The values of one record, indexed by the DataIndex of the real columns.
+//
+// A table of a million records must stay small in memory, so the values are not one heap
+// string each: the whole array lives in one block holding the value count, the end offset of
+// every value and all characters, one byte per character when every character of the record
+// is below U+0100 (Latin-1) and UTF-16 otherwise. Reading a value gives a QString (or a view
+// into the block); every change builds the block anew, which is cheap for one record.
+// Copies are deep: two arrays never share a block.
+class TFieldValues {
+public:
+    TFieldValues() = default;
+    // count empty values.
+    explicit TFieldValues(int count);
+    explicit TFieldValues(const QStringList& values);
+    TFieldValues(const TFieldValues& other);
+    TFieldValues(TFieldValues&& other) noexcept : m_block(other.m_block) { other.m_block = nullptr; }
+    TFieldValues& operator=(const TFieldValues& other);
+    TFieldValues& operator=(TFieldValues&& other) noexcept;
+    ~TFieldValues();
+
+    int Count() const;
+    // Value i; empty beyond the end.
+    QString Value(int index) const;
+    // Value i without a copy (Latin-1 or UTF-16), valid until this array changes or goes.
+    QAnyStringView View(int index) const;
+    qsizetype Length(int index) const;
+    // Value i in UTF-16 whatever the storage: a view into the block when it is UTF-16,
+    // else a view into buffer, which receives the widened characters.
+    QStringView Utf16(int index, std::vector<char16_t>& buffer) const;
+    // Whether the characters are stored as UTF-16 (some character is above U+00FF).
+    bool IsWide() const;
+    QStringList ToStringList() const;
+    bool operator==(const TFieldValues& other) const;
+
+    // Stores value i; an index beyond the end first extends the array with empty values.
+    void SetValue(int index, QStringView value);
+    // Appends count empty values.
+    void AddEmpty(int count);
+    // Removes value i, the later values move down; nothing beyond the end.
+    void DeleteValue(int index);
+    // Inserts an empty value at i; an index beyond the end first extends the array.
+    void InsertEmpty(int index);
+    // Takes value from out and inserts it again at to.
+    void MoveValue(int from, int to);
+
+private:
+    friend class TFieldValuesBuilder;
+    struct TBlock;
+    explicit TFieldValues(TBlock* block) : m_block(block) {}
+
+    TBlock* m_block = nullptr; // owned; null for no values
+};
+
+// An independent copy of source in destination.
+void CopyFieldValues(const TFieldValues& source, TFieldValues& destination);
+
+// Collects the values of one record and packs them into one TFieldValues with a single
+// allocation. Reused for record after record, it allocates nothing once its buffers have
+// grown: the data-file readers build every record with it.
+class TFieldValuesBuilder {
+public:
+    // Forgets every value, keeping the buffers.
+    void Clear();
+    void Append(QChar c)
+    {
+        m_chars.push_back(c.unicode());
+        m_wide |= c.unicode() > 0xFF;
+    }
+    void Append(QStringView text);
+    void AppendLatin1(const char* text, qsizetype length);
+    // Ends the value being collected (possibly empty) and starts the next one.
+    void EndValue() { m_ends.push_back(qsizetype(m_chars.size())); }
+    // Values ended so far.
+    int ValueCount() const { return int(m_ends.size()); }
+    // Characters of the value being collected.
+    qsizetype CurrentLength() const { return qsizetype(m_chars.size()) - (m_ends.empty() ? 0 : m_ends.back()); }
+    // The ended values; characters after the last EndValue are left out.
+    TFieldValues Build() const;
+
+private:
+    std::vector<char16_t> m_chars;
+    std::vector<qsizetype> m_ends;
+    bool m_wide = false;
+};
+
+// A record's values and its two list memberships, which the table keeps in step with the
+// lists "Search Results" (Found) and "Chosen".
+struct TFieldsArray {
+    TFieldValues Values;
+    bool Found = false;
+    bool Chosen = false;
+};
+
+// One record of a table. Lists refer to records by pointer; the master list owns them.
+// Every record gets a serial number when it is made, later records higher ones, which
+// decides between records that compare equal in every column.
+class TRecord {
+public:
+    // count empty values.
+    explicit TRecord(int count = 0);
+    explicit TRecord(TFieldValues values);
+    explicit TRecord(TFieldsArray fields);
+    TRecord(const TRecord&) = delete;
+    TRecord& operator=(const TRecord&) = delete;
+
+    // ---- The readers of the data file and the binary record stream (defined in
+    // unDataFile.cpp). ----
+    // One line of delimited text from position; position and remaining advance to the
+    // character that ended the record. valueCount receives the number of values read.
+    static std::unique_ptr<TRecord> CreateFromText(const QChar*& position, qsizetype& remaining, QChar separator,
+                                                   int& valueCount);
+    // The record layouts of the binary stream versions 102, 101 and 100.
+    static std::unique_ptr<TRecord> CreateFromBinary102(TStream& stream, int columnCount);
+    static std::unique_ptr<TRecord> CreateFromBinary101(TStream& stream, int columnCount);
+    static std::unique_ptr<TRecord> CreateFromBinary100(TStream& stream);
+
+    quint64 Serial() const { return m_serial; }
+
+    // The value of a real column (empty beyond the stored values), or the result of a
+    // virtual column's formula for this record, computed on every call.
+    QString GetField(const TColumn& column) const;
+    // Stores the value of a real column, extending the values when needed.
+    void SetField(const TColumn& column, QStringView value);
+
+    const TFieldValues& Values() const { return m_fields.Values; }
+    void GetValues(TFieldValues& values) const { values = m_fields.Values; }
+    void SetValues(const TFieldValues& values) { m_fields.Values = values; }
+    void SetValues(TFieldValues&& values) { m_fields.Values = std::move(values); }
+
+    bool Found() const { return m_fields.Found; }
+    void SetFound(bool value) { m_fields.Found = value; }
+    bool Chosen() const { return m_fields.Chosen; }
+    void SetChosen(bool value) { m_fields.Chosen = value; }
+
+    // Appends one empty value when index is not below the value count (a real column was
+    // appended at index).
+    void EnsureIndex(int index);
+    void DeleteValue(int index) { m_fields.Values.DeleteValue(index); }
+    void MoveValue(int from, int to) { m_fields.Values.MoveValue(from, to); }
+    // Appends empty values until there are count.
+    void PadValues(int count);
+
+    // Every considered column is empty. With skipCounters, virtual and counter columns are
+    // not considered.
+    bool IsEmpty(const TColumns& columns, bool skipCounters) const;
+    // Every considered column holds exactly the same text in both records.
+    bool SameAs(const TRecord& other, const TColumns& columns, bool skipCounters) const;
+    // The values joined by blanks, cut to 200 characters, trimmed, quoted with an ellipsis:
+    // "a b…".
+    QString Caption() const;
+    // The value of column linkNumber (1-based over all columns) for a formula's link;
+    // false, with value untouched, when there is no such column.
+    bool LinkValue(int linkNumber, QString& value, const TColumns& columns) const;
+
+private:
+    TFieldsArray m_fields;
+    quint64 m_serial;
+};
+
+// The order of two records for sorting: the primary column, then the secondary columns, then
+// every other column in list order, each by CompareValues with the column's case rule; two
+// different records never compare equal (the later-made record is the greater).
+int CompareRecords(const TRecord& a, const TRecord& b, const TColumn& primary, const std::vector<TColumn*>& secondary);
