@@ -135,7 +135,6 @@ public:
     // Raises feTooManyArguments when the node already has MaxCount arguments.
     void AddArgument(const TFoCustomValue* argument);
     int ArgumentCount() const { return int(m_arguments.size()); }
-    const TFoMethodData& Method() const { return m_method; }
 
     // Computes the result; failures of the computation become formula errors.
     void GetValue(TFoVariable& value) const override;
