@@ -45,6 +45,13 @@ TNodePtr<TKnot> Loaded(const QByteArray& bytes)
     return knot;
 }
 
+// The bytes of a literal that holds NUL bytes.
+template <size_t N>
+QByteArray Bytes(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
+
 QByteArray ReadFixture(const QString& name)
 {
     QFile file(FixturePath("knot/" + name));
@@ -376,7 +383,7 @@ TEST(Knot, SavesUtf8WithoutMarkTabsAndCrLf)
     EXPECT_EQ(Saved(*root), QByteArray("<Root>\r\n\t<\xC3\x84 v=\"\xE2\x82\xAC\"/>\r\n</Root>\r\n"));
     EXPECT_EQ(Saved(*root, TKnotEncoding::Utf8), QByteArray("\xEF\xBB\xBF") + Saved(*root));
     const QByteArray utf16 = Saved(*root, TKnotEncoding::Utf16LE);
-    EXPECT_TRUE(utf16.startsWith("\xFF\xFE<\0R\0"));
+    EXPECT_TRUE(utf16.startsWith(Bytes("\xFF\xFE<\0R\0")));
     EXPECT_EQ(Written(*Loaded(utf16)), Written(*root));
 }
 
@@ -390,8 +397,8 @@ TEST(Knot, DecodesByteOrderMarksAndAnsi)
         {"utf-8 mark", QByteArray("\xEF\xBB\xBF<R v=\"\xC3\xBC\xE2\x82\xAC\"/>")},
         {"utf-8", QByteArray("<R v=\"\xC3\xBC\xE2\x82\xAC\"/>")},
         {"windows-1252", QByteArray("<R v=\"\xFC\x80\"/>")},
-        {"utf-16le", QByteArray("\xFF\xFE<\0R\0 \0v\0=\0\"\0\xFC\0\xAC\x20\"\0/\0>\0", 26)},
-        {"utf-16be", QByteArray("\xFE\xFF\0<\0R\0 \0v\0=\0\"\0\xFC\x20\xAC\0\"\0/\0>", 26)},
+        {"utf-16le", Bytes("\xFF\xFE<\0R\0 \0v\0=\0\"\0\xFC\0\xAC\x20\"\0/\0>\0")},
+        {"utf-16be", Bytes("\xFE\xFF\0<\0R\0 \0v\0=\0\"\0\xFC\x20\xAC\0\"\0/\0>")},
     };
     for (const auto& c : cases) EXPECT_EQ(Written(*Loaded(c.bytes)), expected.toStdString()) << c.name;
 
