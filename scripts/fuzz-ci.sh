@@ -15,6 +15,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build-fuzz --target fuzz_all -j "$(nproc)"
 
 for binary in build-fuzz/fuzz/fuzz_*; do
+  [ -f "$binary" ] && [ -x "$binary" ] || continue  # CMake's autogen folders share the prefix
   name=${binary##*/fuzz_}
   corpus=fuzz/corpus/$name
   work=$(mktemp -d)
