@@ -32,8 +32,9 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TKnotOptions)
 enum class TKnotEncoding { Ansi, Utf8, Utf16LE };
 
 // Elements nested deeper than this are not read: a document is cut off there, as if it
-// ended, so that no code walking a loaded tree needs more than this many levels.
-constexpr int kKnotMaxDepth = 1000;
+// ended. The program's files nest a handful of levels; the limit keeps code that walks a
+// loaded tree shallow, and bounds the indentation that writing a hostile file back adds.
+constexpr int kKnotMaxDepth = 256;
 
 // A named attribute of a knot. It has no value only when read from a start tag in which its
 // name stood alone; reading it then gives the empty string.
@@ -133,7 +134,8 @@ public:
     // Decodes the bytes from the stream's position to its end: a byte-order mark selects
     // UTF-8 or UTF-16; without one the bytes are ANSI (DecodeAnsi).
     void LoadFromStream(TStream& stream);
-    void LoadFromString(const QString& text) { LoadFromText(text.constData(), text.size()); }
+    // The text is held for the whole load, so it may be the knot's own name or value.
+    void LoadFromString(QString text) { LoadFromText(text.constData(), text.size()); }
     // Replaces name, attributes and children by the document in the text; never raises.
     void LoadFromText(const QChar* text, qsizetype count);
 
