@@ -22,6 +22,7 @@ bool SameAsciiText(QStringView a, QStringView b)
            });
 }
 
+// What trimming removes: spaces and control characters.
 bool IsBlank(QChar c)
 {
     return c.unicode() <= u' ';
