@@ -1,0 +1,364 @@
+// The delimited text of the data file without records: splitting lines, the limits, the
+// counting pass of the separator detection, quoting on writing, decoding and encoding.
+
+#include "unDelimitedText.h"
+
+#include "baException.h"
+#include "baStream.h"
+#include "unRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <random>
+
+namespace {
+
+QStringList ToList(const TFieldValues& values)
+{
+    return values.ToStringList();
+}
+
+struct TLineCase {
+    const char* Name;
+    QString Text;
+    QChar Separator;
+    QStringList Values;
+    qsizetype Consumed; // characters up to the one that ended the line
+};
+
+class ReadDelimitedFieldsTest : public testing::TestWithParam<TLineCase> {};
+
+TEST_P(ReadDelimitedFieldsTest, SplitsOneLine)
+{
+    const TLineCase& c = GetParam();
+    const QChar* position = c.Text.constData();
+    qsizetype remaining = c.Text.size();
+    TFieldValuesBuilder builder;
+    ReadDelimitedFields(position, remaining, c.Separator, builder);
+    EXPECT_EQ(ToList(builder.Build()), c.Values);
+    EXPECT_EQ(position - c.Text.constData(), c.Consumed);
+    EXPECT_EQ(remaining, c.Text.size() - c.Consumed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReadDelimitedFieldsTest,
+    testing::Values(
+        TLineCase{"Plain", "a;b;c", u';', {"a", "b", "c"}, 5},
+        TLineCase{"Empty", "", u';', {""}, 0},
+        TLineCase{"EmptyLineBeforeNext", "\r\nx", u';', {""}, 0},
+        TLineCase{"StopsAtCR", "a;b\r\nc", u';', {"a", "b"}, 3},
+        TLineCase{"StopsAtLF", "a\nb", u';', {"a"}, 1},
+        TLineCase{"TrailingSeparator", "a;", u';', {"a", ""}, 2},
+        TLineCase{"OnlySeparators", ";;", u';', {"", "", ""}, 2},
+        TLineCase{"OtherSeparatorIsText", "a,b;c", u';', {"a,b", "c"}, 5},
+        TLineCase{"QuotedSeparator", "\"a;b\";c", u';', {"a;b", "c"}, 7},
+        TLineCase{"DoubledQuote", "\"x\"\"y\"", u';', {"x\"y"}, 6},
+        TLineCase{"EmptyQuoted", "\"\";\"\"\"\"", u';', {"", "\""}, 7},
+        TLineCase{"QuoteInMiddleToggles", "a\"b;c\"d;e", u';', {"ab;cd", "e"}, 9},
+        TLineCase{"DoubledQuoteOutsideQuotesIsNothing", "a\"\"b", u';', {"ab"}, 4},
+        TLineCase{"QuotedLineBreak", "\"a\r\nb\";c\r\nd", u';', {"a\r\nb", "c"}, 8},
+        TLineCase{"UnclosedQuoteTakesTheRest", "\"a;b\r\nc", u';', {"a;b\r\nc"}, 7},
+        TLineCase{"Tab", "a\tb c", u'\t', {"a", "b c"}, 5},
+        TLineCase{"Bar", "a|\"|\"", u'|', {"a", "|"}, 5}),
+    [](const testing::TestParamInfo<TLineCase>& info) { return info.param.Name; });
+
+// A line of the given number of values, or one value of the given length.
+QString LineOfValues(int count)
+{
+    QStringList values;
+    for (int i = 0; i < count; ++i) values << QStringLiteral("v");
+    return values.join(u';');
+}
+
+bool Reads(const QString& text)
+{
+    const QChar* position = text.constData();
+    qsizetype remaining = text.size();
+    TFieldValuesBuilder builder;
+    try {
+        ReadDelimitedFields(position, remaining, u';', builder);
+        return true;
+    } catch (const EStreamError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Stream read error"));
+        return false;
+    }
+}
+
+TEST(DataFileLimits, ValuesPerLineAndValueLength)
+{
+    const QString longest(kMaxValueLength, u'x');
+    struct {
+        const char* Name;
+        QString Text;
+        bool Reads;
+    } cases[] = {
+        {"256 values", LineOfValues(256), true},
+        {"257 values", LineOfValues(257), false},
+        {"256 values, the last empty", LineOfValues(255) + u';', true},
+        {"257 values, the last empty", LineOfValues(256) + u';', false},
+        {"longest value", longest, true},
+        {"longest value quoted", u'"' + longest + u'"', true},
+        {"longest value of doubled quotes", u'"' + QString(2 * kMaxValueLength, u'"') + u'"', true},
+        {"one character more", longest + u'x', false},
+        {"one doubled quote more", u'"' + longest + QStringLiteral("\"\""), false},
+        {"longest values side by side", longest + u';' + longest, true},
+        {"separators inside quotes count", u'"' + QString(kMaxValueLength, u';') + u';' + u'"', false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Reads(c.Text), c.Reads) << c.Name;
+}
+
+TEST(DataFileLines, CountTextLinesCountsLinesWithCharacters)
+{
+    const struct {
+        QString Text;
+        qsizetype Lines;
+    } cases[] = {
+        {"", 0},
+        {"\r\n\r\n", 0},
+        {"a", 1},
+        {"a\r\nb\r\n", 2},
+        {"a\r\r\nb", 2},
+        {"a\n\nb\r", 2},
+        {"\"a\r\nb\"", 2}, // quotes are not considered
+        {" \r\n", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CountTextLines(c.Text.constData(), c.Text.size()), c.Lines) << c.Text.toStdString();
+}
+
+// ---- The counting pass against reading line by line ----
+
+// What reading the whole text line by line with one separator gives.
+TParseOutcome ReadAll(const QString& text, QChar separator)
+{
+    const QChar* position = text.constData();
+    qsizetype remaining = text.size();
+    TFieldValuesBuilder builder;
+    int min = 0, max = 0, lines = 0;
+    try {
+        while (remaining > 0) {
+            ReadDelimitedFields(position, remaining, separator, builder);
+            min = lines == 0 ? builder.ValueCount() : std::min(min, builder.ValueCount());
+            max = std::max(max, builder.ValueCount());
+            ++lines;
+            if (remaining > 0 && *position == u'\r') ++position, --remaining;
+            if (remaining > 0 && *position == u'\n') ++position, --remaining;
+        }
+    } catch (const EStreamError&) {
+        return {prFailed, 0};
+    }
+    if (lines == 0) return {prUniform, 0};
+    return {min == max && max > 1 ? prUniform : prUneven, max};
+}
+
+void ExpectScanMatchesReading(const QString& text)
+{
+    const auto outcomes = ScanDelimitedText(text.constData(), text.size());
+    for (size_t k = 0; k < kDataSeparators.size(); ++k) {
+        const TParseOutcome expected = ReadAll(text, kDataSeparators[k]);
+        EXPECT_EQ(outcomes[k].Result, expected.Result) << "separator " << k << " text " << text.left(80).toStdString();
+        if (expected.Result != prFailed) {
+            EXPECT_EQ(outcomes[k].FieldCount, expected.FieldCount) << "separator " << k;
+        }
+    }
+}
+
+TEST(DataFileScan, OutcomesOfEverySeparator)
+{
+    const struct {
+        const char* Name;
+        QString Text;
+        std::array<TParseResult, 4> Results; // ; , TAB |
+        std::array<int, 4> FieldCounts;
+    } cases[] = {
+        {"semicolons", "ab;cd\r\nef;gh\r\n", {prUniform, prUneven, prUneven, prUneven}, {2, 1, 1, 1}},
+        {"commas", "a,b,c\nd,e,f", {prUneven, prUniform, prUneven, prUneven}, {1, 3, 1, 1}},
+        {"one column", "a\r\nb\r\n", {prUneven, prUneven, prUneven, prUneven}, {1, 1, 1, 1}},
+        {"uneven semicolons", "a;b\r\nc;d;e", {prUneven, prUneven, prUneven, prUneven}, {3, 1, 1, 1}},
+        {"empty line between", "a|b\r\n\r\nc|d", {prUneven, prUneven, prUneven, prUneven}, {1, 1, 1, 2}},
+        {"quoted separators", "\"a;b\",c\r\n\"d;e\",f", {prUneven, prUniform, prUneven, prUneven}, {1, 2, 1, 1}},
+        {"257 tabs fail", LineOfValues(10).replace(u';', u'\t') + u'\n' + QString(256, u'\t'),
+         {prUneven, prUneven, prFailed, prUneven}, {1, 1, 0, 1}},
+        {"long value fails every separator", QString(kMaxValueLength + 1, u'x'), {prFailed, prFailed, prFailed, prFailed},
+         {0, 0, 0, 0}},
+        {"long value split only by commas", QString(kMaxValueLength, u'x') + u',' + QString(kMaxValueLength, u'y'),
+         {prFailed, prUniform, prFailed, prFailed}, {0, 2, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const auto outcomes = ScanDelimitedText(c.Text.constData(), c.Text.size());
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(outcomes[k].Result, c.Results[k]) << c.Name << " separator " << k;
+            EXPECT_EQ(outcomes[k].FieldCount, c.FieldCounts[k]) << c.Name << " separator " << k;
+        }
+        ExpectScanMatchesReading(c.Text);
+    }
+}
+
+// Random texts over the characters that matter, short and long values mixed, so that every
+// path of the counting pass meets the reader.
+TEST(DataFileScan, AgreesWithReadingLineByLine)
+{
+    std::mt19937 random(20240611);
+    const QString alphabet = QStringLiteral(";,\t|\"\r\nab ");
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int length = int(random() % 40) + 1;
+        for (int i = 0; i < length; ++i) {
+            const QChar c = alphabet[int(random() % alphabet.size())];
+            // Now and then a run long enough to meet the value limit.
+            if (random() % 200 == 0) text += QString(kMaxValueLength / 2 + int(random() % 4), c == u'"' ? u'x' : c);
+            else text += c;
+        }
+        if (CountTextLines(text.constData(), text.size()) > 0) ExpectScanMatchesReading(text);
+    }
+}
+
+TEST(DataFileScan, ChoosesTheOptionsSeparatorFirstThenTheFirstUniformOne)
+{
+    const TParseOutcome u{prUniform, 2}, n{prUneven, 1}, f{prFailed, 0};
+    const struct {
+        std::array<TParseOutcome, 4> Outcomes;
+        int Option;
+        int Chosen;
+    } cases[] = {
+        {{u, u, n, n}, 1, 1}, // the option's own reads uniformly: no other is tried
+        {{n, u, n, u}, 0, 1},
+        {{n, n, n, u}, 2, 3},
+        {{n, n, n, n}, 1, 1}, // one column: the option's attempt stays
+        {{f, n, u, n}, 0, 1}, // an uneven reading is taken when the option's failed, and ends the search
+        {{n, f, f, f}, 1, 0},
+        {{f, f, f, f}, 3, 3}, // nothing reads
+        {{u, n, n, n}, 7, 0}, // an index out of range stands for the first separator
+    };
+    for (const auto& c : cases) EXPECT_EQ(ChooseDataSeparator(c.Outcomes, c.Option), c.Chosen) << c.Option;
+}
+
+// ---- Writing ----
+
+TEST(DataFileWriting, QuotesWhatTheReaderWouldSplitOrTrim)
+{
+    const struct {
+        QString Value;
+        QChar Separator;
+        bool QuoteAll;
+        QString Written;
+    } cases[] = {
+        {"plain", u';', false, "plain"},
+        {"", u';', false, ""},
+        {"", u';', true, "\"\""},
+        {"plain", u';', true, "\"plain\""},
+        {"a;b", u';', false, "\"a;b\""},
+        {"a;b", u',', false, "a;b"},
+        {"x\"y", u';', false, "\"x\"\"y\""},
+        {"\"", u';', false, "\"\"\"\""},
+        {"a\r\nb", u';', false, "\"a\r\nb\""},
+        {"a\nb", u';', false, "\"a\nb\""},
+        {" a", u';', false, "\" a\""},
+        {"a ", u';', false, "\"a \""},
+        {"a b", u';', false, "a b"},
+        {"\ta", u';', false, "\ta"}, // only the blank counts as white space
+        {"a\tb", u'\t', false, "\"a\tb\""},
+    };
+    for (const auto& c : cases) {
+        QString line;
+        AppendDelimitedValue(line, c.Value, c.Separator, c.QuoteAll);
+        EXPECT_EQ(line, c.Written) << c.Value.toStdString();
+        // Latin-1 storage gives the same text.
+        QString latin1Line;
+        const QByteArray latin1 = c.Value.toLatin1();
+        AppendDelimitedValue(latin1Line, QLatin1StringView(latin1), c.Separator, c.QuoteAll);
+        EXPECT_EQ(latin1Line, c.Written);
+    }
+}
+
+TEST(DataFileWriting, WrittenValuesReadBack)
+{
+    const QStringList values = {"", " lead", "trail ", "x\"y", "a;b", "line\r\nbreak", "\"", "ü€"};
+    QString line;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0) line += u';';
+        AppendDelimitedValue(line, values[i], u';', false);
+    }
+    const QChar* position = line.constData();
+    qsizetype remaining = line.size();
+    TFieldValuesBuilder builder;
+    ReadDelimitedFields(position, remaining, u';', builder);
+    EXPECT_EQ(builder.Build().ToStringList(), values);
+    EXPECT_EQ(remaining, 0);
+}
+
+TEST(DataFileWriting, LinesAreUtf8WithByteOrderMarkAndCrLf)
+{
+    TMemoryStream stream;
+    TDataTextWriter writer(stream);
+    writer.WriteLine(u"a;ü");
+    writer.WriteLine(u"");
+    writer.WriteLine(u"€");
+    writer.Flush();
+    EXPECT_EQ(stream.Data(), QByteArray("\xEF\xBB\xBF" "a;\xC3\xBC\r\n\r\n\xE2\x82\xAC\r\n"));
+
+    TMemoryStream empty;
+    TDataTextWriter(empty).Flush();
+    EXPECT_EQ(empty.Data(), QByteArray("\xEF\xBB\xBF"));
+}
+
+// ---- Decoding ----
+
+QString Decoded(const QByteArray& bytes, qsizetype start = 0)
+{
+    TMemoryStream stream(bytes);
+    stream.SetPosition(start);
+    return ReadDataText(stream);
+}
+
+TEST(DataFileDecoding, ByteOrderMarksAndTheAnsiRule)
+{
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        QString Text;
+    } cases[] = {
+        {"empty", QByteArray(), ""},
+        {"utf-8 mark", QByteArray("\xEF\xBB\xBF" "a\xC3\xBC"), u"aü"_qs},
+        {"utf-8 mark alone", QByteArray("\xEF\xBB\xBF"), ""},
+        {"utf-8 mark twice keeps the second", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a"), u"\uFEFFa"_qs},
+        {"utf-16le", QByteArray("\xFF\xFE" "a\0\xAC\x20", 6), u"a€"_qs},
+        {"utf-16be", QByteArray("\xFE\xFF\0a\x20\xAC", 6), u"a€"_qs},
+        {"utf-16le odd byte dropped", QByteArray("\xFF\xFE" "a\0b", 5), u"a"_qs},
+        {"valid utf-8 without mark", QByteArray("a\xC3\xBC\xE2\x82\xAC"), u"aü€"_qs},
+        {"invalid utf-8 is windows-1252", QByteArray("a\xFC\x80"), u"aü€"_qs},
+        {"incomplete sequence at the end", QByteArray("a\xC3"), u"aÃ"_qs},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Decoded(c.Bytes), c.Text) << c.Name;
+}
+
+TEST(DataFileDecoding, ReadsFromTheStreamsPosition)
+{
+    EXPECT_EQ(Decoded(QByteArray("xx\xEF\xBB\xBF" "a"), 2), u"a"_qs);
+    EXPECT_EQ(Decoded(QByteArray("\xEF\xBB\xBF" "ab"), 3), u"ab"_qs);
+}
+
+// Files larger than one read block: a sequence cut by the block boundary stays whole, and a
+// bad byte far behind the start still makes the whole file Windows-1252.
+TEST(DataFileDecoding, LargeFilesDecodeAcrossBlocks)
+{
+    const qsizetype block = 1 << 20;
+    for (qsizetype shift = 0; shift < 4; ++shift) {
+        QByteArray bytes(block - 2 + shift, 'a');
+        bytes += "\xF0\x9F\x98\x80\xE2\x82\xAC"; // U+1F600 straddles the boundary, then €
+        bytes += QByteArray(100, 'b');
+        const QString text = Decoded(bytes);
+        EXPECT_EQ(text, QString(block - 2 + shift, u'a') + QStringLiteral("\U0001F600€") + QString(100, u'b'));
+    }
+    QByteArray bad(3 * block, 'a');
+    bad[0] = char(0xC3);
+    bad[1] = char(0xBC);
+    bad += '\x80';
+    const QString text = Decoded(bad);
+    ASSERT_EQ(text.size(), bad.size());
+    EXPECT_EQ(text.left(2), QStringLiteral("Ã¼"));
+    EXPECT_EQ(text.back(), QChar(0x20AC));
+}
+
+} // namespace
