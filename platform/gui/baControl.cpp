@@ -34,6 +34,11 @@ void SendCancelMode(QWidget* pressed)
         Guard([&] { control->CancelMode(sender); });
 }
 
+void CancelCaptureMode()
+{
+    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+}
+
 void TControlHooks::InstallCancelModeFilter()
 {
     static QPointer<QObject> filter;

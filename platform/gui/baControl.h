@@ -78,6 +78,8 @@ protected:
 // it when that is a control of ours. The filter calls it for every press of the user; a
 // press on the viewport of a scroll area is on behalf of the scroll area.
 void SendCancelMode(QWidget* pressed);
+// Whatever widget holds the mouse capture loses it, as when the system cancels its mode.
+void CancelCaptureMode();
 
 // The control base on any QWidget class: TControlBase<QWidget>, TControlBase<QLineEdit>,
 // TControlBase<QListWidget>. Scroll areas get their viewport's events, in viewport
