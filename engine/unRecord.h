@@ -57,9 +57,11 @@ public:
     // Takes value from out and inserts it again at to.
     void MoveValue(int from, int to);
 
+    // The packed storage; opaque outside this unit.
+    struct TBlock;
+
 private:
     friend class TFieldValuesBuilder;
-    struct TBlock;
     explicit TFieldValues(TBlock* block) : m_block(block) {}
 
     TBlock* m_block = nullptr; // owned; null for no values
@@ -81,7 +83,6 @@ public:
         m_wide |= c.unicode() > 0xFF;
     }
     void Append(QStringView text);
-    void AppendLatin1(const char* text, qsizetype length);
     // Ends the value being collected (possibly empty) and starts the next one.
     void EndValue() { m_ends.push_back(qsizetype(m_chars.size())); }
     // Values ended so far.

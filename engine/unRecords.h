@@ -145,8 +145,11 @@ private:
     void ColumnMessage(int code, int param, const TColumn* column);
     void SetSortState(TColumn* column, TSortDirection direction, bool caseSensitive);
     void Grow();
-    void EnsureRoom(size_t count);
-    void QuickSort(const class TRecordSorter& sorter);
+    void EnsureCapacity(qsizetype count);
+    template <typename Body>
+    void InUpdate(Body body);
+    void QuickSort(const TColumn& primary, TSortDirection direction);
+    void ReplaceItems(std::vector<TRecord*>&& items);
 
     TColumns& m_columns;
     TRecords* m_master;

@@ -1,0 +1,474 @@
+#include "unRecord.h"
+
+#include "unColumns.h"
+#include "unFormulaCalculator.h"
+#include "unValues.h"
+
+#include <QVarLengthArray>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+// ---- The packed block ----
+//
+// Layout: the header, then the end offset of every value (16 bits each while the record
+// holds at most 65535 characters, 32 bits otherwise), then the characters (Latin-1 bytes, or
+// UTF-16 units when some character is above U+00FF). Value i spans from the end of value
+// i-1 (0 for the first) to its own end.
+
+struct TFieldValues::TBlock {
+    quint32 Count;
+    quint8 Flags;
+
+    static constexpr quint8 WideChars = 1;
+    static constexpr quint8 WideOffsets = 2;
+
+    bool HasWideChars() const { return Flags & WideChars; }
+    bool HasWideOffsets() const { return Flags & WideOffsets; }
+    size_t OffsetSize() const { return HasWideOffsets() ? 4 : 2; }
+    const uchar* OffsetsData() const { return reinterpret_cast<const uchar*>(this) + sizeof(TBlock); }
+    uchar* OffsetsData() { return reinterpret_cast<uchar*>(this) + sizeof(TBlock); }
+    const uchar* CharData() const { return OffsetsData() + Count * OffsetSize(); }
+    uchar* CharData() { return OffsetsData() + Count * OffsetSize(); }
+
+    qsizetype End(qsizetype i) const
+    {
+        if (HasWideOffsets()) return reinterpret_cast<const quint32*>(OffsetsData())[i];
+        return reinterpret_cast<const quint16*>(OffsetsData())[i];
+    }
+    qsizetype Start(qsizetype i) const { return i == 0 ? 0 : End(i - 1); }
+    qsizetype TotalLength() const { return Count == 0 ? 0 : End(Count - 1); }
+    void SetEnd(qsizetype i, qsizetype end)
+    {
+        if (HasWideOffsets()) reinterpret_cast<quint32*>(OffsetsData())[i] = quint32(end);
+        else reinterpret_cast<quint16*>(OffsetsData())[i] = quint16(end);
+    }
+    QAnyStringView View(qsizetype i) const
+    {
+        const qsizetype start = Start(i);
+        const qsizetype length = End(i) - start;
+        if (HasWideChars()) return QStringView(reinterpret_cast<const char16_t*>(CharData()) + start, length);
+        return QLatin1StringView(reinterpret_cast<const char*>(CharData()) + start, length);
+    }
+
+    static TBlock* Allocate(qsizetype count, qsizetype totalLength, bool wideChars)
+    {
+        const bool wideOffsets = totalLength > 0xFFFF;
+        if (totalLength > 0xFFFFFFFFLL) throw std::bad_alloc();
+        const size_t size = sizeof(TBlock) + size_t(count) * (wideOffsets ? 4 : 2) +
+                            size_t(totalLength) * (wideChars ? 2 : 1);
+        auto* block = static_cast<TBlock*>(std::malloc(size));
+        if (!block) throw std::bad_alloc();
+        block->Count = quint32(count);
+        block->Flags = quint8((wideChars ? WideChars : 0) | (wideOffsets ? WideOffsets : 0));
+        return block;
+    }
+    size_t Size() const
+    {
+        return sizeof(TBlock) + Count * OffsetSize() + size_t(TotalLength()) * (HasWideChars() ? 2 : 1);
+    }
+};
+
+namespace {
+
+bool HasWideChar(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF) return true;
+    return false;
+}
+
+bool HasWideChar(QAnyStringView text)
+{
+    return text.visit([](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QStringView>) return HasWideChar(view);
+        else return false;
+    });
+}
+
+// Copies the characters of a value to the block's storage at dest.
+void CopyChars(QAnyStringView from, uchar* dest, bool wideChars)
+{
+    from.visit([&](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QStringView>) {
+            if (wideChars) {
+                std::memcpy(dest, view.utf16(), size_t(view.size()) * 2);
+            } else {
+                for (qsizetype i = 0; i < view.size(); ++i) dest[i] = uchar(view[i].unicode());
+            }
+        } else if constexpr (std::is_same_v<decltype(view), QLatin1StringView>) {
+            if (wideChars) {
+                auto* wide = reinterpret_cast<char16_t*>(dest);
+                for (qsizetype i = 0; i < view.size(); ++i) wide[i] = uchar(view.data()[i]);
+            } else {
+                std::memcpy(dest, view.data(), size_t(view.size()));
+            }
+        }
+    });
+}
+
+// The values of a record being rebuilt, as views into the old block or the new value.
+using TPieces = QVarLengthArray<QAnyStringView, 32>;
+
+} // namespace
+
+namespace {
+
+// Packs the pieces into a new block; null for no pieces.
+TFieldValues::TBlock* PackPieces(const TPieces& pieces)
+{
+    if (pieces.isEmpty()) return nullptr;
+    qsizetype total = 0;
+    bool wide = false;
+    for (const QAnyStringView& piece : pieces) {
+        total += piece.size();
+        wide = wide || HasWideChar(piece);
+    }
+    TFieldValues::TBlock* block = TFieldValues::TBlock::Allocate(pieces.size(), total, wide);
+    uchar* chars = block->CharData();
+    const size_t charSize = wide ? 2 : 1;
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        CopyChars(pieces[i], chars + size_t(end) * charSize, wide);
+        end += pieces[i].size();
+        block->SetEnd(i, end);
+    }
+    return block;
+}
+
+// The views of every value of the block, or of count empty values when it has fewer.
+TPieces PiecesOf(const TFieldValues::TBlock* block, qsizetype count = 0)
+{
+    TPieces pieces;
+    const qsizetype stored = block ? block->Count : 0;
+    pieces.reserve(std::max(stored, count));
+    for (qsizetype i = 0; i < stored; ++i) pieces.append(block->View(i));
+    while (pieces.size() < count) pieces.append(QAnyStringView(u""));
+    return pieces;
+}
+
+} // namespace
+
+// ---- TFieldValues ----
+
+TFieldValues::TFieldValues(int count)
+{
+    if (count > 0) {
+        m_block = TBlock::Allocate(count, 0, false);
+        for (int i = 0; i < count; ++i) m_block->SetEnd(i, 0);
+    }
+}
+
+TFieldValues::TFieldValues(const QStringList& values)
+{
+    TPieces pieces;
+    for (const QString& value : values) pieces.append(QAnyStringView(value));
+    m_block = PackPieces(pieces);
+}
+
+TFieldValues::TFieldValues(const TFieldValues& other)
+{
+    if (other.m_block) {
+        const size_t size = other.m_block->Size();
+        m_block = static_cast<TBlock*>(std::malloc(size));
+        if (!m_block) throw std::bad_alloc();
+        std::memcpy(m_block, other.m_block, size);
+    }
+}
+
+TFieldValues& TFieldValues::operator=(const TFieldValues& other)
+{
+    if (this != &other) *this = TFieldValues(other);
+    return *this;
+}
+
+TFieldValues& TFieldValues::operator=(TFieldValues&& other) noexcept
+{
+    std::swap(m_block, other.m_block);
+    return *this;
+}
+
+TFieldValues::~TFieldValues()
+{
+    std::free(m_block);
+}
+
+int TFieldValues::Count() const
+{
+    return m_block ? int(m_block->Count) : 0;
+}
+
+QString TFieldValues::Value(int index) const
+{
+    return View(index).toString();
+}
+
+QAnyStringView TFieldValues::View(int index) const
+{
+    if (index < 0 || index >= Count()) return QAnyStringView(u"");
+    return m_block->View(index);
+}
+
+qsizetype TFieldValues::Length(int index) const
+{
+    if (index < 0 || index >= Count()) return 0;
+    return m_block->End(index) - m_block->Start(index);
+}
+
+QStringView TFieldValues::Utf16(int index, std::vector<char16_t>& buffer) const
+{
+    if (index < 0 || index >= Count()) return QStringView();
+    const qsizetype start = m_block->Start(index);
+    const qsizetype length = m_block->End(index) - start;
+    if (m_block->HasWideChars()) return QStringView(reinterpret_cast<const char16_t*>(m_block->CharData()) + start, length);
+    const uchar* chars = m_block->CharData() + start;
+    buffer.resize(size_t(length));
+    for (qsizetype i = 0; i < length; ++i) buffer[size_t(i)] = chars[i];
+    return QStringView(buffer.data(), length);
+}
+
+bool TFieldValues::IsWide() const
+{
+    return m_block && m_block->HasWideChars();
+}
+
+QStringList TFieldValues::ToStringList() const
+{
+    QStringList list;
+    list.reserve(Count());
+    for (int i = 0; i < Count(); ++i) list.append(Value(i));
+    return list;
+}
+
+bool TFieldValues::operator==(const TFieldValues& other) const
+{
+    if (Count() != other.Count()) return false;
+    for (int i = 0; i < Count(); ++i)
+        if (View(i) != other.View(i)) return false;
+    return true;
+}
+
+void TFieldValues::SetValue(int index, QStringView value)
+{
+    if (index < 0) return;
+    TPieces pieces = PiecesOf(m_block, index + 1);
+    pieces[index] = value;
+    *this = TFieldValues(PackPieces(pieces));
+}
+
+void TFieldValues::AddEmpty(int count)
+{
+    if (count > 0) *this = TFieldValues(PackPieces(PiecesOf(m_block, Count() + count)));
+}
+
+void TFieldValues::DeleteValue(int index)
+{
+    if (index < 0 || index >= Count()) return;
+    TPieces pieces = PiecesOf(m_block);
+    pieces.remove(index);
+    *this = TFieldValues(PackPieces(pieces));
+}
+
+void TFieldValues::InsertEmpty(int index)
+{
+    if (index < 0) return;
+    TPieces pieces = PiecesOf(m_block, index);
+    pieces.insert(index, QAnyStringView(u""));
+    *this = TFieldValues(PackPieces(pieces));
+}
+
+// The same as taking the value, deleting it, inserting an empty value at to and setting it,
+// in one rebuild.
+void TFieldValues::MoveValue(int from, int to)
+{
+    if (from < 0 || to < 0) return;
+    TPieces pieces = PiecesOf(m_block);
+    QAnyStringView moved(u"");
+    if (from < pieces.size()) {
+        moved = pieces[from];
+        pieces.remove(from);
+    }
+    while (pieces.size() < to) pieces.append(QAnyStringView(u""));
+    pieces.insert(to, moved);
+    *this = TFieldValues(PackPieces(pieces));
+}
+
+void CopyFieldValues(const TFieldValues& source, TFieldValues& destination)
+{
+    destination = source;
+}
+
+// ---- TFieldValuesBuilder ----
+
+void TFieldValuesBuilder::Clear()
+{
+    m_chars.clear();
+    m_ends.clear();
+    m_wide = false;
+}
+
+void TFieldValuesBuilder::Append(QStringView text)
+{
+    m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + text.size());
+    m_wide = m_wide || HasWideChar(text);
+}
+
+TFieldValues TFieldValuesBuilder::Build() const
+{
+    if (m_ends.empty()) return TFieldValues();
+    const qsizetype total = m_ends.back();
+    const bool wide = m_wide && HasWideChar(QStringView(m_chars.data(), total));
+    TFieldValues::TBlock* block = TFieldValues::TBlock::Allocate(qsizetype(m_ends.size()), total, wide);
+    uchar* chars = block->CharData();
+    if (wide) {
+        std::memcpy(chars, m_chars.data(), size_t(total) * 2);
+    } else {
+        for (qsizetype i = 0; i < total; ++i) chars[i] = uchar(m_chars[size_t(i)]);
+    }
+    for (size_t i = 0; i < m_ends.size(); ++i) block->SetEnd(qsizetype(i), m_ends[i]);
+    return TFieldValues(block);
+}
+
+// ---- TRecord ----
+
+namespace {
+
+std::atomic<quint64> g_nextSerial{1};
+
+// Lets a formula read the columns of one record through its links.
+class TRecordLinkResolver : public TFoLinkResolver {
+public:
+    TRecordLinkResolver(const TRecord& record, const TColumns* columns) : m_record(record), m_columns(columns) {}
+
+    bool LinkValue(int linkNumber, QString& value) override
+    {
+        return m_columns && m_record.LinkValue(linkNumber, value, *m_columns);
+    }
+
+private:
+    const TRecord& m_record;
+    const TColumns* m_columns;
+};
+
+// Whether IsEmpty and SameAs look at the column.
+bool IsConsidered(const TColumn& column, bool skipCounters)
+{
+    return !skipCounters || (column.IsReal() && column.ColumnType() != ctCounter);
+}
+
+} // namespace
+
+TRecord::TRecord(int count) : TRecord(TFieldValues(count)) {}
+
+TRecord::TRecord(TFieldValues values) : m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed))
+{
+    m_fields.Values = std::move(values);
+}
+
+TRecord::TRecord(TFieldsArray fields)
+    : m_fields(std::move(fields)), m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed))
+{
+}
+
+QString TRecord::GetField(const TColumn& column) const
+{
+    if (column.IsReal()) return m_fields.Values.Value(column.DataIndex());
+    TRecordLinkResolver resolver(*this, column.Owner());
+    return column.Calculator()->Calculate(resolver);
+}
+
+void TRecord::SetField(const TColumn& column, QStringView value)
+{
+    if (column.IsReal() && column.DataIndex() >= 0) m_fields.Values.SetValue(column.DataIndex(), value);
+}
+
+void TRecord::EnsureIndex(int index)
+{
+    if (index >= m_fields.Values.Count()) m_fields.Values.AddEmpty(1);
+}
+
+void TRecord::PadValues(int count)
+{
+    m_fields.Values.AddEmpty(count - m_fields.Values.Count());
+}
+
+bool TRecord::IsEmpty(const TColumns& columns, bool skipCounters) const
+{
+    for (const TColumn* column : columns) {
+        if (!IsConsidered(*column, skipCounters)) continue;
+        const bool empty = column->IsReal() ? m_fields.Values.Length(column->DataIndex()) == 0
+                                            : GetField(*column).isEmpty();
+        if (!empty) return false;
+    }
+    return true;
+}
+
+bool TRecord::SameAs(const TRecord& other, const TColumns& columns, bool skipCounters) const
+{
+    for (const TColumn* column : columns) {
+        if (!IsConsidered(*column, skipCounters)) continue;
+        const bool same = column->IsReal()
+                              ? m_fields.Values.View(column->DataIndex()) == other.m_fields.Values.View(column->DataIndex())
+                              : GetField(*column) == other.GetField(*column);
+        if (!same) return false;
+    }
+    return true;
+}
+
+QString TRecord::Caption() const
+{
+    constexpr qsizetype kMaxCaption = 200;
+    QString text;
+    for (int i = 0; i < m_fields.Values.Count() && text.size() <= kMaxCaption; ++i) {
+        text += QLatin1Char(' ');
+        text += m_fields.Values.Value(i);
+    }
+    text.truncate(kMaxCaption);
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first] == QLatin1Char(' ')) ++first;
+    while (last > first && text[last - 1] == QLatin1Char(' ')) --last;
+    QString caption;
+    caption.reserve(last - first + 3);
+    caption += QLatin1Char('"');
+    caption += QStringView(text).mid(first, last - first);
+    caption += QChar(0x2026);
+    caption += QLatin1Char('"');
+    return caption;
+}
+
+bool TRecord::LinkValue(int linkNumber, QString& value, const TColumns& columns) const
+{
+    if (linkNumber < 1 || linkNumber > columns.Count()) return false;
+    value = GetField(*columns[linkNumber - 1]);
+    return true;
+}
+
+// ---- Comparison ----
+
+namespace {
+
+int CompareByColumn(const TRecord& a, const TRecord& b, const TColumn& column)
+{
+    return CompareValues(a.GetField(column), b.GetField(column), column.SortCaseSensitive());
+}
+
+} // namespace
+
+int CompareRecords(const TRecord& a, const TRecord& b, const TColumn& primary, const std::vector<TColumn*>& secondary)
+{
+    if (&a == &b) return 0;
+    if (const int r = CompareByColumn(a, b, primary)) return r;
+    for (const TColumn* column : secondary)
+        if (const int r = CompareByColumn(a, b, *column)) return r;
+    if (const TColumns* columns = primary.Owner()) {
+        for (const TColumn* column : *columns) {
+            if (column == &primary || std::find(secondary.begin(), secondary.end(), column) != secondary.end())
+                continue;
+            if (const int r = CompareByColumn(a, b, *column)) return r;
+        }
+    }
+    return a.Serial() > b.Serial() ? 1 : -1;
+}
