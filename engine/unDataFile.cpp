@@ -89,7 +89,7 @@ int ReadAttempt(TRecords& records, const QChar* text, qsizetype length, int expe
     TProgressScope progress(true);
     records.BeginUpdate();
     try {
-        records.IsMaster() ? records.FreeRecords() : records.Clear();
+        records.FreeRecords();
         records.SetCapacity(expectedLines);
         const QChar* position = text;
         qsizetype remaining = expectedLines > 0 ? length : 0;
@@ -106,7 +106,7 @@ int ReadAttempt(TRecords& records, const QChar* text, qsizetype length, int expe
         }
         if (records.Count() > 0 && (minCount != maxCount || maxCount <= 1)) result = prUneven;
     } catch (const std::exception&) {
-        records.IsMaster() ? records.FreeRecords() : records.Clear();
+        records.FreeRecords();
         result = prFailed;
     }
     records.EndUpdate();
