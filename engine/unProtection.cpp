@@ -1,0 +1,253 @@
+#include "unProtection.h"
+
+#include "baException.h"
+#include "baFileStream.h"
+#include "baStream.h"
+#include "cuLocalization.h"
+
+#include <QByteArray>
+#include <QtEndian>
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+static_assert(sizeof(TProtecter::kSignature) - 1 == TProtecter::kSignatureSize);
+static_assert(sizeof(TProtecter::kOldSignature) - 1 == TProtecter::kOldSignatureSize);
+static_assert(TProtecter::kHeaderSize == 47);
+static_assert(sizeof(TProtecter::kSalt) - 1 == crypto_pwhash_SALTBYTES);
+static_assert(sizeof(TProtecter::kKdfContext) - 1 == crypto_kdf_CONTEXTBYTES);
+static_assert(sizeof(TProtecter::kNoncePrefix) - 1 + 8 == crypto_stream_xchacha20_NONCEBYTES);
+
+namespace {
+
+constexpr int kMessageNewerFormat = 3232;
+constexpr size_t kMasterKeySize = 32;
+// The body is scrambled in pieces of whole keystream blocks (64 bytes), so that a large body
+// is never copied whole.
+constexpr qint64 kChunkSize = qint64(1) << 16;
+constexpr qint64 kKeystreamBlock = 64;
+
+void EnsureSodium()
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready) throw Exception(QStringLiteral("The cryptography library could not be started"));
+}
+
+// The padding code unit for position p of a password of n code units whose sum is sum.
+char16_t PaddingUnit(const QString& password, quint32 sum, int position)
+{
+    const quint32 unit = password.at(position % password.size()).unicode();
+    return char16_t(u'!' + (sum + 7u * quint32(position) + 13u * unit) % 94u);
+}
+
+// Argon2id of the padded password's UTF-8 bytes; every intermediate copy is wiped.
+void DeriveMasterKey(const QString& password, unsigned char* master)
+{
+    EnsureSodium();
+    TSecretText padded = TProtecter::PadPassword(password);
+    QByteArray utf8 = padded.Text().toUtf8();
+    const int failed = crypto_pwhash(master, kMasterKeySize, utf8.constData(), size_t(utf8.size()),
+                                     reinterpret_cast<const unsigned char*>(TProtecter::kSalt),
+                                     TProtecter::kPasswordHashOps, TProtecter::kPasswordHashMemory,
+                                     crypto_pwhash_ALG_ARGON2ID13);
+    WipeBytes(utf8);
+    if (failed) throw Exception(QStringLiteral("Not enough memory to derive the key of the password"));
+}
+
+// The 24-byte nonce of a body of the given length.
+std::array<unsigned char, crypto_stream_xchacha20_NONCEBYTES> BodyNonce(qint64 length)
+{
+    std::array<unsigned char, crypto_stream_xchacha20_NONCEBYTES> nonce{};
+    constexpr size_t prefixSize = sizeof(TProtecter::kNoncePrefix) - 1;
+    std::memcpy(nonce.data(), TProtecter::kNoncePrefix, prefixSize);
+    qToLittleEndian(quint64(length), nonce.data() + prefixSize);
+    return nonce;
+}
+
+// Reads the 47 bytes of the header, refusing a newer format; raises "Stream read error" when
+// they are not all there. Neither the signature nor the check record is compared.
+void ReadHeader(TStream& source)
+{
+    std::array<unsigned char, TProtecter::kHeaderSize> header{};
+    source.ReadBuffer(header.data(), TProtecter::kSignatureSize + 2);
+    if (qFromLittleEndian<quint16>(header.data() + TProtecter::kSignatureSize) > TProtecter::kFormat)
+        throw EStreamError(LoadMessage(kMessageNewerFormat));
+    source.ReadBuffer(header.data() + TProtecter::kSignatureSize + 2, TProtectionKeys::kCheckSize);
+}
+
+// True when the file is longer than the signature and its next bytes equal it.
+bool StartsWith(TStream& file, qint64 fileSize, const char* signature, int signatureSize)
+{
+    if (fileSize <= signatureSize) return false;
+    char bytes[TProtecter::kSignatureSize];
+    file.ReadBuffer(bytes, signatureSize);
+    return std::memcmp(bytes, signature, size_t(signatureSize)) == 0;
+}
+
+} // namespace
+
+// ---- Secrets in memory ----
+
+void WipeString(QString& text)
+{
+    if (text.isDetached()) sodium_memzero(text.data(), size_t(text.size()) * sizeof(QChar));
+    text = QString();
+}
+
+void WipeBytes(QByteArray& bytes)
+{
+    if (bytes.isDetached()) sodium_memzero(bytes.data(), size_t(bytes.size()));
+    bytes = QByteArray();
+}
+
+TSecretText::TSecretText(QStringView text) : m_text(text.data(), text.size()) {}
+
+TSecretText::TSecretText(QString&& text) : m_text(std::move(text))
+{
+    if (!m_text.isDetached()) m_text = QString(m_text.constData(), m_text.size());
+}
+
+TSecretText::TSecretText(TSecretText&& other) noexcept : m_text(std::move(other.m_text)) {}
+
+TSecretText& TSecretText::operator=(TSecretText&& other) noexcept
+{
+    if (this != &other) {
+        WipeString(m_text);
+        m_text = std::move(other.m_text);
+    }
+    return *this;
+}
+
+TSecretText::~TSecretText()
+{
+    WipeString(m_text);
+}
+
+// ---- Keys ----
+
+TProtectionKeys::TProtectionKeys(const QString& password)
+{
+    unsigned char master[kMasterKeySize];
+    DeriveMasterKey(password, master);
+    unsigned char check[crypto_kdf_BYTES_MIN];
+    crypto_kdf_derive_from_key(check, sizeof check, TProtecter::kCheckSubkeyId, TProtecter::kKdfContext, master);
+    crypto_kdf_derive_from_key(m_bodyKey.data(), m_bodyKey.size(), TProtecter::kBodySubkeyId,
+                               TProtecter::kKdfContext, master);
+    std::memcpy(m_checkRecord.data(), check, kCheckSize);
+    sodium_memzero(check, sizeof check);
+    sodium_memzero(master, sizeof master);
+}
+
+TProtectionKeys::~TProtectionKeys()
+{
+    sodium_memzero(m_checkRecord.data(), m_checkRecord.size());
+    sodium_memzero(m_bodyKey.data(), m_bodyKey.size());
+}
+
+bool TProtectionKeys::Verifies(const unsigned char* stored) const
+{
+    return sodium_memcmp(stored, m_checkRecord.data(), kCheckSize) == 0;
+}
+
+void TProtectionKeys::Scramble(TStream& body) const
+{
+    const qint64 size = body.GetSize();
+    const auto nonce = BodyNonce(size);
+    QByteArray chunk;
+    // From the last piece to the first; a piece starts on a keystream block, whose number
+    // tells the cipher where in the keystream it stands.
+    for (qint64 start = size > 0 ? (size - 1) / kChunkSize * kChunkSize : -1; start >= 0; start -= kChunkSize) {
+        const qint64 count = std::min(kChunkSize, size - start);
+        chunk.resize(qsizetype(count));
+        auto* bytes = reinterpret_cast<unsigned char*>(chunk.data());
+        body.SetPosition(start);
+        body.ReadBuffer(bytes, count);
+        crypto_stream_xchacha20_xor_ic(bytes, bytes, quint64(count), nonce.data(), quint64(start / kKeystreamBlock),
+                                       m_bodyKey.data());
+        body.SetPosition(start);
+        body.WriteBuffer(bytes, count);
+    }
+    body.SetPosition(0);
+}
+
+// ---- The container ----
+
+TSecretText TProtecter::PadPassword(const QString& password)
+{
+    const qsizetype length = password.size();
+    if (length == 0 || length >= kPaddedLength) return TSecretText(password);
+    quint32 sum = 0;
+    for (QChar unit : password) sum += unit.unicode();
+    QString padded(kPaddedLength, Qt::Uninitialized);
+    std::copy(password.cbegin(), password.cend(), padded.begin());
+    for (int position = int(length); position < kPaddedLength; ++position)
+        padded[position] = PaddingUnit(password, sum, position);
+    return TSecretText(std::move(padded));
+}
+
+TProtectedFileKind TProtecter::GetFileKind(const QString& fileName)
+{
+    try {
+        TFileStream file(fileName, TFileMode::OpenRead);
+        const qint64 size = file.GetSize();
+        if (StartsWith(file, size, kSignature, kSignatureSize)) return pfProtected;
+        file.SetPosition(0);
+        if (StartsWith(file, size, kOldSignature, kOldSignatureSize)) return pfOldProtected;
+    } catch (const std::exception&) {
+        // A file that cannot be opened or read is no protected file.
+    }
+    return pfPlain;
+}
+
+bool TProtecter::CheckPassword(const QString& fileName, const QString& password)
+{
+    if (password.isEmpty()) return false;
+    const TProtectionKeys keys(password);
+    return CheckPassword(fileName, keys);
+}
+
+bool TProtecter::CheckPassword(const QString& fileName, const TProtectionKeys& keys)
+{
+    std::array<unsigned char, kHeaderSize> header{};
+    {
+        TFileStream file(fileName, TFileMode::OpenRead);
+        file.ReadBuffer(header.data(), kHeaderSize);
+    }
+    return keys.Verifies(header.data() + kSignatureSize + 2);
+}
+
+void TProtecter::Save(TMemoryStream& body, const QString& password, TStream& dest)
+{
+    const TProtectionKeys keys(password);
+    Save(body, keys, dest);
+}
+
+void TProtecter::Save(TMemoryStream& body, const TProtectionKeys& keys, TStream& dest)
+{
+    keys.Scramble(body);
+    unsigned char format[2];
+    qToLittleEndian(kFormat, format);
+    dest.WriteBuffer(kSignature, kSignatureSize);
+    dest.WriteBuffer(format, sizeof format);
+    dest.WriteBuffer(keys.CheckRecord().data(), TProtectionKeys::kCheckSize);
+    dest.CopyFrom(body, 0);
+}
+
+void TProtecter::Load(TStream& source, const QString& password, TMemoryStream& body)
+{
+    const TProtectionKeys keys(password);
+    Load(source, keys, body);
+}
+
+void TProtecter::Load(TStream& source, const TProtectionKeys& keys, TMemoryStream& body)
+{
+    ReadHeader(source);
+    const qint64 size = std::max<qint64>(source.GetSize() - source.GetPosition(), 0);
+    body.SetSize(size);
+    body.SetPosition(0);
+    if (size > 0) body.CopyFrom(source, size);
+    keys.Scramble(body);
+}
