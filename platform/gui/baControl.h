@@ -240,34 +240,16 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override
     {
-        int key = HookKey(*event);
-        const TShiftState shift = KeyShiftState(*event);
         const bool claimed = ClaimsKey(*event);
-        bool passOn = false;
-        Dispatch(event, [&] {
-            KeyDown(key, shift);
-            passOn = key != 0;
-        });
-        if (passOn)
-            Dispatch(event, [&] { QtBase::keyPressEvent(event); });
-        else
-            event->accept();
+        DispatchKey(event, [this](int& key, TShiftState shift) { KeyDown(key, shift); },
+                    [this](QKeyEvent* e) { QtBase::keyPressEvent(e); });
         if (claimed) event->accept();
     }
     void keyReleaseEvent(QKeyEvent* event) override
     {
         if (event->isAutoRepeat()) return QtBase::keyReleaseEvent(event);
-        int key = HookKey(*event);
-        const TShiftState shift = KeyShiftState(*event);
-        bool passOn = false;
-        Dispatch(event, [&] {
-            KeyUp(key, shift);
-            passOn = key != 0;
-        });
-        if (passOn)
-            Dispatch(event, [&] { QtBase::keyReleaseEvent(event); });
-        else
-            event->accept();
+        DispatchKey(event, [this](int& key, TShiftState shift) { KeyUp(key, shift); },
+                    [this](QKeyEvent* e) { QtBase::keyReleaseEvent(e); });
     }
 
     void paintEvent(QPaintEvent* event) override { Dispatch(event, [&] { Paint(); }); }
@@ -292,6 +274,22 @@ private:
         m_event = event;
         Guard(std::forward<Action>(action));
         m_event = outer;
+    }
+
+    // The hook sees the key first; the Qt class gets it unless the hook consumed it or raised.
+    template <typename Hook, typename QtHandler>
+    void DispatchKey(QKeyEvent* event, Hook hook, QtHandler qtHandler)
+    {
+        int key = HookKey(*event);
+        bool passOn = false;
+        Dispatch(event, [&] {
+            hook(key, KeyShiftState(*event));
+            passOn = key != 0;
+        });
+        if (passOn)
+            Dispatch(event, [&] { qtHandler(event); });
+        else
+            event->accept();
     }
 
     bool ClaimsKey(const QKeyEvent& event)
