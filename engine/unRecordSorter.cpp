@@ -111,15 +111,16 @@ int TRecordSorter::CompareKey(TKey& key, const TEntry& a, const TEntry& b)
                              key.Classes[size_t(b.Slot)].Unpack(), key.CaseSensitive);
 }
 
+// The entries may be in any order by now: the caches are filled by slot.
 void TRecordSorter::Build(TKey& key)
 {
     if (key.Column->IsVirtual()) {
-        key.Texts.reserve(m_entries.size());
-        for (const TEntry& entry : m_entries) key.Texts.push_back(entry.Record->GetField(*key.Column));
+        key.Texts.resize(m_entries.size());
+        for (const TEntry& entry : m_entries) key.Texts[size_t(entry.Slot)] = entry.Record->GetField(*key.Column);
     }
-    key.Classes.reserve(m_entries.size());
+    key.Classes.resize(m_entries.size());
     for (const TEntry& entry : m_entries)
-        key.Classes.push_back(TPackedClass::Pack(ClassifyValue(Text(key, entry, m_bufferA), m_formats)));
+        key.Classes[size_t(entry.Slot)] = TPackedClass::Pack(ClassifyValue(Text(key, entry, m_bufferA), m_formats));
     key.Built = true;
 }
 
