@@ -1,0 +1,358 @@
+#include "unExport.h"
+
+#include "baException.h"
+#include "baSafeFile.h"
+#include "cuCodeWriter.h"
+#include "cuKnot.h"
+#include "cuProgress.h"
+#include "cuUtils.h"
+#include "unColumns.h"
+#include "unOptions.h"
+#include "unRecord.h"
+
+#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// ---- The fixed texts of the formats, in format order ----
+
+struct TFormatTexts {
+    const char16_t* Name;
+    const char16_t* Extension;
+    const char16_t* Filter;
+};
+
+constexpr std::array<TFormatTexts, kExportFormatCount> kFormatTexts = {{
+    {u"CSV", u"csv", u"CSV (*.csv)|*.csv"},
+    {u"Text (Tab)", u"txt", u"Text (*.txt)|*.txt"},
+    {u"HTML", u"html", u"HTML, HTM (*.html, *.htm)|*.html;*.htm"},
+    {u"Excel", u"xls", u"Excel (*.xls)|*.xls"},
+    {u"Excel (COM)", u"xls", u"Excel (*.xls)|*.xls"},
+    {u"INI", u"ini", u"INI (*.ini)|*.ini"},
+    {u"XML", u"xml", u"XML (*.xml)|*.xml"},
+    {u"Word (COM)", u"doc", u"Word (*.doc)|*.doc"},
+    {u"DBF", u"dbf", u"DBF (*.dbf)|*.dbf"},
+}};
+
+const TFormatTexts& FormatTexts(TExportFormat format)
+{
+    return kFormatTexts[size_t(format)];
+}
+
+// ---- Shared pieces of the text formats ----
+
+// A value with every CR taken out, so that a line break inside it becomes a plain LF, which
+// the text writer turns into a line end of the file.
+QString WithoutCR(QString value)
+{
+    value.remove(u'\r');
+    return value;
+}
+
+// Writes the captions of the selected columns, or the values of one record, as one line:
+// each item written by append, the separator between items.
+template <typename Append>
+void WriteItemLine(const TExportJob& job, QString& line, QChar separator, Append append)
+{
+    line.resize(0);
+    for (int k = 0; k < int(job.Columns().size()); ++k) {
+        if (k > 0) line += separator;
+        append(line, k);
+    }
+    job.Text()->WriteLine(line);
+}
+
+// ---- CSV ----
+
+// The data file's name with its extension replaced by ".gg" (appended when it has none).
+QString CompanionFileName(const QString& fileName)
+{
+    const qsizetype nameStart = fileName.lastIndexOf(u'/') + 1;
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return (dot >= nameStart ? fileName.left(dot) : fileName) + QStringLiteral(".gg");
+}
+
+// A detached real column with the settings that both kinds of column have. The CSV file
+// holds a virtual column's computed values, so the companion file must declare it as a real
+// column: as a virtual one it would compute them anew from other columns, or fail.
+std::unique_ptr<TColumn> RealColumnLike(const TColumn& column)
+{
+    auto copy = std::make_unique<TColumn>(false);
+    const TNodePtr<TKnot> settings = MakeNode<TKnot>();
+    column.SaveToKnot(*settings);
+    copy->LoadFromNode(*settings);
+    return copy;
+}
+
+// The companion file of a CSV export: the exported columns, so that the CSV file opens as a
+// table with the same captions and settings. Failing to write it must not cost the export
+// itself: the error is shown and the export goes on.
+void WriteCsvCompanion(const TExportJob& job)
+{
+    try {
+        std::vector<std::unique_ptr<TColumn>> copies;
+        std::vector<TColumn*> columns;
+        for (TColumn* column : job.Columns())
+            columns.push_back(column->IsReal() ? column : copies.emplace_back(RealColumnLike(*column)).get());
+        const TNodePtr<TKnot> root = MakeNode<TKnot>(QStringLiteral("Table"));
+        WriteColumnsToKnot(*root->AddKnot(QStringLiteral("Columns")), columns);
+        root->SaveToFile(CompanionFileName(job.FileName()));
+    } catch (const Exception& error) {
+        ShowMessageBox(error.Message(), QString(), mbOK | mbIconError);
+    }
+}
+
+void WriteCsv(const TExportJob& job)
+{
+    const TExportCategory& options = Options().Export();
+    const QChar separator = DataSeparatorOfIndex(options.SeparatorCSV().Value());
+    const bool quoteAll = Options().Other().QuoteAllFields().Value();
+    QString line;
+    if (options.ShowHeadCSV().Value())
+        WriteItemLine(job, line, separator, [&](QString& out, int k) {
+            AppendDelimitedValue(out, job.Columns()[size_t(k)]->Caption(), separator, quoteAll);
+        });
+    QString holder;
+    job.ForEachRecord([&](const TRecord& record, int) {
+        WriteItemLine(job, line, separator, [&](QString& out, int k) {
+            AppendDelimitedValue(out, job.View(record, k, holder), separator, quoteAll);
+        });
+    });
+    // Written before the exporter commits the CSV file: an export that failed on the way
+    // leaves no companion behind.
+    if (options.MakeGG().Value()) WriteCsvCompanion(job);
+}
+
+// ---- Text with TAB separators ----
+
+void WriteTabText(const TExportJob& job)
+{
+    const QChar separator = u'\t';
+    QString line;
+    if (Options().Export().ShowHeadTXT().Value())
+        WriteItemLine(job, line, separator, [&](QString& out, int k) { out += job.Columns()[size_t(k)]->Caption(); });
+    job.ForEachRecord([&](const TRecord& record, int) {
+        WriteItemLine(job, line, separator, [&](QString& out, int k) { out += WithoutCR(job.Value(record, k)); });
+    });
+}
+
+// ---- INI ----
+
+void WriteIni(const TExportJob& job)
+{
+    TExportTextWriter& text = *job.Text();
+    job.ForEachRecord([&](const TRecord& record, int index) {
+        text.WriteLine(QStringLiteral("[%1]").arg(index + 1));
+        for (int k = 0; k < int(job.Columns().size()); ++k)
+            text.WriteLine(job.Columns()[size_t(k)]->Caption() + u'=' + WithoutCR(job.Value(record, k)));
+        text.WriteLine(QStringView());
+    });
+}
+
+// ---- XML ----
+
+// The characters XML 1.0 allows: of the control characters only TAB, LF and CR, which are
+// kept (escaped); a file holding any other one, even as a reference, is not well-formed.
+bool IsXmlControlAllowed(char16_t c)
+{
+    return c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// Element text: the control characters XML forbids left out, the rest escaped.
+QString XmlText(QString text)
+{
+    text.removeIf([](QChar c) { return !IsXmlControlAllowed(c.unicode()); });
+    return THtmlCodeWriter::EncodeText(text);
+}
+
+// "<name>text</name>" after the indentation.
+QString XmlElementLine(QStringView indent, const QString& name, const QString& text)
+{
+    return QStringLiteral("%1<%2>%3</%2>").arg(indent, name, XmlText(text));
+}
+
+void WriteXml(const TExportJob& job)
+{
+    TExportTextWriter& text = *job.Text();
+    const int columnCount = int(job.Columns().size());
+    text.WriteLine(u"<?xml version=\"1.0\"?>");
+    text.WriteLine(u"<table>");
+    text.WriteLine(u"\t<columns>");
+    for (int k = 0; k < columnCount; ++k)
+        text.WriteLine(XmlElementLine(u"\t\t", u'c' + QString::number(k + 1), job.Columns()[size_t(k)]->Caption()));
+    text.WriteLine(u"\t</columns>");
+    text.WriteLine(u"\t<records>");
+    job.ForEachRecord([&](const TRecord& record, int) {
+        text.WriteLine(u"\t\t<r>");
+        for (int k = 0; k < columnCount; ++k)
+            text.WriteLine(XmlElementLine(u"\t\t\t", u'i' + QString::number(k + 1), job.Value(record, k)));
+        text.WriteLine(u"\t\t</r>");
+    });
+    text.WriteLine(u"\t</records>");
+    text.WriteLine(u"</table>");
+}
+
+// ---- The writers of the formats ----
+
+std::array<TExportFormatWriter, kExportFormatCount>& FormatWriters()
+{
+    static std::array<TExportFormatWriter, kExportFormatCount> writers = [] {
+        std::array<TExportFormatWriter, kExportFormatCount> table;
+        table[efCSV] = {eoText, WriteCsv};
+        table[efText] = {eoText, WriteTabText};
+        table[efINI] = {eoText, WriteIni};
+        table[efXML] = {eoText, WriteXml};
+        return table;
+    }();
+    return writers;
+}
+
+const TExportFormatWriter& WriterOf(TExportFormat format)
+{
+    const TExportFormatWriter& writer = FormatWriters()[size_t(format)];
+    if (!writer.Write)
+        throw Exception(QStringLiteral("The export format \"%1\" is not available.").arg(FormatTexts(format).Name));
+    return writer;
+}
+
+// The columns flagged for export (for print), in column order.
+std::vector<TColumn*> SelectColumns(const TColumns& columns, bool forPrint)
+{
+    std::vector<TColumn*> selected;
+    for (TColumn* column : columns)
+        if (forPrint ? column->ToPrint() : column->ToExport()) selected.push_back(column);
+    return selected;
+}
+
+// The progress of one export, started at 0 of the record count and finished however the
+// export ends.
+class TExportProgress {
+public:
+    explicit TExportProgress(int count)
+    {
+        TProgress::Start(QString());
+        TProgress::Step(0, count);
+    }
+    ~TExportProgress() { TProgress::Finish(); }
+    TExportProgress(const TExportProgress&) = delete;
+    TExportProgress& operator=(const TExportProgress&) = delete;
+};
+
+} // namespace
+
+// ---- TExportTextWriter ----
+
+void TExportTextWriter::WriteLine(QStringView line)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t c = line[i].unicode();
+        if (c != u'\r' && c != u'\n') continue;
+        m_writer.WriteLine(line.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < line.size() && line[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    m_writer.WriteLine(line.sliced(start));
+}
+
+// ---- TExportJob ----
+
+TExportJob::TExportJob(const TRecords& records, std::span<TColumn* const> columns, const QString& fileName,
+                       const QString& title, bool forPrint, bool cardMode)
+    : m_records(records), m_columns(columns), m_fileName(fileName), m_title(title), m_forPrint(forPrint),
+      m_cardMode(cardMode), m_showProgress(Options().Other().ShowProgress().Value())
+{
+}
+
+void TExportJob::Step(int index) const
+{
+    if (m_showProgress) TProgress::Step(index, m_records.Count());
+}
+
+QString TExportJob::Value(const TRecord& record, int k) const
+{
+    return record.GetField(*m_columns[size_t(k)]);
+}
+
+QAnyStringView TExportJob::View(const TRecord& record, int k, QString& holder) const
+{
+    const TColumn& column = *m_columns[size_t(k)];
+    if (column.IsReal()) return record.Values().View(column.DataIndex());
+    holder = record.GetField(column);
+    return holder;
+}
+
+// ---- Registration ----
+
+TExportFormatWriter SetExportFormatWriter(TExportFormat format, TExportFormatWriter writer)
+{
+    return std::exchange(FormatWriters()[size_t(format)], std::move(writer));
+}
+
+// ---- TRecordsExporter ----
+
+void TRecordsExporter::Export(TExportFormat format, const QString& fileName, const QString& title, bool forPrint,
+                              bool cardMode)
+{
+    const std::vector<TColumn*> columns = SelectColumns(m_records.Columns(), forPrint);
+    TExportJob job(m_records, columns, fileName, title, forPrint, cardMode);
+    Run(job, format, nullptr);
+}
+
+void TRecordsExporter::ExportHtmlForPrint(TStream& stream, const QString& title, bool cardMode)
+{
+    const std::vector<TColumn*> columns = SelectColumns(m_records.Columns(), true);
+    TExportJob job(m_records, columns, QString(), title, true, cardMode);
+    Run(job, efHTML, &stream);
+}
+
+void TRecordsExporter::Run(TExportJob& job, TExportFormat format, TStream* printStream) const
+{
+    const TExportFormatWriter& writer = WriterOf(format);
+    TExportProgress progress(m_records.Count());
+    if (printStream) {
+        WriteText(job, writer, *printStream);
+    } else if (writer.Output == eoOwn) {
+        writer.Write(job);
+    } else {
+        TSafeFileStream file(job.FileName());
+        if (writer.Output == eoText) {
+            WriteText(job, writer, file);
+        } else {
+            job.m_stream = &file;
+            writer.Write(job);
+        }
+        file.Commit();
+    }
+}
+
+void TRecordsExporter::WriteText(TExportJob& job, const TExportFormatWriter& writer, TStream& stream)
+{
+    TExportTextWriter text(stream);
+    job.m_text = &text;
+    writer.Write(job);
+    text.Flush();
+}
+
+QString TRecordsExporter::GetFormatName(TExportFormat format)
+{
+    return QString::fromUtf16(FormatTexts(format).Name);
+}
+
+QString TRecordsExporter::GetDefaultExt(TExportFormat format)
+{
+    return QString::fromUtf16(FormatTexts(format).Extension);
+}
+
+QString TRecordsExporter::GetFilter(TExportFormat format)
+{
+    return QString::fromUtf16(FormatTexts(format).Filter);
+}
+
+bool TRecordsExporter::NeedsFileName(TExportFormat format)
+{
+    return !((format == efExcelCOM || format == efWordCOM) && Options().Export().ViewCOM().Value());
+}
