@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr char16_t kCR = u'\r';
-constexpr char16_t kLF = u'\n';
 // Message 3232: "Unable to load password-protected file created with newer program version".
 constexpr int kNewerVersionMessage = 3232;
 // The largest version number that still names a version of the record stream.
@@ -72,16 +70,11 @@ private:
 
 // ---- Reading delimited text ----
 
-void SkipLineEnd(const QChar*& position, qsizetype& remaining)
-{
-    if (remaining > 0 && *position == kCR) ++position, --remaining;
-    if (remaining > 0 && *position == kLF) ++position, --remaining;
-}
-
-// One attempt to read the whole text with one separator (TRecords::ParseText), every record
-// padded to padTo values as it is built.
-int ReadAttempt(TRecords& records, const QChar* text, qsizetype length, int expectedLines, QChar separator, int padTo,
-                int& fieldCount)
+// One attempt to read the whole text with one separator (TRecords::ParseText): readLines
+// hands every line to the handler it is given. Every record is padded to padTo values as it
+// is built.
+template <typename ReadLines>
+int ReadAttempt(TRecords& records, int expectedLines, int padTo, int& fieldCount, ReadLines readLines)
 {
     int minCount = 0;
     int maxCount = 0;
@@ -91,18 +84,15 @@ int ReadAttempt(TRecords& records, const QChar* text, qsizetype length, int expe
     try {
         records.FreeRecords();
         records.SetCapacity(expectedLines);
-        const QChar* position = text;
-        qsizetype remaining = expectedLines > 0 ? length : 0;
-        TFieldValuesBuilder& builder = RecordBuilder();
-        while (remaining > 0) {
-            progress.Step(records.Count(), expectedLines);
-            ReadDelimitedFields(position, remaining, separator, builder);
-            const int count = builder.ValueCount();
-            minCount = records.Count() == 0 ? count : std::min(minCount, count);
-            maxCount = std::max(maxCount, count);
-            while (builder.ValueCount() < padTo) builder.EndValue();
-            records.Add(std::make_unique<TRecord>(builder.Build()));
-            SkipLineEnd(position, remaining);
+        if (expectedLines > 0) {
+            readLines([&](TFieldValuesBuilder& values) {
+                progress.Step(records.Count(), expectedLines);
+                const int count = values.ValueCount();
+                minCount = records.Count() == 0 ? count : std::min(minCount, count);
+                maxCount = std::max(maxCount, count);
+                while (values.ValueCount() < padTo) values.EndValue();
+                records.Add(std::make_unique<TRecord>(values.Build()));
+            });
         }
         if (records.Count() > 0 && (minCount != maxCount || maxCount <= 1)) result = prUneven;
     } catch (const std::exception&) {
@@ -114,23 +104,17 @@ int ReadAttempt(TRecords& records, const QChar* text, qsizetype length, int expe
     return result;
 }
 
-int ExpectedLines(const QString& text)
-{
-    return int(std::min<qsizetype>(CountTextLines(text.constData(), text.size()), INT_MAX));
-}
-
 // The separator that reading without a forced one takes, or a stream error when none
 // reads; padTo receives the field count it gives.
-QChar DetectSeparator(const QString& text, int expectedLines, int& padTo)
+QChar DetectSeparator(const TTextScan& scan, int& padTo)
 {
     const int optionIndex = Options().Main().SeparatorIndex().Value();
-    if (expectedLines == 0) return DataSeparatorOfIndex(optionIndex);
+    if (scan.Lines == 0) return DataSeparatorOfIndex(optionIndex);
     // A list cannot take that many records: every attempt would fail.
-    if (expectedLines > kMaxListSize) throw EStreamError();
-    const auto outcomes = ScanDelimitedText(text.constData(), text.size());
-    const int chosen = ChooseDataSeparator(outcomes, optionIndex);
-    if (outcomes[size_t(chosen)].Result == prFailed) throw EStreamError();
-    padTo = outcomes[size_t(chosen)].FieldCount;
+    if (scan.Lines > kMaxListSize) throw EStreamError();
+    const int chosen = ChooseDataSeparator(scan.Outcomes, optionIndex);
+    if (scan.Outcomes[size_t(chosen)].Result == prFailed) throw EStreamError();
+    padTo = scan.Outcomes[size_t(chosen)].FieldCount;
     return kDataSeparators[size_t(chosen)];
 }
 
@@ -373,19 +357,20 @@ std::unique_ptr<TRecord> TRecord::CreateFromBinary100(TStream& stream)
 
 int TRecords::ParseText(const QChar* text, qsizetype length, int expectedLines, QChar separator, int& fieldCount)
 {
-    return ReadAttempt(*this, text, length, expectedLines, separator, 0, fieldCount);
+    return ReadAttempt(*this, expectedLines, 0, fieldCount,
+                       [&](const TLineHandler& take) { ReadDelimitedLines(text, length, separator, take); });
 }
 
 int TRecords::LoadFromText(TStream& stream, QChar separator, int minFieldCount)
 {
-    QString text = ReadDataText(stream);
-    const int expectedLines = ExpectedLines(text);
+    TDataText text(stream);
+    const int expectedLines = int(std::min<qsizetype>(text.Scan().Lines, INT_MAX));
     int padTo = 0;
-    const QChar used = separator.isNull() ? DetectSeparator(text, expectedLines, padTo) : separator;
+    const QChar used = separator.isNull() ? DetectSeparator(text.Scan(), padTo) : separator;
     padTo = std::max(padTo, minFieldCount);
     int fieldCount = 0;
-    const int result = ReadAttempt(*this, text.constData(), text.size(), expectedLines, used, padTo, fieldCount);
-    text = QString(); // the records hold the values now
+    const int result = ReadAttempt(*this, expectedLines, padTo, fieldCount,
+                                   [&](const TLineHandler& take) { text.ReadLines(used, take); });
     if (result == prFailed) throw EStreamError();
     const int fields = std::max(fieldCount, minFieldCount);
     if (fields > padTo)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -18,16 +19,143 @@ constexpr char16_t kQuote = u'"';
 constexpr char16_t kCR = u'\r';
 constexpr char16_t kLF = u'\n';
 
-bool IsLineEnd(QChar c)
+template <typename Unit>
+bool IsLineEnd(Unit c)
 {
     return c == kCR || c == kLF;
 }
 
+// ---- Code units ----
+//
+// The readers work on UTF-16 text and, to spare a large file its decoded copy, straight on
+// UTF-8 or Windows-1252 bytes. Every character that steers them (quote, CR, LF, the
+// separators) is ASCII, and an ASCII byte is never part of a longer UTF-8 sequence, so the
+// same state machines serve all three; only turning a run of units into characters and
+// counting characters differ.
+
+// How the counting pass sees a unit.
+enum TCharClass : unsigned char {
+    ccPlain,
+    ccQuote,
+    ccLineEnd,
+    ccContinuation, // UTF-8: a byte after the first of a sequence (adds no UTF-16 unit)
+    ccLead4,        // UTF-8: the first byte of a four-byte sequence (two UTF-16 units)
+    ccSeparator0,   // ccSeparator0 + k: kDataSeparators[k]
+};
+
+struct TClassTable {
+    unsigned char Of[256] = {};
+
+    explicit TClassTable(bool utf8)
+    {
+        Of[kQuote] = ccQuote;
+        Of[kCR] = ccLineEnd;
+        Of[kLF] = ccLineEnd;
+        for (size_t k = 0; k < kDataSeparators.size(); ++k)
+            Of[kDataSeparators[k]] = static_cast<unsigned char>(ccSeparator0 + k);
+        if (!utf8) return;
+        for (int byte = 0x80; byte < 0xC0; ++byte) Of[byte] = ccContinuation;
+        for (int byte = 0xF0; byte < 0xF8; ++byte) Of[byte] = ccLead4;
+    }
+};
+
+const TClassTable kPlainClasses(false);
+const TClassTable kUtf8Classes(true);
+
+bool IsAscii(const uchar* bytes, qsizetype count)
+{
+    for (qsizetype i = 0; i < count; ++i)
+        if (bytes[i] >= 0x80) return false;
+    return true;
+}
+
+// Bytes that are their own characters (Latin-1) appended without decoding.
+void AppendWidened(TFieldValuesBuilder& values, const uchar* bytes, qsizetype count)
+{
+    thread_local std::vector<char16_t> wide;
+    wide.assign(bytes, bytes + count);
+    values.Append(QStringView(wide.data(), count));
+}
+
+struct TUtf16Units {
+    using Unit = char16_t;
+    static unsigned char Class(Unit c) { return c < 256 ? kPlainClasses.Of[c] : static_cast<unsigned char>(ccPlain); }
+    static qsizetype Length(const Unit*, qsizetype count) { return count; }
+    static void Append(TFieldValuesBuilder& values, const Unit* units, qsizetype count)
+    {
+        values.Append(QStringView(units, count));
+    }
+};
+
+// Valid UTF-8, cut only between sequences.
+struct TUtf8Units {
+    using Unit = uchar;
+    static unsigned char Class(Unit c) { return kUtf8Classes.Of[c]; }
+    static qsizetype Length(const Unit* bytes, qsizetype count)
+    {
+        qsizetype length = 0;
+        for (qsizetype i = 0; i < count; ++i) length += ((bytes[i] & 0xC0) != 0x80) + (bytes[i] >= 0xF0);
+        return length;
+    }
+    static void Append(TFieldValuesBuilder& values, const Unit* bytes, qsizetype count)
+    {
+        if (IsAscii(bytes, count)) AppendWidened(values, bytes, count);
+        else values.Append(QString::fromUtf8(reinterpret_cast<const char*>(bytes), count));
+    }
+};
+
+struct TWindows1252Units {
+    using Unit = uchar;
+    static unsigned char Class(Unit c) { return kPlainClasses.Of[c]; }
+    static qsizetype Length(const Unit*, qsizetype count) { return count; }
+    static void Append(TFieldValuesBuilder& values, const Unit* bytes, qsizetype count)
+    {
+        // Only 0x80..0x9F differ from Latin-1.
+        const bool latin1 = std::none_of(bytes, bytes + count, [](uchar b) { return b >= 0x80 && b < 0xA0; });
+        if (latin1) AppendWidened(values, bytes, count);
+        else values.Append(DecodeWindows1252(reinterpret_cast<const char*>(bytes), count));
+    }
+};
+
+template <typename Unit>
+const Unit* SkipLineEnd(const Unit* p, const Unit* end)
+{
+    if (p < end && *p == kCR) ++p;
+    if (p < end && *p == kLF) ++p;
+    return p;
+}
+
+// A line is complete when a unit follows the one that ended it (so that a CR LF is never
+// cut in two), or when the text ends there.
+template <typename Unit>
+bool LineComplete(const Unit* stop, const Unit* end, bool atEnd)
+{
+    return atEnd || end - stop >= 2;
+}
+
 // ---- Reading one line ----
 
-// The end of the run of characters from p on that the reader copies as they are: outside
-// quotes up to a line end, a quote or the separator; inside quotes up to a quote.
-const QChar* PlainRunEnd(const QChar* p, const QChar* end, QChar separator, bool inQuotes)
+template <typename Units>
+void AppendChecked(TFieldValuesBuilder& values, const typename Units::Unit* units, qsizetype count)
+{
+    if (count <= 0) return;
+    // A run never makes more characters than it has units: only a long one needs counting.
+    const qsizetype length = values.CurrentLength();
+    if (length + count > kMaxValueLength && length + Units::Length(units, count) > kMaxValueLength)
+        throw EStreamError();
+    Units::Append(values, units, count);
+}
+
+void EndValueChecked(TFieldValuesBuilder& values)
+{
+    if (values.ValueCount() == kMaxLineValues) throw EStreamError();
+    values.EndValue();
+}
+
+// The end of the run of units from p on that the reader takes as they are: outside quotes up
+// to a line end, a quote or the separator; inside quotes up to a quote.
+template <typename Unit>
+const Unit* PlainRunEnd(const Unit* p, const Unit* end, char16_t separator, bool inQuotes)
 {
     if (inQuotes) {
         while (p < end && *p != kQuote) ++p;
@@ -37,239 +165,25 @@ const QChar* PlainRunEnd(const QChar* p, const QChar* end, QChar separator, bool
     return p;
 }
 
-void AppendChecked(TFieldValuesBuilder& values, QStringView chars)
+// ReadDelimitedFields over any units; returns the unit that ended the line.
+template <typename Units>
+const typename Units::Unit* ReadFields(const typename Units::Unit* p, const typename Units::Unit* end,
+                                       char16_t separator, TFieldValuesBuilder& values)
 {
-    if (chars.isEmpty()) return;
-    if (values.CurrentLength() + chars.size() > kMaxValueLength) throw EStreamError();
-    values.Append(chars);
-}
-
-void EndValueChecked(TFieldValuesBuilder& values)
-{
-    if (values.ValueCount() == kMaxLineValues) throw EStreamError();
-    values.EndValue();
-}
-
-// ---- The counting pass ----
-
-// How the counting pass sees a character below 128; every other character is plain.
-enum TCharClass : unsigned char { ccPlain, ccQuote, ccLineEnd, ccSeparator0 };
-
-struct TCharClasses {
-    unsigned char Of[128] = {};
-
-    TCharClasses()
-    {
-        Of[kQuote] = ccQuote;
-        Of[kCR] = ccLineEnd;
-        Of[kLF] = ccLineEnd;
-        for (size_t k = 0; k < kDataSeparators.size(); ++k) Of[kDataSeparators[k]] = static_cast<unsigned char>(ccSeparator0 + k);
-    }
-};
-
-const TCharClasses kCharClasses;
-
-unsigned char ClassOf(QChar c)
-{
-    return c.unicode() < 128 ? kCharClasses.Of[c.unicode()] : static_cast<unsigned char>(ccPlain);
-}
-
-// The running count of one separator: the values of the line being read, where its current
-// value started, and the extremes over the lines read so far.
-struct TSeparatorTally {
-    int Splits = 0;         // separators of the line so far
-    qsizetype ValueStart = 0; // in characters added to the line (see ScanDelimitedText)
-    int MinValues = 0;
-    int MaxValues = 0;
-    bool Failed = false;
-
-    void StartLine()
-    {
-        Splits = 0;
-        ValueStart = 0;
-    }
-
-    void Split(qsizetype added)
-    {
-        if (added - ValueStart > kMaxValueLength) Failed = true;
-        ++Splits;
-        ValueStart = added + 1;
-    }
-
-    void EndLine(qsizetype added, bool firstLine)
-    {
-        if (added - ValueStart > kMaxValueLength || Splits >= kMaxLineValues) Failed = true;
-        const int values = Splits + 1;
-        MinValues = firstLine ? values : std::min(MinValues, values);
-        MaxValues = firstLine ? values : std::max(MaxValues, values);
-    }
-
-    TParseOutcome Outcome(bool anyLine) const
-    {
-        if (Failed) return {prFailed, 0};
-        if (!anyLine) return {prUniform, 0};
-        const bool uniform = MinValues == MaxValues && MaxValues > 1;
-        return {uniform ? prUniform : prUneven, MaxValues};
-    }
-};
-
-// Walks one line from p (as ReadDelimitedFields would with every separator at once) and
-// returns where it ends. A character counts as added to the line when the reader with no
-// separator would put it into a value: all but the quotes that toggle and the first of each
-// doubled quote. A separator's values are stretches of that count between its own
-// separators outside quotes, which are added characters for every other separator.
-const QChar* ScanLine(const QChar* p, const QChar* end, std::array<TSeparatorTally, 4>& tallies, bool firstLine)
-{
-    const QChar* const lineStart = p;
-    qsizetype dropped = 0; // quotes not added
-    bool inQuotes = false;
-    for (auto& tally : tallies) tally.StartLine();
-    while (p < end) {
-        const unsigned char kind = ClassOf(*p);
-        if (kind == ccPlain) {
-            ++p;
-            continue;
-        }
-        if (inQuotes) {
-            if (kind == ccQuote) {
-                ++dropped;
-                if (p + 1 < end && p[1] == kQuote) ++p;
-                else inQuotes = false;
-            }
-            ++p;
-            continue;
-        }
-        if (kind == ccLineEnd) break;
-        if (kind == ccQuote) {
-            ++dropped;
-            inQuotes = true;
-        } else {
-            tallies[kind - ccSeparator0].Split((p - lineStart) - dropped);
-        }
-        ++p;
-    }
-    const qsizetype added = (p - lineStart) - dropped;
-    for (auto& tally : tallies) tally.EndLine(added, firstLine);
-    return p;
-}
-
-// ---- Decoding ----
-
-constexpr qint64 kReadBlock = 1 << 20;
-
-// The length of the block's start that ends on a boundary of UTF-8 sequences: a sequence
-// begun in the last bytes but not complete is left for the next block. Validity is not
-// judged here; a lead byte's own form tells the sequence length.
-qsizetype CompleteUtf8Prefix(const char* data, qsizetype size)
-{
-    for (qsizetype back = 1; back <= 4 && back <= size; ++back) {
-        const auto byte = static_cast<unsigned char>(data[size - back]);
-        if ((byte & 0xC0) == 0x80) continue;
-        const int length = (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 1;
-        return length > back ? size - back : size;
-    }
-    return size;
-}
-
-// Reads count bytes from the stream in blocks and hands each block to take as whole UTF-8
-// sequences (but for the last); take returns false to stop. Returns false when stopped.
-template <typename Take>
-bool ReadUtf8Blocks(TStream& stream, qint64 count, Take take)
-{
-    QByteArray block(static_cast<qsizetype>(std::min(count, kReadBlock)) + 4, Qt::Uninitialized);
-    qsizetype carried = 0;
-    while (count > 0) {
-        const qint64 got = stream.Read(block.data() + carried, std::min(count, kReadBlock));
-        if (got <= 0) break;
-        count -= got;
-        const qsizetype filled = carried + qsizetype(got);
-        const qsizetype usable = count > 0 ? CompleteUtf8Prefix(block.constData(), filled) : filled;
-        if (!take(block.constData(), usable)) return false;
-        carried = filled - usable;
-        std::memmove(block.data(), block.constData() + usable, size_t(carried));
-    }
-    return carried == 0 || take(block.constData(), carried);
-}
-
-// The text of count bytes of UTF-8; with checkValid, an empty text and valid false as soon as
-// a byte is not valid UTF-8.
-QString ReadUtf8(TStream& stream, qint64 count, bool checkValid, bool& valid)
-{
-    QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
-    QChar* out = text.data();
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    valid = ReadUtf8Blocks(stream, count, [&](const char* data, qsizetype size) {
-        if (checkValid && !IsValidUtf8(data, size)) return false;
-        out = decoder.appendToBuffer(out, QByteArrayView(data, size));
-        return true;
-    });
-    if (!valid) return QString();
-    text.truncate(out - text.constData());
-    return text;
-}
-
-QString ReadWindows1252(TStream& stream, qint64 count)
-{
-    QString text(static_cast<qsizetype>(count), Qt::Uninitialized);
-    QByteArray block(static_cast<qsizetype>(std::min(count, kReadBlock)), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < count) {
-        const qint64 got = stream.Read(block.data(), std::min(count - done, kReadBlock));
-        if (got <= 0) break;
-        const QString part = DecodeWindows1252(block.constData(), qsizetype(got));
-        std::copy(part.cbegin(), part.cend(), text.begin() + done);
-        done += got;
-    }
-    text.truncate(done);
-    return text;
-}
-
-// A trailing odd byte is dropped; code units are taken as they are, lone surrogates too.
-QString ReadUtf16(TStream& stream, qint64 count, bool bigEndian)
-{
-    QString text(static_cast<qsizetype>(count / 2), Qt::Uninitialized);
-    QByteArray block(static_cast<qsizetype>(std::min(count, kReadBlock)), Qt::Uninitialized);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData());
-    QChar* out = text.data();
-    qint64 left = count - count % 2;
-    while (left > 0) {
-        const qint64 got = stream.Read(block.data(), std::min(left, kReadBlock));
-        if (got <= 0) break;
-        for (qint64 i = 0; i + 1 < got; i += 2)
-            *out++ = QChar(bigEndian ? char16_t(bytes[i] << 8 | bytes[i + 1]) : char16_t(bytes[i + 1] << 8 | bytes[i]));
-        left -= got;
-        if (got % 2) break; // a stream that yields odd blocks is not read further
-    }
-    text.truncate(out - text.constData());
-    return text;
-}
-
-} // namespace
-
-QChar DataSeparatorOfIndex(int index)
-{
-    return kDataSeparators[index >= 0 && size_t(index) < kDataSeparators.size() ? size_t(index) : 0];
-}
-
-// ---- Reading ----
-
-void ReadDelimitedFields(const QChar*& position, qsizetype& remaining, QChar separator, TFieldValuesBuilder& values)
-{
+    using Unit = typename Units::Unit;
     values.Clear();
-    const QChar* p = position;
-    const QChar* const end = p + remaining;
     bool inQuotes = false;
     while (p < end) {
-        const QChar* runEnd = PlainRunEnd(p, end, separator, inQuotes);
-        AppendChecked(values, QStringView(p, runEnd));
-        p = runEnd;
+        const Unit* run = p;
+        p = PlainRunEnd(p, end, separator, inQuotes);
+        AppendChecked<Units>(values, run, p - run);
         if (p == end) break;
         if (!inQuotes && IsLineEnd(*p)) break;
         if (!inQuotes && *p == separator) {
             EndValueChecked(values);
             ++p;
         } else if (inQuotes && p + 1 < end && p[1] == kQuote) {
-            AppendChecked(values, QStringView(p, 1));
+            AppendChecked<Units>(values, p, 1);
             p += 2;
         } else {
             inQuotes = !inQuotes;
@@ -277,54 +191,281 @@ void ReadDelimitedFields(const QChar*& position, qsizetype& remaining, QChar sep
         }
     }
     EndValueChecked(values);
-    remaining -= p - position;
-    position = p;
+    return p;
 }
 
-qsizetype CountTextLines(const QChar* text, qsizetype length)
+TFieldValuesBuilder& LineBuilder()
 {
-    qsizetype lines = 0;
-    bool inLine = false;
-    for (qsizetype i = 0; i < length; ++i) {
-        const bool lineEnd = IsLineEnd(text[i]);
-        lines += !lineEnd && !inLine;
-        inLine = !lineEnd;
-    }
-    return lines;
+    thread_local TFieldValuesBuilder builder;
+    return builder;
 }
 
-std::array<TParseOutcome, 4> ScanDelimitedText(const QChar* text, qsizetype length)
+// Reads the complete lines of [begin, end) and hands each to take; returns how many units
+// they took. A line that a later block may continue is left for it.
+template <typename Units>
+qsizetype ReadBlockLines(const typename Units::Unit* begin, const typename Units::Unit* end, bool atEnd,
+                         char16_t separator, const TLineHandler& take)
 {
-    std::array<TSeparatorTally, 4> tallies;
-    const QChar* p = text;
-    const QChar* const end = text + length;
-    bool anyLine = false;
+    using Unit = typename Units::Unit;
+    TFieldValuesBuilder& values = LineBuilder();
+    const Unit* p = begin;
     while (p < end) {
-        p = ScanLine(p, end, tallies, !anyLine);
-        anyLine = true;
-        if (p < end && *p == kCR) ++p;
-        if (p < end && *p == kLF) ++p;
+        const Unit* stop = ReadFields<Units>(p, end, separator, values);
+        if (!LineComplete(stop, end, atEnd)) break;
+        take(values);
+        p = SkipLineEnd(stop, end);
     }
-    std::array<TParseOutcome, 4> outcomes;
-    for (size_t k = 0; k < tallies.size(); ++k) outcomes[k] = tallies[k].Outcome(anyLine);
-    return outcomes;
+    return p - begin;
 }
 
-int ChooseDataSeparator(const std::array<TParseOutcome, 4>& outcomes, int optionIndex)
-{
-    const int first = optionIndex >= 0 && optionIndex < int(outcomes.size()) ? optionIndex : 0;
-    if (outcomes[size_t(first)].Result == prUniform) return first;
-    for (int k = 0; k < int(outcomes.size()); ++k) {
-        if (k == first) continue;
-        const TParseResult result = outcomes[size_t(k)].Result;
-        if (result == prUniform || (result == prUneven && outcomes[size_t(first)].Result == prFailed)) return k;
+// ---- The counting pass ----
+
+// One line as every separator would split it. A unit counts as added to the line when the
+// reader without a separator would put a character for it into a value: all but the quotes
+// that toggle, the first of each doubled quote and, in UTF-8, the bytes that make no UTF-16
+// unit of their own. A separator's values are stretches of that count between its own
+// separators outside quotes, which are added characters for every other separator.
+struct TLineScan {
+    std::array<int, 4> Splits{};
+    std::array<qsizetype, 4> ValueStart{};
+    std::array<bool, 4> Failed{};
+    qsizetype Added = 0;
+    qsizetype Lines = 0; // lines that hold a character, as CountTextLines counts them
+
+    void Split(size_t k, qsizetype added)
+    {
+        if (added - ValueStart[k] > kMaxValueLength) Failed[k] = true;
+        ++Splits[k];
+        ValueStart[k] = added + 1;
     }
-    return first;
+
+    void End(qsizetype added)
+    {
+        Added = added;
+        for (size_t k = 0; k < Splits.size(); ++k)
+            if (added - ValueStart[k] > kMaxValueLength || Splits[k] >= kMaxLineValues) Failed[k] = true;
+    }
+};
+
+template <typename Units>
+const typename Units::Unit* ScanLine(const typename Units::Unit* p, const typename Units::Unit* end, TLineScan& line)
+{
+    using Unit = typename Units::Unit;
+    const Unit* const lineStart = p;
+    qsizetype dropped = 0; // units that add no character
+    bool inQuotes = false;
+    line = TLineScan();
+    line.Lines = p < end && !IsLineEnd(*p);
+    while (p < end) {
+        const unsigned char kind = Units::Class(*p);
+        if (kind == ccPlain) {
+            ++p;
+            continue;
+        }
+        if (kind == ccContinuation || kind == ccLead4) {
+            dropped += kind == ccContinuation ? 1 : -1;
+        } else if (inQuotes) {
+            if (kind == ccQuote) {
+                ++dropped;
+                if (p + 1 < end && p[1] == kQuote) ++p;
+                else inQuotes = false;
+            } else if (kind == ccLineEnd && p + 1 < end && !IsLineEnd(p[1])) {
+                ++line.Lines;
+            }
+        } else if (kind == ccLineEnd) {
+            break;
+        } else if (kind == ccQuote) {
+            ++dropped;
+            inQuotes = true;
+        } else {
+            line.Split(kind - ccSeparator0, (p - lineStart) - dropped);
+        }
+        ++p;
+    }
+    line.End((p - lineStart) - dropped);
+    return p;
+}
+
+// The extremes of the lines counted so far, for every separator.
+class TScanTotals {
+public:
+    void Add(const TLineScan& line)
+    {
+        for (size_t k = 0; k < m_tallies.size(); ++k) {
+            TTally& tally = m_tallies[k];
+            const int values = line.Splits[k] + 1;
+            tally.Failed = tally.Failed || line.Failed[k];
+            tally.Min = m_anyLine ? std::min(tally.Min, values) : values;
+            tally.Max = m_anyLine ? std::max(tally.Max, values) : values;
+        }
+        m_lines += line.Lines;
+        m_anyLine = true;
+    }
+
+    TTextScan Result() const
+    {
+        TTextScan scan;
+        scan.Lines = m_lines;
+        for (size_t k = 0; k < m_tallies.size(); ++k) {
+            const TTally& tally = m_tallies[k];
+            if (tally.Failed) scan.Outcomes[k] = {prFailed, 0};
+            else if (m_anyLine) scan.Outcomes[k] = {tally.Min == tally.Max && tally.Max > 1 ? prUniform : prUneven, tally.Max};
+        }
+        return scan;
+    }
+
+private:
+    struct TTally {
+        int Min = 0;
+        int Max = 0;
+        bool Failed = false;
+    };
+    std::array<TTally, 4> m_tallies;
+    qsizetype m_lines = 0;
+    bool m_anyLine = false;
+};
+
+template <typename Units>
+qsizetype ScanBlockLines(const typename Units::Unit* begin, const typename Units::Unit* end, bool atEnd,
+                         TScanTotals& totals)
+{
+    using Unit = typename Units::Unit;
+    const Unit* p = begin;
+    TLineScan line;
+    while (p < end) {
+        const Unit* stop = ScanLine<Units>(p, end, line);
+        if (!LineComplete(stop, end, atEnd)) break;
+        totals.Add(line);
+        p = SkipLineEnd(stop, end);
+    }
+    return p - begin;
+}
+
+// ---- Reading bytes in blocks ----
+
+constexpr qsizetype kReadBlock = 1 << 20;
+
+// The length of the block's start that ends on a boundary of UTF-8 sequences: a sequence
+// begun in the last bytes but not complete is left for the next block. Validity is not
+// judged here; a lead byte's own form tells the sequence length.
+qsizetype CompleteUtf8Prefix(const uchar* data, qsizetype size)
+{
+    for (qsizetype back = 1; back <= 4 && back <= size; ++back) {
+        const uchar byte = data[size - back];
+        if ((byte & 0xC0) == 0x80) continue;
+        const int length = (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 1;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
+// IsValidUtf8, skipping ASCII eight bytes at a time: no sequence holds an ASCII byte, so
+// each run of other bytes can be judged by itself.
+bool IsValidUtf8Runs(const uchar* bytes, qsizetype count)
+{
+    qsizetype i = 0;
+    while (i < count) {
+        quint64 word;
+        while (i + 8 <= count && (std::memcpy(&word, bytes + i, 8), (word & 0x8080808080808080ULL) == 0)) i += 8;
+        while (i < count && bytes[i] < 0x80) ++i;
+        const qsizetype run = i;
+        while (i < count && bytes[i] >= 0x80) ++i;
+        if (i > run && !IsValidUtf8(reinterpret_cast<const char*>(bytes + run), i - run)) return false;
+    }
+    return true;
+}
+
+// Hands consume the bytes from the stream's position to its end, block after block in one
+// buffer: consume(begin, end, atEnd) returns how many bytes it took, and the rest is handed
+// again with the next block (the buffer grows when nothing was taken from a full one); with
+// atEnd it must take all. With utf8 a block never ends inside a sequence; with validate
+// every byte is first checked to be valid UTF-8, and the reading stops with false at the
+// first that is not.
+template <typename Consume>
+bool ForEachBlock(TStream& stream, bool utf8, bool validate, Consume consume)
+{
+    std::vector<uchar> buffer(static_cast<size_t>(kReadBlock));
+    qsizetype filled = 0;
+    qsizetype checked = 0;
+    bool atEnd = false;
+    for (;;) {
+        if (filled == qsizetype(buffer.size())) buffer.resize(buffer.size() * 2);
+        while (!atEnd && filled < qsizetype(buffer.size())) {
+            const qint64 got = stream.Read(buffer.data() + filled, qsizetype(buffer.size()) - filled);
+            if (got <= 0) atEnd = true;
+            else filled += qsizetype(got);
+        }
+        const qsizetype usable = atEnd || !utf8 ? filled : std::max(checked, CompleteUtf8Prefix(buffer.data(), filled));
+        if (validate && !IsValidUtf8Runs(buffer.data() + checked, usable - checked)) return false;
+        const qsizetype taken = consume(buffer.data(), buffer.data() + usable, atEnd);
+        if (atEnd) return true;
+        std::memmove(buffer.data(), buffer.data() + taken, size_t(filled - taken));
+        filled -= taken;
+        checked = usable - taken;
+    }
+}
+
+// ---- Decoding whole texts ----
+
+bool HasUtf16Mark(const uchar* head, qint64 count)
+{
+    return count >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF));
+}
+
+bool HasUtf8Mark(const uchar* head, qint64 count)
+{
+    return count >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
+}
+
+// The UTF-8 text from the stream's position; with checkValid, valid becomes false (and the
+// text empty) at the first byte that is not valid UTF-8. expected sizes the text at first.
+QString ReadUtf8(TStream& stream, qint64 expected, bool checkValid, bool& valid)
+{
+    QString text(static_cast<qsizetype>(std::max<qint64>(expected, 0)), Qt::Uninitialized);
+    qsizetype used = 0;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    valid = ForEachBlock(stream, true, checkValid, [&](const uchar* begin, const uchar* end, bool) {
+        const qsizetype count = end - begin;
+        // A stream that grew since its size was taken still fits.
+        if (used + count > text.size()) text.resize(std::max(used + count, 2 * text.size()));
+        used = decoder.appendToBuffer(text.data() + used, QByteArrayView(begin, count)) - text.constData();
+        return count;
+    });
+    if (!valid) return QString();
+    text.truncate(used);
+    return text;
+}
+
+QString ReadWindows1252(TStream& stream)
+{
+    QString text;
+    ForEachBlock(stream, false, false, [&](const uchar* begin, const uchar* end, bool) {
+        text += DecodeWindows1252(reinterpret_cast<const char*>(begin), end - begin);
+        return end - begin;
+    });
+    return text;
+}
+
+// A trailing odd byte is dropped; code units are taken as they are, lone surrogates too.
+QString ReadUtf16(TStream& stream, bool bigEndian)
+{
+    QString text;
+    ForEachBlock(stream, false, false, [&](const uchar* begin, const uchar* end, bool atEnd) {
+        const qsizetype pairs = (end - begin) / 2;
+        const qsizetype used = text.size();
+        text.resize(used + pairs);
+        QChar* out = text.data() + used;
+        for (qsizetype i = 0; i < pairs; ++i) {
+            const uchar first = begin[2 * i];
+            const uchar second = begin[2 * i + 1];
+            out[i] = QChar(bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first));
+        }
+        return atEnd ? end - begin : 2 * pairs;
+    });
+    return text;
 }
 
 // ---- Writing ----
-
-namespace {
 
 template <typename View>
 void AppendDelimited(QString& line, View value, QChar separator, bool quoteAll)
@@ -351,7 +492,128 @@ void AppendDelimited(QString& line, View value, QChar separator, bool quoteAll)
     line.append(kQuote);
 }
 
+constexpr qsizetype kWriteBlock = 1 << 16;
+
 } // namespace
+
+QChar DataSeparatorOfIndex(int index)
+{
+    return kDataSeparators[index >= 0 && size_t(index) < kDataSeparators.size() ? size_t(index) : 0];
+}
+
+// ---- Reading ----
+
+void ReadDelimitedFields(const QChar*& position, qsizetype& remaining, QChar separator, TFieldValuesBuilder& values)
+{
+    const auto* begin = reinterpret_cast<const char16_t*>(position);
+    const char16_t* stop = ReadFields<TUtf16Units>(begin, begin + remaining, separator.unicode(), values);
+    remaining -= stop - begin;
+    position += stop - begin;
+}
+
+void ReadDelimitedLines(const QChar* text, qsizetype length, QChar separator, const TLineHandler& take)
+{
+    const auto* begin = reinterpret_cast<const char16_t*>(text);
+    ReadBlockLines<TUtf16Units>(begin, begin + length, true, separator.unicode(), take);
+}
+
+qsizetype CountTextLines(const QChar* text, qsizetype length)
+{
+    qsizetype lines = 0;
+    bool inLine = false;
+    for (qsizetype i = 0; i < length; ++i) {
+        const bool lineEnd = IsLineEnd(text[i]);
+        lines += !lineEnd && !inLine;
+        inLine = !lineEnd;
+    }
+    return lines;
+}
+
+TTextScan ScanDelimitedText(const QChar* text, qsizetype length)
+{
+    const auto* begin = reinterpret_cast<const char16_t*>(text);
+    TScanTotals totals;
+    ScanBlockLines<TUtf16Units>(begin, begin + length, true, totals);
+    return totals.Result();
+}
+
+int ChooseDataSeparator(const std::array<TParseOutcome, 4>& outcomes, int optionIndex)
+{
+    const int first = optionIndex >= 0 && optionIndex < int(outcomes.size()) ? optionIndex : 0;
+    if (outcomes[size_t(first)].Result == prUniform) return first;
+    for (int k = 0; k < int(outcomes.size()); ++k) {
+        if (k == first) continue;
+        const TParseResult result = outcomes[size_t(k)].Result;
+        if (result == prUniform || (result == prUneven && outcomes[size_t(first)].Result == prFailed)) return k;
+    }
+    return first;
+}
+
+// ---- TDataText ----
+
+TDataText::TDataText(TStream& stream) : m_stream(stream), m_start(stream.GetPosition()), m_bytesStart(m_start)
+{
+    uchar head[3] = {};
+    const qint64 got = stream.Read(head, 3);
+    if (HasUtf16Mark(head, got)) {
+        Decode();
+        return;
+    }
+    const bool utf8Mark = HasUtf8Mark(head, got);
+    if (utf8Mark) m_bytesStart += 3;
+    TScanTotals totals;
+    stream.SetPosition(m_bytesStart);
+    const bool valid = ForEachBlock(stream, true, true, [&](const uchar* begin, const uchar* end, bool atEnd) {
+        return ScanBlockLines<TUtf8Units>(begin, end, atEnd, totals);
+    });
+    if (valid) {
+        m_scan = totals.Result();
+    } else if (utf8Mark) {
+        Decode();
+    } else {
+        m_encoding = TEncoding::Windows1252;
+        totals = TScanTotals();
+        stream.SetPosition(m_bytesStart);
+        ForEachBlock(stream, false, false, [&](const uchar* begin, const uchar* end, bool atEnd) {
+            return ScanBlockLines<TWindows1252Units>(begin, end, atEnd, totals);
+        });
+        m_scan = totals.Result();
+    }
+}
+
+void TDataText::Decode()
+{
+    m_stream.SetPosition(m_start);
+    m_text = ReadDataText(m_stream);
+    m_encoding = TEncoding::Decoded;
+    m_scan = ScanDelimitedText(m_text.constData(), m_text.size());
+}
+
+void TDataText::ReadLines(QChar separator, const TLineHandler& take)
+{
+    // Bytes are only split by ASCII separators.
+    if (m_encoding != TEncoding::Decoded && separator.unicode() >= 0x80) Decode();
+    const char16_t unit = separator.unicode();
+    switch (m_encoding) {
+    case TEncoding::Decoded:
+        ReadDelimitedLines(m_text.constData(), m_text.size(), separator, take);
+        break;
+    case TEncoding::Utf8:
+        m_stream.SetPosition(m_bytesStart);
+        ForEachBlock(m_stream, true, false, [&](const uchar* begin, const uchar* end, bool atEnd) {
+            return ReadBlockLines<TUtf8Units>(begin, end, atEnd, unit, take);
+        });
+        break;
+    case TEncoding::Windows1252:
+        m_stream.SetPosition(m_bytesStart);
+        ForEachBlock(m_stream, false, false, [&](const uchar* begin, const uchar* end, bool atEnd) {
+            return ReadBlockLines<TWindows1252Units>(begin, end, atEnd, unit, take);
+        });
+        break;
+    }
+}
+
+// ---- Writing ----
 
 void AppendDelimitedValue(QString& line, QAnyStringView value, QChar separator, bool quoteAll)
 {
@@ -367,27 +629,23 @@ void AppendDelimitedValue(QString& line, QAnyStringView value, QChar separator, 
 QString ReadDataText(TStream& stream)
 {
     const qint64 start = stream.GetPosition();
-    const qint64 count = std::max<qint64>(stream.GetSize() - start, 0);
-    unsigned char head[3] = {};
-    const qint64 got = stream.Read(head, std::min<qint64>(count, 3));
+    const qint64 count = stream.GetSize() - start;
+    uchar head[3] = {};
+    const qint64 got = stream.Read(head, 3);
     bool valid = true;
-    if (got == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) return ReadUtf8(stream, count - 3, false, valid);
-    if (got >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) {
+    if (HasUtf8Mark(head, got)) return ReadUtf8(stream, count - 3, false, valid);
+    if (HasUtf16Mark(head, got)) {
         stream.SetPosition(start + 2);
-        return ReadUtf16(stream, count - 2, head[0] == 0xFE);
+        return ReadUtf16(stream, head[0] == 0xFE);
     }
     stream.SetPosition(start);
     QString text = ReadUtf8(stream, count, true, valid);
     if (valid) return text;
     stream.SetPosition(start);
-    return ReadWindows1252(stream, count);
+    return ReadWindows1252(stream);
 }
 
 // ---- TDataTextWriter ----
-
-namespace {
-constexpr qsizetype kWriteBlock = 1 << 16;
-}
 
 TDataTextWriter::TDataTextWriter(TStream& stream) : m_stream(stream)
 {

@@ -5,7 +5,7 @@
 #include <QStringView>
 
 #include <array>
-#include <vector>
+#include <functional>
 
 class TFieldValuesBuilder;
 class TStream;
@@ -33,6 +33,13 @@ inline constexpr int kMaxLineValues = 256;
 // The values are collected in the builder, which is cleared first.
 void ReadDelimitedFields(const QChar*& position, qsizetype& remaining, QChar separator, TFieldValuesBuilder& values);
 
+// Called with the values of each line read, in order; it may raise to stop the reading.
+using TLineHandler = std::function<void(TFieldValuesBuilder& values)>;
+
+// Reads every line of the text with ReadDelimitedFields, skipping a CR and then an LF after
+// each line, and hands each to take.
+void ReadDelimitedLines(const QChar* text, qsizetype length, QChar separator, const TLineHandler& take);
+
 // The number of lines that hold at least one character; lines end at CR, LF or CR LF and
 // quotes are not considered.
 qsizetype CountTextLines(const QChar* text, qsizetype length);
@@ -49,11 +56,17 @@ struct TParseOutcome {
     int FieldCount = 0; // the largest number of values on one line
 };
 
-// What reading the text would give with each separator of kDataSeparators, found in one
-// counting pass that builds nothing: the same outcome as reading every line with
-// ReadDelimitedFields one after the other (a CR, then an LF, skipped after each line). The
-// text must hold a character other than CR and LF; a text without one holds no line.
-std::array<TParseOutcome, 4> ScanDelimitedText(const QChar* text, qsizetype length);
+// What a counting pass over a text found.
+struct TTextScan {
+    // What ReadDelimitedLines would give with each separator of kDataSeparators.
+    std::array<TParseOutcome, 4> Outcomes;
+    // CountTextLines of the text.
+    qsizetype Lines = 0;
+};
+
+// The counting pass: one walk over the text that builds nothing. A text without a character
+// other than CR and LF holds no line.
+TTextScan ScanDelimitedText(const QChar* text, qsizetype length);
 
 // The separator that reading without a forced separator takes: first the option's, then the
 // others in table order, the first that reads uniformly, or else one that reads at all when
@@ -61,15 +74,41 @@ std::array<TParseOutcome, 4> ScanDelimitedText(const QChar* text, qsizetype leng
 // prFailed when no separator reads.
 int ChooseDataSeparator(const std::array<TParseOutcome, 4>& outcomes, int optionIndex);
 
+// The text of a data file in a stream, from the stream's position to its end, read twice:
+// once to count (on construction), once to read the lines. A byte-order mark of UTF-8,
+// UTF-16LE or UTF-16BE selects that encoding and is skipped; without one the bytes are UTF-8
+// when they all form valid UTF-8, else Windows-1252 (the system's ANSI rule). UTF-8 and
+// Windows-1252 are read straight from the bytes, block after block, so that a large file is
+// never held whole; only UTF-16 and UTF-8 with bad bytes are decoded whole first.
+class TDataText {
+public:
+    explicit TDataText(TStream& stream);
+
+    const TTextScan& Scan() const { return m_scan; }
+    // Reads every line, as ReadDelimitedLines does with the decoded text.
+    void ReadLines(QChar separator, const TLineHandler& take);
+
+private:
+    enum class TEncoding { Utf8, Windows1252, Decoded };
+
+    // Decodes the whole text into m_text, for the reads that need characters.
+    void Decode();
+
+    TStream& m_stream;
+    qint64 m_start;     // the stream's position at the start, before any byte-order mark
+    qint64 m_bytesStart; // where the text's bytes begin, after the mark
+    TEncoding m_encoding = TEncoding::Utf8;
+    QString m_text; // only when decoded
+    TTextScan m_scan;
+};
+
 // Appends the delimited form of one value: in double quotes, inner ones doubled, when
 // quoteAll is set or the value holds a double quote, the separator, CR or LF, or begins or
 // ends with a blank; as it is otherwise (so an empty value is nothing).
 void AppendDelimitedValue(QString& line, QAnyStringView value, QChar separator, bool quoteAll);
 
-// Decodes the bytes from the stream's position to its end: a byte-order mark of UTF-8,
-// UTF-16LE or UTF-16BE selects that encoding and is skipped; without one the bytes are
-// UTF-8 when they all form valid UTF-8, else Windows-1252 (the system's ANSI rule). The
-// bytes are read in blocks, so that the whole file is never held twice.
+// Decodes the bytes from the stream's position to its end by the rules of TDataText, in
+// blocks, so that the bytes are never held whole beside the text.
 QString ReadDataText(TStream& stream);
 
 // Collects lines as UTF-8 with CR LF after each and hands them to a stream in large blocks.

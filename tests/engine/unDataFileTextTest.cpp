@@ -3,6 +3,7 @@
 
 #include "unDelimitedText.h"
 
+#include "baCodePage.h"
 #include "baException.h"
 #include "baStream.h"
 #include "unRecord.h"
@@ -127,39 +128,80 @@ TEST(DataFileLines, CountTextLinesCountsLinesWithCharacters)
     for (const auto& c : cases) EXPECT_EQ(CountTextLines(c.Text.constData(), c.Text.size()), c.Lines) << c.Text.toStdString();
 }
 
-// ---- The counting pass against reading line by line ----
+// ---- The counting pass and the byte readers against reading line by line ----
+
+struct TReading {
+    TParseOutcome Outcome;
+    QList<QStringList> Records; // empty when the reading failed
+};
 
 // What reading the whole text line by line with one separator gives.
-TParseOutcome ReadAll(const QString& text, QChar separator)
+TReading ReadAll(const QString& text, QChar separator)
 {
     const QChar* position = text.constData();
     qsizetype remaining = text.size();
     TFieldValuesBuilder builder;
-    int min = 0, max = 0, lines = 0;
+    TReading reading;
+    int min = 0, max = 0;
     try {
         while (remaining > 0) {
             ReadDelimitedFields(position, remaining, separator, builder);
-            min = lines == 0 ? builder.ValueCount() : std::min(min, builder.ValueCount());
+            min = reading.Records.isEmpty() ? builder.ValueCount() : std::min(min, builder.ValueCount());
             max = std::max(max, builder.ValueCount());
-            ++lines;
+            reading.Records << builder.Build().ToStringList();
             if (remaining > 0 && *position == u'\r') ++position, --remaining;
             if (remaining > 0 && *position == u'\n') ++position, --remaining;
         }
     } catch (const EStreamError&) {
-        return {prFailed, 0};
+        return {{prFailed, 0}, {}};
     }
-    if (lines == 0) return {prUniform, 0};
-    return {min == max && max > 1 ? prUniform : prUneven, max};
+    if (!reading.Records.isEmpty()) reading.Outcome = {min == max && max > 1 ? prUniform : prUneven, max};
+    return reading;
 }
 
-void ExpectScanMatchesReading(const QString& text)
+void ExpectSameScan(const TTextScan& scan, const std::array<TReading, 4>& readings, qsizetype lines, const char* form)
 {
-    const auto outcomes = ScanDelimitedText(text.constData(), text.size());
-    for (size_t k = 0; k < kDataSeparators.size(); ++k) {
-        const TParseOutcome expected = ReadAll(text, kDataSeparators[k]);
-        EXPECT_EQ(outcomes[k].Result, expected.Result) << "separator " << k << " text " << text.left(80).toStdString();
-        if (expected.Result != prFailed) {
-            EXPECT_EQ(outcomes[k].FieldCount, expected.FieldCount) << "separator " << k;
+    EXPECT_EQ(scan.Lines, lines) << form;
+    for (size_t k = 0; k < readings.size(); ++k) {
+        EXPECT_EQ(scan.Outcomes[k].Result, readings[k].Outcome.Result) << form << " separator " << k;
+        EXPECT_EQ(scan.Outcomes[k].FieldCount, readings[k].Outcome.FieldCount) << form << " separator " << k;
+    }
+}
+
+// The encodings a data file may come in, with what marks them.
+QList<std::pair<const char*, QByteArray>> EncodedForms(const QString& text)
+{
+    QByteArray utf16;
+    for (const QChar c : text) utf16 += QByteArray(1, char(c.unicode() & 0xFF)) + char(c.unicode() >> 8);
+    QList<std::pair<const char*, QByteArray>> forms = {
+        {"utf-8", text.toUtf8()}, {"utf-8 with mark", "\xEF\xBB\xBF" + text.toUtf8()}, {"utf-16", "\xFF\xFE" + utf16}};
+    const QByteArray ansi = EncodeWindows1252(text);
+    if (DecodeWindows1252(ansi.constData(), ansi.size()) == text && !IsValidUtf8(ansi.constData(), ansi.size()))
+        forms.append({"windows-1252", ansi});
+    return forms;
+}
+
+// Every way of reading the text gives what reading it line by line gives: the counting pass
+// over the characters, and the data text over each encoded form (block by block for bytes).
+void ExpectAllReadersAgree(const QString& text, const QList<std::pair<const char*, QByteArray>>& forms)
+{
+    std::array<TReading, 4> readings;
+    for (size_t k = 0; k < readings.size(); ++k) readings[k] = ReadAll(text, kDataSeparators[k]);
+    const qsizetype lines = CountTextLines(text.constData(), text.size());
+    ExpectSameScan(ScanDelimitedText(text.constData(), text.size()), readings, lines, "characters");
+    for (const auto& [form, bytes] : forms) {
+        TMemoryStream stream(bytes);
+        TDataText data(stream);
+        ExpectSameScan(data.Scan(), readings, lines, form);
+        for (size_t k = 0; k < readings.size(); ++k) {
+            QList<QStringList> records;
+            const auto collect = [&](TFieldValuesBuilder& values) { records << values.Build().ToStringList(); };
+            if (readings[k].Outcome.Result == prFailed) {
+                EXPECT_THROW(data.ReadLines(kDataSeparators[k], collect), EStreamError) << form;
+            } else {
+                data.ReadLines(kDataSeparators[k], collect);
+                EXPECT_EQ(records, readings[k].Records) << form << " separator " << k;
+            }
         }
     }
 }
@@ -186,32 +228,46 @@ TEST(DataFileScan, OutcomesOfEverySeparator)
          {prFailed, prUniform, prFailed, prFailed}, {0, 2, 0, 0}},
     };
     for (const auto& c : cases) {
-        const auto outcomes = ScanDelimitedText(c.Text.constData(), c.Text.size());
+        const auto outcomes = ScanDelimitedText(c.Text.constData(), c.Text.size()).Outcomes;
         for (size_t k = 0; k < 4; ++k) {
             EXPECT_EQ(outcomes[k].Result, c.Results[k]) << c.Name << " separator " << k;
             EXPECT_EQ(outcomes[k].FieldCount, c.FieldCounts[k]) << c.Name << " separator " << k;
         }
-        ExpectScanMatchesReading(c.Text);
+        ExpectAllReadersAgree(c.Text, EncodedForms(c.Text));
     }
 }
 
 // Random texts over the characters that matter, short and long values mixed, so that every
-// path of the counting pass meets the reader.
+// path of the counting pass and of the byte readers meets the reader of characters.
 TEST(DataFileScan, AgreesWithReadingLineByLine)
 {
     std::mt19937 random(20240611);
-    const QString alphabet = QStringLiteral(";,\t|\"\r\nab ");
-    for (int round = 0; round < 3000; ++round) {
+    const QStringList alphabet = {";", ",", "\t", "|", "\"", "\r", "\n", "a", "b", " ", "é", "€", "\U0001F600"};
+    for (int round = 0; round < 600; ++round) {
         QString text;
         const int length = int(random() % 40) + 1;
         for (int i = 0; i < length; ++i) {
-            const QChar c = alphabet[int(random() % alphabet.size())];
+            const QString& c = alphabet[int(random() % alphabet.size())];
             // Now and then a run long enough to meet the value limit.
-            if (random() % 200 == 0) text += QString(kMaxValueLength / 2 + int(random() % 4), c == u'"' ? u'x' : c);
+            if (random() % 200 == 0) text += c.repeated(kMaxValueLength / 2 / c.size() + int(random() % 4));
             else text += c;
         }
-        if (CountTextLines(text.constData(), text.size()) > 0) ExpectScanMatchesReading(text);
+        ExpectAllReadersAgree(text, EncodedForms(text));
     }
+}
+
+// A text of some megabytes read from bytes goes through several blocks: lines, quoted line
+// breaks, CR LF pairs and multi-byte characters cut by block boundaries read as a whole.
+TEST(DataFileScan, BlocksOfBytesReadAsOneText)
+{
+    std::mt19937 random(7);
+    const QStringList pieces = {"some text", "a value", ";", ",", "\t", "|", "\"x;\r\ny\"", "\"\"", "é", "€€€€",
+                                "\U0001F600", "\r\n", "\r", "\n", "\r\r\n"};
+    QString text;
+    while (text.size() < 700000) text += pieces[int(random() % pieces.size())];
+    const QByteArray bytes = text.toUtf8();
+    ASSERT_GT(bytes.size(), 1 << 20);
+    ExpectAllReadersAgree(text, {{"utf-8", bytes}});
 }
 
 TEST(DataFileScan, ChoosesTheOptionsSeparatorFirstThenTheFirstUniformOne)
