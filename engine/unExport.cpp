@@ -10,8 +10,10 @@
 #include "unOptions.h"
 #include "unRecord.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -44,12 +46,16 @@ const TFormatTexts& FormatTexts(TExportFormat format)
 
 // ---- Shared pieces of the text formats ----
 
-// A value with every CR taken out, so that a line break inside it becomes a plain LF, which
-// the text writer turns into a line end of the file.
-QString WithoutCR(QString value)
+// Appends a value leaving out every CR, so that a line break inside it becomes a plain LF,
+// which the text writer turns into a line end of the file.
+void AppendWithoutCR(QString& line, QAnyStringView value)
 {
-    value.remove(u'\r');
-    return value;
+    const qsizetype start = line.size();
+    value.visit([&](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QUtf8StringView>) line += view.toString();
+        else line += view;
+    });
+    if (line.indexOf(u'\r', start) >= 0) line.erase(std::remove(line.begin() + start, line.end(), u'\r'), line.end());
 }
 
 // Writes the captions of the selected columns, or the values of one record, as one line:
@@ -134,8 +140,10 @@ void WriteTabText(const TExportJob& job)
     QString line;
     if (Options().Export().ShowHeadTXT().Value())
         WriteItemLine(job, line, separator, [&](QString& out, int k) { out += job.Columns()[size_t(k)]->Caption(); });
+    QString holder;
     job.ForEachRecord([&](const TRecord& record, int) {
-        WriteItemLine(job, line, separator, [&](QString& out, int k) { out += WithoutCR(job.Value(record, k)); });
+        WriteItemLine(job, line, separator,
+                      [&](QString& out, int k) { AppendWithoutCR(out, job.View(record, k, holder)); });
     });
 }
 
@@ -144,10 +152,16 @@ void WriteTabText(const TExportJob& job)
 void WriteIni(const TExportJob& job)
 {
     TExportTextWriter& text = *job.Text();
+    QString line;
+    QString holder;
     job.ForEachRecord([&](const TRecord& record, int index) {
         text.WriteLine(QStringLiteral("[%1]").arg(index + 1));
-        for (int k = 0; k < int(job.Columns().size()); ++k)
-            text.WriteLine(job.Columns()[size_t(k)]->Caption() + u'=' + WithoutCR(job.Value(record, k)));
+        for (int k = 0; k < int(job.Columns().size()); ++k) {
+            line = job.Columns()[size_t(k)]->Caption();
+            line += u'=';
+            AppendWithoutCR(line, job.View(record, k, holder));
+            text.WriteLine(line);
+        }
         text.WriteLine(QStringView());
     });
 }
@@ -168,27 +182,48 @@ QString XmlText(QString text)
     return THtmlCodeWriter::EncodeText(text);
 }
 
-// "<name>text</name>" after the indentation.
-QString XmlElementLine(QStringView indent, const QString& name, const QString& text)
+// The element names of the selected columns: prefix followed by the column's number from 1.
+std::vector<QString> NumberedNames(QChar prefix, int count)
 {
-    return QStringLiteral("%1<%2>%3</%2>").arg(indent, name, XmlText(text));
+    std::vector<QString> names;
+    for (int k = 1; k <= count; ++k) names.push_back(prefix + QString::number(k));
+    return names;
+}
+
+// Writes "<name>text</name>" after the indentation as one line, built in line.
+void WriteXmlElement(TExportTextWriter& text, QString& line, QStringView indent, const QString& name,
+                     const QString& content)
+{
+    line.resize(0);
+    line += indent;
+    line += u'<';
+    line += name;
+    line += u'>';
+    line += XmlText(content);
+    line += u"</";
+    line += name;
+    line += u'>';
+    text.WriteLine(line);
 }
 
 void WriteXml(const TExportJob& job)
 {
     TExportTextWriter& text = *job.Text();
     const int columnCount = int(job.Columns().size());
+    QString line;
     text.WriteLine(u"<?xml version=\"1.0\"?>");
     text.WriteLine(u"<table>");
     text.WriteLine(u"\t<columns>");
+    const std::vector<QString> captionNames = NumberedNames(u'c', columnCount);
     for (int k = 0; k < columnCount; ++k)
-        text.WriteLine(XmlElementLine(u"\t\t", u'c' + QString::number(k + 1), job.Columns()[size_t(k)]->Caption()));
+        WriteXmlElement(text, line, u"\t\t", captionNames[size_t(k)], job.Columns()[size_t(k)]->Caption());
     text.WriteLine(u"\t</columns>");
     text.WriteLine(u"\t<records>");
+    const std::vector<QString> valueNames = NumberedNames(u'i', columnCount);
     job.ForEachRecord([&](const TRecord& record, int) {
         text.WriteLine(u"\t\t<r>");
         for (int k = 0; k < columnCount; ++k)
-            text.WriteLine(XmlElementLine(u"\t\t\t", u'i' + QString::number(k + 1), job.Value(record, k)));
+            WriteXmlElement(text, line, u"\t\t\t", valueNames[size_t(k)], job.Value(record, k));
         text.WriteLine(u"\t\t</r>");
     });
     text.WriteLine(u"\t</records>");
