@@ -1,0 +1,599 @@
+#include "unTable.h"
+
+#include "baException.h"
+#include "baFileLock.h"
+#include "baFileStream.h"
+#include "baSafeFile.h"
+#include "cuKnot.h"
+#include "cuLocalization.h"
+#include "cuUndoRedo.h"
+#include "cuUtils.h"
+#include "unCardDesign.h"
+#include "unColumns.h"
+#include "unDataFile.h"
+#include "unMsgSender.h"
+#include "unOptions.h"
+#include "unRecordOperations.h"
+#include "unRecords.h"
+#include "unSources.h"
+#include "unTableOperations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWarningCaption = 2032;
+
+// ---- The table host ----
+
+QString ExceptionText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error.");
+    }
+}
+
+// Headless: no view, and errors in the program's message box.
+class TDefaultTableHost : public TTableHost {
+public:
+    std::unique_ptr<TTableView> CreateGrid(TTable&, QObject*, const QList<QObject*>&) override { return nullptr; }
+    void ShowException(std::exception_ptr error) override
+    {
+        ShowMessageBox(ExceptionText(error), QString(), mbOK | mbIconError);
+    }
+};
+
+TTableHost* g_tableHost = nullptr;
+
+// ---- Files ----
+
+QString FolderOf(const QString& fileName)
+{
+    return QFileInfo(fileName).absolutePath();
+}
+
+QString ReplaceExtension(const QString& fileName, const QString& extension)
+{
+    const QString current = ExtractFileExtNoDot(fileName);
+    const QString stem = current.isEmpty() ? fileName : fileName.chopped(current.size() + 1);
+    return stem + u'.' + extension;
+}
+
+bool SameFile(int fd, const QString& fileName)
+{
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::stat(QFile::encodeName(fileName).constData(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// A save replaces files by renaming, which the permissions of the old file would not stop;
+// a file that is write-protected, or (for a data file) that another program keeps open for
+// writing, is refused as an in-place write would have been.
+void CheckReplaceable(const QString& fileName, bool checkLock)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    if (::access(name.constData(), F_OK) != 0) return;
+    if (::access(name.constData(), W_OK) != 0) RaiseFileError("Cannot create file", fileName, errno);
+    if (!checkLock) return;
+    TFileStream existing(fileName, TFileMode::OpenRead);
+    if (IsLockedByOthers(existing.Handle()))
+        throw EFileError(QStringLiteral("Cannot create file \"%1\". The file is open for writing in another program.")
+                             .arg(fileName));
+}
+
+void CopyFile(const QString& source, const QString& destination)
+{
+    TFileStream from(source, TFileMode::OpenRead);
+    TSafeFileStream to(destination);
+    to.CopyFrom(from, 0);
+    to.Commit();
+}
+
+} // namespace
+
+TTableHost& TableHost()
+{
+    static TDefaultTableHost defaultHost;
+    return g_tableHost ? *g_tableHost : defaultHost;
+}
+
+void SetTableHost(TTableHost* host)
+{
+    g_tableHost = host;
+}
+
+// ---- TTableOptions ----
+
+TTableOptions::TTableOptions()
+    : TProperty(nullptr, QStringLiteral("Options")),
+      m_allowEmpty(new TBooleanProperty(this, QStringLiteral("AllowEmpty"), false)),
+      m_noEquals(new TBooleanProperty(this, QStringLiteral("NoEquals"), false)),
+      m_insertFirst(new TBooleanProperty(this, QStringLiteral("InsertFirst"), false)),
+      m_noTrim(new TBooleanProperty(this, QStringLiteral("NoTrim"), false)),
+      m_denySort(new TBooleanProperty(this, QStringLiteral("DenySort"), false))
+{
+}
+
+// ---- TTable: life ----
+
+TTable::TTable()
+    : m_sources(std::make_unique<TTableSources>()),
+      m_options(MakeNode<TTableOptions>()),
+      m_undoRedo(std::make_unique<TUndoRedo>()),
+      m_cardDesign(MakeNode<TCardDesign>())
+{
+    m_options->AddNotifyEvent(TItfNotifyEvent::Make<&TTable::OptionsChanged>(this));
+    m_sources->SetVisible(TTableSources::siChosen, ::Options().Main().UseChoice().Value());
+    MsgSender().AddListener(TMsgListener::Make<&TTable::MessageReceived>(this));
+}
+
+TTable::~TTable()
+{
+    MsgSender().RemoveListener(TMsgListener::Make<&TTable::MessageReceived>(this));
+    if (::Options().Other().SaveSelection().Value() && !m_fileName.isEmpty() &&
+        QFileInfo::exists(CompanionFileName()))
+        RewriteSession();
+    m_grid.reset();
+    m_stream.reset();
+    m_searchManager.reset();
+    m_cardDesign.reset();
+    m_undoRedo.reset();
+    m_sources.reset();
+    m_options->RemoveNotifyEvent(TItfNotifyEvent::Make<&TTable::OptionsChanged>(this));
+    m_options.reset();
+    m_keys.reset();
+    m_password.Clear();
+}
+
+void TTable::SetSearchManager(std::unique_ptr<TTableSearchManager> searchManager)
+{
+    m_searchManager = std::move(searchManager);
+}
+
+QString TTable::GetDisplayName() const
+{
+    return m_fileName.isEmpty() ? QStringLiteral("(Untitled)") : FileNameToTableName(m_fileName);
+}
+
+QString TTable::CompanionFileName() const
+{
+    return ReplaceExtension(m_fileName, QStringLiteral("gg"));
+}
+
+void TTable::CreateGrid(QObject* panel, const QList<QObject*>& popupMenus)
+{
+    m_grid = TableHost().CreateGrid(*this, panel, popupMenus);
+}
+
+void TTable::FoundRange(const TColumn& column, TMatchRange& range, const TRecord& record) const
+{
+    if (m_searchManager) m_searchManager->Highlight(column, record, range);
+}
+
+void TTable::RecordActivated()
+{
+    MsgSender().Send(this, msgRecordActivated);
+}
+
+const TProtectionKeys& TTable::Keys() const
+{
+    if (!m_keys) m_keys = std::make_unique<TProtectionKeys>(m_password.Text());
+    return *m_keys;
+}
+
+void TTable::StorePassword(const QString& password)
+{
+    m_password = TSecretText(QStringView(password));
+    m_keys.reset();
+}
+
+// ---- Changes ----
+
+namespace {
+
+template <typename Operation, typename... Args>
+void RunOperation(TTable& table, Args&&... args)
+{
+    TTableOperation::Run(MakeNode<Operation>(table, std::forward<Args>(args)...));
+}
+
+TNodePtr<TKnot> StateOf(auto& settings)
+{
+    TNodePtr<TKnot> state = MakeNode<TKnot>();
+    settings.SaveToKnot(*state);
+    return state;
+}
+
+} // namespace
+
+void TTable::AddColumn(bool isVirtual)
+{
+    RunOperation<TTableAddColumnOperation>(*this, isVirtual);
+}
+
+void TTable::ChangeRecordsStatus(TRecordsStatusKind kind, const TRecord* record, const TRecords* records)
+{
+    const TRecords& all = m_sources->All();
+    const int position = record ? all.IndexOf(record) : -1;
+    RunOperation<TTableChangeRecordsStatusOperation>(*this, kind, position,
+                                                     records ? all.IndexesOf(*records) : std::vector<int>());
+}
+
+void TTable::DeleteColumn(const TColumn& column)
+{
+    RunOperation<TTableDeleteColumnOperation>(*this, column.Position());
+}
+
+void TTable::DeleteRecords(const TRecords& records)
+{
+    RunOperation<TTableDeleteRecordsOperation>(*this, m_sources->All().IndexesOf(records));
+}
+
+void TTable::DeleteRecord(const TRecord& record)
+{
+    RunOperation<TTableDeleteRecordsOperation>(*this, std::vector<int>{m_sources->All().IndexOf(&record)});
+}
+
+void TTable::EditRecord(const TRecord& record, const QStringList& values)
+{
+    RunOperation<TTableEditRecordOperation>(*this, m_sources->All().IndexOf(&record), TFieldValues(values));
+}
+
+void TTable::EditRecords(const std::vector<TRecord*>& records, const std::vector<const TColumn*>& columns,
+                         const QStringList& values)
+{
+    if (records.size() != columns.size() || records.size() != size_t(values.size()))
+        throw Exception(QStringLiteral("The records, columns and values of an edit do not match."));
+    const std::vector<int> positions = PositionsIn(m_sources->All(), records);
+    std::vector<TTableEditRecordsOperation::TCell> cells;
+    cells.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) cells.push_back({positions[i], columns[i]->Position()});
+    RunOperation<TTableEditRecordsOperation>(*this, std::move(cells), TFieldValues(values));
+}
+
+void TTable::InsertRecord(int index, const QStringList& values)
+{
+    RunOperation<TTableInsertRecordOperation>(*this, index, TFieldValues(values));
+}
+
+void TTable::MoveColumn(const TColumn& column, int newIndex)
+{
+    RunOperation<TTableMoveColumnOperation>(*this, column.Position(), newIndex);
+}
+
+void TTable::MoveRecords(int sourceIndex, bool chosenMode, bool down, bool toEnd)
+{
+    if (sourceIndex == TTableSources::siAll)
+        RunOperation<TTableMoveRecordsOperation>(*this, sourceIndex, chosenMode, down, toEnd);
+    else
+        RunOperation<TTableMoveRecordsNoModifyOperation>(*this, sourceIndex, chosenMode, down, toEnd);
+}
+
+void TTable::SetCardDesign(const TCardDesign& design)
+{
+    RunOperation<TTableSetCardDesignOperation>(*this, StateOf(design));
+}
+
+void TTable::SetColumnProperties(const TColumn& column, TColumnProperties& properties)
+{
+    RunOperation<TTableSetColumnPropertiesOperation>(*this, column.Position(), StateOf(properties));
+}
+
+void TTable::SetColumnVisible(const TColumn& column, bool visible)
+{
+    RunOperation<TTableSetColumnVisibleOperation>(*this, column.Position(), visible);
+}
+
+void TTable::SetColumnWidth(const TColumn& column, int width)
+{
+    RunOperation<TTableSetColumnWidthOperation>(*this, column.Position(), width);
+}
+
+void TTable::SetPassword(const QString& password)
+{
+    RunOperation<TTablePasswordOperation>(*this, password);
+}
+
+void TTable::SetTableOptions(TTableOptions& options)
+{
+    RunOperation<TTableSetTableOptionsOperation>(*this, StateOf(options));
+}
+
+void TTable::SortRecords(int sourceIndex, const TColumn& column, bool addKey)
+{
+    if (sourceIndex == TTableSources::siAll)
+        RunOperation<TTableSortRecordsOperation>(*this, sourceIndex, column.Position(), addKey);
+    else
+        RunOperation<TTableSortRecordsNoModifyOperation>(*this, sourceIndex, column.Position(), addKey);
+}
+
+void TTable::SortWithoutColumn(int sourceIndex)
+{
+    if (sourceIndex == TTableSources::siAll)
+        RunOperation<TTableSortRecordsOperation>(*this, sourceIndex, -1, false);
+    else
+        RunOperation<TTableSortRecordsNoModifyOperation>(*this, sourceIndex, -1, false);
+}
+
+// ---- Keeping in step with the bus ----
+
+void TTable::MessageReceived(const void* sender, int code, int, NativeInt)
+{
+    const TTableSources& sources = *m_sources;
+    if (sender == &::Options()) {
+        if (code == msgOptionsChanged) ApplyUseChoice();
+    } else if (sender == &sources.Columns()) {
+        switch (code) {
+        case msgColumnAdded:
+        case msgColumnRemoved:
+        case msgColumnMoved:
+        case msgColumnsReset:
+        case msgColumnChanged:
+        case msgColumnsVisibleChanged:
+        case msgColumnsToPrintChanged:
+        case msgColumnsToExportChanged:
+            m_undoRedo->MarkModified();
+            break;
+        default:
+            break;
+        }
+    } else if (sender == &sources.All()) {
+        if (code == msgRecordsChanged || code == msgRecordsReordered || code == msgRecordEdited ||
+            code == msgRecordsEdited)
+            m_undoRedo->MarkModified();
+    } else if (sender == &sources.SearchResults()) {
+        if (code == msgBeginUpdate || code == msgEndUpdate) RefreshFlags(sources.SearchResults(), true, code == msgEndUpdate);
+    } else if (sender == &sources.Chosen()) {
+        if (code == msgBeginUpdate || code == msgEndUpdate) RefreshFlags(sources.Chosen(), false, code == msgEndUpdate);
+    }
+}
+
+// While a sub-list is being changed its members carry no flag; once the change is over they
+// all carry it again, so a record's flag tells its membership outside the change.
+void TTable::RefreshFlags(TRecords& list, bool found, bool value)
+{
+    list.SetFlags(found, value, !found, value);
+    if (value) MsgSender().Send(&m_sources->All(), msgMembershipChanged);
+}
+
+void TTable::ApplyUseChoice()
+{
+    const bool useChoice = ::Options().Main().UseChoice().Value();
+    if (m_sources->Visible(TTableSources::siChosen) == useChoice) return;
+    m_sources->SetVisible(TTableSources::siChosen, useChoice);
+    m_sources->Chosen().Clear();
+    m_undoRedo->Clear();
+}
+
+void TTable::OptionsChanged(TItfObject*, NativeInt, NativeInt, NativeInt)
+{
+    if (m_loading) return;
+    m_sources->All().SetDenySort(m_options->DenySort().Value());
+    m_undoRedo->MarkModified();
+}
+
+// ---- Opening ----
+
+void TTable::Open(const QString& fileName, const QString& password, bool readOnlyRequest)
+{
+    m_fileName = QFileInfo(fileName).absoluteFilePath();
+    m_password = TSecretText(password);
+    m_keys.reset();
+    // Relative file and picture paths of the table are resolved against its folder.
+    QDir::setCurrent(FolderOf(m_fileName));
+    OpenStream(readOnlyRequest);
+    ReadCompanionFile();
+    ReadRecords();
+    m_undoRedo->ResetModified();
+}
+
+// Writable when the file can be opened for writing and no other program holds it locked;
+// read-only otherwise, sharing the file fully.
+void TTable::OpenStream(bool readOnlyRequest)
+{
+    m_stream.reset();
+    if (!readOnlyRequest) {
+        try {
+            auto stream = std::make_unique<TFileStream>(m_fileName, TFileMode::OpenReadWrite);
+            if (TryLockForWriting(stream->Handle())) {
+                m_stream = std::move(stream);
+                m_readOnly = false;
+                return;
+            }
+        } catch (const Exception&) {
+            // The fallback below decides.
+        }
+    }
+    m_stream = std::make_unique<TFileStream>(m_fileName, TFileMode::OpenRead);
+    m_readOnly = true;
+}
+
+void TTable::ReadCompanionFile()
+{
+    TNodePtr<TKnot> root = MakeNode<TKnot>();
+    try {
+        root->LoadFromFile(CompanionFileName());
+    } catch (const Exception&) {
+        root->Clear(); // missing or unreadable: every part takes its defaults
+    }
+    root->SetInheritedOptions(root->InheritedOptions() | koUniqueParams);
+    m_sources->Columns().LoadFromKnot(*root->GetKnot(QStringLiteral("Columns")));
+    m_loading = true;
+    try {
+        m_options->LoadFromKnot(*root->GetKnot(QStringLiteral("Options")));
+    } catch (...) {
+        m_loading = false;
+        throw;
+    }
+    m_loading = false;
+    m_sources->All().SetDenySort(m_options->DenySort().Value());
+    m_cardDesign->LoadFromKnot(*root->GetKnot(QStringLiteral("CardDesign")));
+    if (::Options().Other().SaveSelection().Value()) m_sources->LoadSession(*root);
+}
+
+void TTable::ReadRecords()
+{
+    int fieldCount = 0;
+    try {
+        TRecords& all = m_sources->All();
+        if (!m_password.IsEmpty()) {
+            TMemoryStream body;
+            TProtecter::Load(*m_stream, Keys(), body);
+            fieldCount = all.LoadFromBinary(body);
+        } else {
+            fieldCount = all.LoadFromText(*m_stream, SeparatorForFile(m_fileName), 0);
+        }
+    } catch (...) {
+        m_stream.reset();
+        throw;
+    }
+    m_sources->Columns().EnsureRealColumns(fieldCount);
+}
+
+void TTable::InitNew()
+{
+    m_sources->Columns().EnsureRealColumns(0);
+    m_undoRedo->MarkModified();
+}
+
+// ---- Saving ----
+
+void TTable::Save()
+{
+    if (!m_stream) throw Exception(QStringLiteral("The table has no data file to save into."));
+    if (m_readOnly) throw Exception(QStringLiteral("The table is open read-only; it can only be saved under another name."));
+    WriteFiles(m_fileName);
+}
+
+void TTable::SaveAs(const QString& fileName)
+{
+    const QString absolute = QFileInfo(fileName).absoluteFilePath();
+    // The table's own lock is no reason to refuse its own file.
+    const bool ownLockedFile = m_stream && !m_readOnly && SameFile(m_stream->Handle(), absolute);
+    if (!ownLockedFile) CheckReplaceable(absolute, true);
+    const QString formerName = m_fileName;
+    m_fileName = absolute;
+    try {
+        WriteFiles(absolute);
+    } catch (...) {
+        m_fileName = formerName;
+        throw;
+    }
+    m_readOnly = false;
+    QDir::setCurrent(FolderOf(m_fileName));
+}
+
+// Both files are written whole before either replaces its old one. The data file goes first:
+// a ".gg" that cannot be written or replaced is shown and does not stop the save.
+void TTable::WriteFiles(const QString& fileName)
+{
+    std::unique_ptr<TSafeFileStream> companion = WriteCompanionFile(CompanionFileName());
+    std::unique_ptr<TSafeFileStream> data = WriteRecords(fileName);
+    // Locked before it takes the data file's name, so that the file is never unguarded. A file
+    // system without locks leaves it unlocked, as it left the file that was opened.
+    TryLockForWriting(data->Handle());
+    data->Commit();
+    m_stream = data->ReleaseFile();
+    if (companion) {
+        try {
+            companion->Commit();
+        } catch (const Exception&) {
+            TableHost().ShowException(std::current_exception());
+        }
+    }
+    m_undoRedo->ResetModified();
+    MakeBackupCopy();
+}
+
+TNodePtr<TKnot> TTable::BuildCompanionTree()
+{
+    TNodePtr<TKnot> root = MakeNode<TKnot>(QStringLiteral("Table"));
+    root->SetInheritedOptions(koUniqueParams);
+    m_sources->Columns().SaveToKnot(*root->AddKnot(QStringLiteral("Columns")));
+    m_options->SaveToKnot(*root->AddKnot(QStringLiteral("Options")));
+    m_cardDesign->SaveToKnot(*root->AddKnot(QStringLiteral("CardDesign")));
+    if (::Options().Other().SaveSelection().Value()) m_sources->SaveSession(*root);
+    return root;
+}
+
+// The ".gg" written to its temporary file; null when that failed, after showing the error.
+std::unique_ptr<TSafeFileStream> TTable::WriteCompanionFile(const QString& fileName)
+{
+    try {
+        TNodePtr<TKnot> root = BuildCompanionTree();
+        CheckReplaceable(fileName, false);
+        auto stream = std::make_unique<TSafeFileStream>(fileName);
+        root->SaveToStream(*stream, TKnotEncoding::Ansi);
+        return stream;
+    } catch (const Exception&) {
+        TableHost().ShowException(std::current_exception());
+        return nullptr;
+    }
+}
+
+// The data file written to its temporary file: the protected container with a password,
+// delimited text without one.
+std::unique_ptr<TSafeFileStream> TTable::WriteRecords(const QString& fileName)
+{
+    const TRecords& all = m_sources->All();
+    if (m_password.IsEmpty()) return WriteDataFile(all, fileName, true);
+    TMemoryStream body;
+    all.SaveToBinary(body);
+    auto stream = std::make_unique<TSafeFileStream>(fileName);
+    TProtecter::Save(body, Keys(), *stream);
+    return stream;
+}
+
+// Only the data file is copied; the save counts as done whether the copy succeeds or not.
+void TTable::MakeBackupCopy() const
+{
+    const TBackupCategory& backup = ::Options().Backup();
+    if (!backup.BackupOnEverySave().Value()) return;
+    try {
+        const QString folder = backup.DestDir().Value();
+        if (folder.isEmpty() || !QFileInfo(QDir(FolderOf(m_fileName)), folder).isDir())
+            throw Exception(QStringLiteral("The backup folder does not exist."));
+        const QFileInfo destination(QDir(QDir(FolderOf(m_fileName)).absoluteFilePath(folder)),
+                                    QFileInfo(m_fileName).fileName());
+        // A copy over the data file itself would replace the locked file and back up nothing.
+        if (destination.exists() && SameFile(m_stream->Handle(), destination.absoluteFilePath()))
+            throw Exception(QStringLiteral("The backup folder is the table's own folder."));
+        CopyFile(m_fileName, destination.absoluteFilePath());
+    } catch (const Exception&) {
+        ShowMessageBox(QStringLiteral("Can't create backup copy"), LoadMessage(kWarningCaption), mbOK | mbIconWarning);
+    }
+}
+
+// The view state on disk follows the view at closing; everything else of the file stays as it
+// is on disk, so unsaved changes of columns, options or card layout are not written here.
+void TTable::RewriteSession()
+{
+    try {
+        TNodePtr<TKnot> root = MakeNode<TKnot>();
+        root->LoadFromFile(CompanionFileName());
+        root->SetName(QStringLiteral("Table"));
+        root->SetInheritedOptions(root->InheritedOptions() | koUniqueParams);
+        if (TKnot* session = root->FindKnot(u"Session")) {
+            session->Clear();
+            session->SetName(QStringLiteral("Session"));
+        }
+        m_sources->SaveSession(*root);
+        CheckReplaceable(CompanionFileName(), false);
+        root->SaveToFile(CompanionFileName());
+    } catch (const Exception&) {
+        // The view state is a convenience; closing goes on without it.
+    }
+}

@@ -1,0 +1,401 @@
+#include "unTableTestSupport.h"
+
+#include "baFileLock.h"
+#include "baFileStream.h"
+#include "baSafeFile.h"
+#include "cuKnot.h"
+#include "cuUndoRedo.h"
+#include "fakeuserinterface.h"
+#include "unCardDesign.h"
+#include "unColumns.h"
+#include "unMsgSender.h"
+#include "unProtection.h"
+#include "unSources.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+std::string Captions(const TColumns& columns)
+{
+    QStringList captions;
+    for (const TColumn* column : columns) captions.append(column->IsVirtual() ? u'~' + column->Caption() : column->Caption());
+    return captions.join(u',').toStdString();
+}
+
+QString KnotText(const TKnot& knot)
+{
+    TMemoryStream stream;
+    knot.SaveToStream(stream);
+    return QString::fromUtf8(stream.Data());
+}
+
+class TableTest : public TTableTestBase {
+protected:
+    // The people fixture with its ".gg", opened.
+    void OpenPeople(TTable& table, bool readOnly = false)
+    {
+        CopyFixture(QStringLiteral("people.gg"));
+        table.Open(CopyFixture(QStringLiteral("people.csv")), QString(), readOnly);
+    }
+    void AddRecord(TTable& table, const QStringList& values)
+    {
+        table.Sources().All().Add(new TRecord(TFieldValues(values)));
+    }
+    TFakeUserInterface m_ui;
+};
+
+TEST_F(TableTest, AnUntitledTableIsEmptyAndANewOneGetsThreeColumns)
+{
+    TTable table;
+    EXPECT_EQ(table.GetDisplayName(), "(Untitled)");
+    EXPECT_EQ(table.Stream(), nullptr);
+    EXPECT_EQ(table.Sources().Columns().Count(), 0);
+    EXPECT_FALSE(table.UndoRedo().Modified());
+    EXPECT_THROW(table.Save(), Exception);
+
+    table.InitNew();
+    EXPECT_EQ(table.Sources().Columns().RealCount(), 3);
+    EXPECT_TRUE(table.UndoRedo().Modified());
+}
+
+TEST_F(TableTest, ADataFileWithoutCompanionGetsAColumnPerValueOfItsWidestLine)
+{
+    TTable table;
+    table.Open(CopyFixture(QStringLiteral("people.csv")), QString(), false);
+    EXPECT_EQ(Captions(table.Sources().Columns()), "Column1,Column2,Column3,Column4");
+    EXPECT_EQ(Rows(table.Sources().All()), "Ann,30,Paris,|Bob,25,,|Cid,41,Rome,x");
+    EXPECT_FALSE(table.ReadOnly());
+    EXPECT_FALSE(table.UndoRedo().Modified());
+    EXPECT_EQ(table.GetDisplayName(), "people");
+    EXPECT_EQ(table.CompanionFileName(), Path(QStringLiteral("people.gg")));
+    // Relative paths of the table resolve against its folder.
+    EXPECT_EQ(QDir::currentPath(), QFileInfo(table.FileName()).absolutePath());
+
+    TTable empty;
+    WriteBytes(Path(QStringLiteral("empty.tsv")), QByteArray());
+    empty.Open(Path(QStringLiteral("empty.tsv")), QString(), false);
+    EXPECT_EQ(empty.Sources().Columns().RealCount(), 3);
+    EXPECT_EQ(empty.Sources().All().Count(), 0);
+}
+
+TEST_F(TableTest, TheCompanionFileGivesColumnsOptionsCardLayoutAndViewStateWithoutModifying)
+{
+    TTable table;
+    OpenPeople(table);
+    // Two real columns in the file and four values in the widest line: two more are added.
+    EXPECT_EQ(Captions(table.Sources().Columns()), "Name,~Note,Age,Column1,Column2");
+    EXPECT_TRUE(table.Options().DenySort().Value());
+    EXPECT_TRUE(table.Options().NoTrim().Value());
+    EXPECT_FALSE(table.Options().AllowEmpty().Value()); // "maybe" reads as the default
+    EXPECT_TRUE(table.Sources().All().DenySort());
+    EXPECT_TRUE(table.CardDesign().UseCustomArrangement());
+    EXPECT_EQ(table.Sources().SelIndex().Value(), 2);
+    EXPECT_EQ(table.Sources().TopIndex().Value(), 1);
+    EXPECT_FALSE(table.UndoRedo().Modified());
+}
+
+TEST_F(TableTest, ChangingTheOptionsAppliesDenySortAndModifies)
+{
+    TTable table;
+    OpenPeople(table);
+    table.Options().DenySort().SetValue(false);
+    EXPECT_FALSE(table.Sources().All().DenySort());
+    EXPECT_TRUE(table.UndoRedo().Modified());
+}
+
+TEST_F(TableTest, SavingWritesTheDataFileAsUtf8WithBomAndTheCompanionInItsSectionOrder)
+{
+    TTable table;
+    OpenPeople(table);
+    table.Sources().All().SetItemIndex(1);
+    AddRecord(table, {QStringLiteral("Dée"), QStringLiteral("7")});
+    EXPECT_TRUE(table.UndoRedo().Modified());
+
+    table.Save();
+    EXPECT_FALSE(table.UndoRedo().Modified());
+    EXPECT_EQ(ReadBytes(table.FileName()),
+              kBom + "Ann;30;Paris;\r\nBob;25;;\r\nCid;41;Rome;x\r\n" + QString("Dée;7").toUtf8() + "\r\n");
+
+    TNodePtr<TKnot> companion = MakeNode<TKnot>();
+    companion->LoadFromFile(table.CompanionFileName());
+    QStringList sections;
+    for (TKnot* knot = companion->FirstKnot(); knot; knot = knot->NextKnot()) sections.append(knot->Name());
+    EXPECT_EQ(companion->Name(), "Table");
+    EXPECT_EQ(sections.join(u','), "Columns,Options,CardDesign,Session");
+    EXPECT_EQ(KnotText(*companion->FindKnot(u"Options")).toStdString(),
+              "<Options>\r\n\t<NoTrim value=\"Y\"/>\r\n\t<DenySort value=\"Y\"/>\r\n</Options>\r\n\r\n");
+    EXPECT_EQ(companion->GetKnotByPath(u"Session.SelIndex", false)->ReadString(u"value", QString()), "1");
+
+    TTable reopened;
+    reopened.Open(table.FileName(), QString(), true);
+    EXPECT_EQ(Rows(reopened.Sources().All()), "Ann,30,Paris,|Bob,25,,|Cid,41,Rome,x|D\u00e9e,7,,");
+    EXPECT_EQ(Captions(reopened.Sources().Columns()), Captions(table.Sources().Columns()));
+}
+
+TEST_F(TableTest, WithoutSaveSelectionTheViewStateIsNeitherWrittenNorRewrittenAtClosing)
+{
+    Options().Other().SaveSelection().SetValue(false);
+    QByteArray written;
+    {
+        TTable table;
+        OpenPeople(table);
+        table.Save();
+        written = ReadBytes(table.CompanionFileName());
+        EXPECT_FALSE(written.contains("Session"));
+        table.Sources().All().SetItemIndex(2);
+    }
+    EXPECT_EQ(ReadBytes(Path(QStringLiteral("people.gg"))), written);
+}
+
+TEST_F(TableTest, ClosingRewritesOnlyTheViewStateAndDropsValuesThatAreNowZero)
+{
+    {
+        TTable table;
+        OpenPeople(table);
+        table.Sources().All().SetItemIndex(0);
+        table.Sources().TopIndex().SetValue(0);
+        table.Sources().HorzPoz().SetValue(40);
+        table.Sources().Columns()[0]->SetCaption(QStringLiteral("Unsaved"));
+    }
+    TNodePtr<TKnot> companion = MakeNode<TKnot>();
+    companion->LoadFromFile(Path(QStringLiteral("people.gg")));
+    EXPECT_EQ(KnotText(*companion->FindKnot(u"Session")).toStdString(), "<Session>\r\n\t<HorzPoz value=\"40\"/>\r\n</Session>\r\n\r\n");
+    EXPECT_EQ(companion->GetKnotByPath(u"Columns.Column.Caption", false)->ReadString(u"value", QString()), "Name");
+}
+
+TEST_F(TableTest, AFileLockedByAnotherProgramOpensReadOnlyAndIsNotWritten)
+{
+    const QString fileName = CopyFixture(QStringLiteral("people.csv"));
+    const QByteArray before = ReadBytes(fileName);
+    TFileStream other(fileName, TFileMode::OpenReadWrite);
+    ASSERT_TRUE(TryLockForWriting(other.Handle()));
+
+    TTable table;
+    table.Open(fileName, QString(), false);
+    EXPECT_TRUE(table.ReadOnly());
+    EXPECT_THROW(table.Save(), Exception);
+    EXPECT_THROW(table.SaveAs(fileName), EFileError);
+    EXPECT_EQ(ReadBytes(fileName), before);
+    EXPECT_EQ(table.FileName(), fileName);
+
+    // Saved under another name the table becomes writable there.
+    table.SaveAs(Path(QStringLiteral("copy.csv")));
+    EXPECT_FALSE(table.ReadOnly());
+    EXPECT_EQ(table.GetDisplayName(), "copy");
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("copy.gg"))));
+}
+
+TEST_F(TableTest, AnOpenTableKeepsOthersFromWritingAlsoAfterSaving)
+{
+    TTable table;
+    OpenPeople(table);
+    auto othersCanLock = [&] {
+        TFileStream other(table.FileName(), TFileMode::OpenReadWrite);
+        const bool locked = TryLockForWriting(other.Handle());
+        if (locked) Unlock(other.Handle());
+        return locked;
+    };
+    EXPECT_FALSE(othersCanLock());
+    TTable second;
+    second.Open(table.FileName(), QString(), false);
+    EXPECT_TRUE(second.ReadOnly());
+
+    table.Save(); // a new file takes the name: the lock goes with it
+    EXPECT_FALSE(othersCanLock());
+    EXPECT_FALSE(table.ReadOnly());
+    TTable readOnly;
+    readOnly.Open(table.FileName(), QString(), true);
+    EXPECT_TRUE(readOnly.ReadOnly());
+}
+
+TEST_F(TableTest, ASaveThatFailsHalfwayLeavesBothOldFilesWholeAndTheTableModified)
+{
+    TTable table;
+    OpenPeople(table);
+    for (int i = 0; i < 200; ++i) AddRecord(table, {QStringLiteral("name %1").arg(i), QString::number(i)});
+    const QByteArray data = ReadBytes(table.FileName());
+    const QByteArray companion = ReadBytes(table.CompanionFileName());
+    {
+        const TSafeFileWriteFault diskFull(100, table.FileName());
+        EXPECT_THROW(table.Save(), EFileError);
+    }
+    EXPECT_EQ(ReadBytes(table.FileName()), data);
+    EXPECT_EQ(ReadBytes(table.CompanionFileName()), companion);
+    EXPECT_TRUE(table.UndoRedo().Modified());
+    EXPECT_EQ(QDir(Path(QString())).entryList(QDir::Files).join(u','), "people.csv,people.gg"); // no leftovers
+
+    table.Save(); // the records are all still there
+    EXPECT_FALSE(table.UndoRedo().Modified());
+    TTable reopened;
+    reopened.Open(table.FileName(), QString(), true);
+    EXPECT_EQ(reopened.Sources().All().Count(), 203);
+}
+
+TEST_F(TableTest, ACompanionFileThatCannotBeReplacedIsShownAndTheDataFileIsStillSaved)
+{
+    const QString fileName = CopyFixture(QStringLiteral("people.csv"));
+    ASSERT_TRUE(QDir().mkdir(Path(QStringLiteral("people.gg")))); // no file can take its place
+    TTable table;
+    table.Open(fileName, QString(), false);
+    AddRecord(table, {QStringLiteral("Eve")});
+
+    table.Save();
+    ASSERT_EQ(m_host.shown.size(), 1);
+    EXPECT_TRUE(m_host.shown[0].contains(u"people.gg")) << m_host.shown[0].toStdString();
+    EXPECT_TRUE(ReadBytes(fileName).endsWith("\r\nEve\r\n"));
+    EXPECT_FALSE(table.UndoRedo().Modified());
+}
+
+TEST_F(TableTest, TheBackupCopyTakesOnlyTheDataFileAndWarnsWithoutItsFolder)
+{
+    Options().Backup().BackupOnEverySave().SetValue(true);
+    TTable table;
+    OpenPeople(table);
+
+    table.Save(); // no folder given
+    ASSERT_EQ(m_ui.messageBoxes.size(), 1u);
+    EXPECT_EQ(m_ui.messageBoxes[0].text, "Can't create backup copy.");
+    EXPECT_EQ(m_ui.messageBoxes[0].flags, mbOK | mbIconWarning);
+    EXPECT_FALSE(table.UndoRedo().Modified());
+
+    Options().Backup().DestDir().SetValue(QStringLiteral("missing"));
+    table.Save();
+    EXPECT_EQ(m_ui.messageBoxes.size(), 2u);
+
+    Options().Backup().DestDir().SetValue(QStringLiteral("."));
+    table.Save(); // the table's own folder: copying would replace the open file
+    EXPECT_EQ(m_ui.messageBoxes.size(), 3u);
+
+    ASSERT_TRUE(QDir().mkdir(Path(QStringLiteral("backup"))));
+    Options().Backup().DestDir().SetValue(QStringLiteral("backup")); // relative to the table
+    table.Save();
+    EXPECT_EQ(m_ui.messageBoxes.size(), 3u);
+    EXPECT_EQ(ReadBytes(Path(QStringLiteral("backup/people.csv"))), ReadBytes(table.FileName()));
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("backup/people.gg"))));
+}
+
+TEST_F(TableTest, AProtectedTableOpensWithItsPasswordAndIsSavedProtected)
+{
+    const QString fileName = Path(QStringLiteral("secret.csv"));
+    {
+        TColumns columns;
+        columns.EnsureRealColumns(2);
+        TRecords records(columns);
+        records.Add(new TRecord(TFieldValues(QStringList{QStringLiteral("a"), QStringLiteral("b")})));
+        TMemoryStream body;
+        records.SaveToBinary(body);
+        TSafeFileStream file(fileName);
+        TProtecter::Save(body, QStringLiteral("pass"), file);
+        file.Commit();
+    }
+    TTable table;
+    table.Open(fileName, QStringLiteral("pass"), false);
+    EXPECT_EQ(Rows(table.Sources().All()), "a,b");
+    EXPECT_EQ(table.Password(), "pass");
+    AddRecord(table, {QStringLiteral("c"), QStringLiteral("d")});
+    table.Save();
+    EXPECT_EQ(TProtecter::GetFileKind(fileName), pfProtected);
+    EXPECT_TRUE(TProtecter::CheckPassword(fileName, QStringLiteral("pass")));
+    EXPECT_FALSE(ReadBytes(fileName).contains("pass"));
+
+    TTable wrong;
+    EXPECT_THROW(wrong.Open(fileName, QStringLiteral("other"), false), EStreamError);
+    EXPECT_EQ(wrong.Stream(), nullptr); // released
+}
+
+TEST_F(TableTest, SubListFlagsFollowMembershipOutsideTheirUpdates)
+{
+    TTable table;
+    OpenPeople(table);
+    TRecords& all = table.Sources().All();
+    TRecords& found = table.Sources().SearchResults();
+    TBusRecorder bus;
+    bus.Watch(&all, QStringLiteral("all"));
+
+    found.Add(all[1]);
+    EXPECT_TRUE(all[1]->Found());
+    EXPECT_EQ(bus.Take(), "all:59");
+    found.BeginUpdate();
+    EXPECT_FALSE(all[1]->Found());
+    found.Delete(0);
+    found.Add(all[2]);
+    found.EndUpdate();
+    EXPECT_FALSE(all[1]->Found());
+    EXPECT_TRUE(all[2]->Found());
+
+    table.Sources().Chosen().Add(all[0]);
+    EXPECT_TRUE(all[0]->Chosen());
+    EXPECT_FALSE(all[0]->Found());
+    EXPECT_FALSE(table.UndoRedo().Modified()); // membership is no change of the document
+}
+
+TEST_F(TableTest, TurningUseChoiceOffAndOnEmptiesChosenAndClearsTheHistoryEachTime)
+{
+    TTable table;
+    OpenPeople(table);
+    TRecords& chosen = table.Sources().Chosen();
+    EXPECT_TRUE(table.Sources().Visible(TTableSources::siChosen));
+    int cleared = 0;
+    struct TCounter {
+        int* count;
+        void Handle(TItfObject*, NativeInt code, NativeInt, NativeInt)
+        {
+            if (code == TUndoRedo::urCleared) ++*count;
+        }
+    } counter{&cleared};
+    table.UndoRedo().AddNotifyEvent(TItfNotifyEvent::Make<&TCounter::Handle>(&counter));
+
+    for (const bool useChoice : {false, true}) {
+        chosen.Add(table.Sources().All()[0]);
+        Options().Main().UseChoice().SetValue(useChoice);
+        Options().Changed();
+        EXPECT_EQ(table.Sources().Visible(TTableSources::siChosen), useChoice);
+        EXPECT_EQ(chosen.Count(), 0);
+        EXPECT_FALSE(table.Sources().All()[0]->Chosen());
+    }
+    EXPECT_EQ(cleared, 2);
+    Options().Changed(); // nothing changed for the table
+    EXPECT_EQ(cleared, 2);
+    table.UndoRedo().RemoveNotifyEvent(TItfNotifyEvent::Make<&TCounter::Handle>(&counter));
+}
+
+TEST_F(TableTest, ColumnAndRecordMessagesModifyTheTableAndActivationIsAnnounced)
+{
+    TTable table;
+    OpenPeople(table);
+    table.Sources().Columns()[0]->SetWidth(77);
+    EXPECT_TRUE(table.UndoRedo().Modified());
+
+    table.UndoRedo().ResetModified();
+    table.Sources().All().Move(0, 2);
+    EXPECT_TRUE(table.UndoRedo().Modified());
+
+    TBusRecorder bus;
+    bus.Watch(&table, QStringLiteral("table"));
+    table.RecordActivated();
+    EXPECT_EQ(bus.Take(), "table:79");
+}
+
+TEST_F(TableTest, TheGridComesFromTheHostAndFoundRangesFromTheSearchManager)
+{
+    struct TSearchStub : TTableSearchManager {
+        void Highlight(const TColumn&, const TRecord&, TMatchRange& range) override { range = {2, 4}; }
+    };
+    TTable table;
+    OpenPeople(table);
+    table.CreateGrid(nullptr, {nullptr, nullptr, nullptr});
+    EXPECT_NE(table.Grid(), nullptr);
+    EXPECT_EQ(m_host.gridMenus, QList<int>{3});
+
+    TMatchRange range;
+    table.FoundRange(*table.Sources().Columns()[0], range, *table.Sources().All()[0]);
+    EXPECT_EQ(range.First, 0);
+    table.SetSearchManager(std::make_unique<TSearchStub>());
+    table.FoundRange(*table.Sources().Columns()[0], range, *table.Sources().All()[0]);
+    EXPECT_EQ(range.Last, 4);
+}
+
+} // namespace
