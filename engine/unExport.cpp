@@ -1,6 +1,8 @@
 #include "unExport.h"
 
 #include "baException.h"
+#include "baFileLock.h"
+#include "baFileStream.h"
 #include "baSafeFile.h"
 #include "cuCodeWriter.h"
 #include "cuKnot.h"
@@ -10,12 +12,17 @@
 #include "unOptions.h"
 #include "unRecord.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -262,6 +269,21 @@ std::vector<TColumn*> SelectColumns(const TColumns& columns, bool forPrint)
     return selected;
 }
 
+// The export replaces its target by renaming, which neither a write-protected file nor one
+// that a program keeps open for writing (another instance, or this one's open table) would
+// stop; both are refused as writing the file in place would have been.
+void CheckReplaceable(const QString& fileName)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    if (::access(name.constData(), F_OK) != 0) return;
+    if (::access(name.constData(), W_OK) != 0) RaiseFileError("Cannot create file", fileName, errno);
+    if (::access(name.constData(), R_OK) != 0) return;
+    const TFileStream existing(fileName, TFileMode::OpenRead);
+    if (IsLockedByOthers(existing.Handle()))
+        throw EFileError(QStringLiteral("Cannot create file \"%1\". The file is open for writing in another program.")
+                             .arg(fileName));
+}
+
 // The progress of one export, started at 0 of the record count and finished however the
 // export ends.
 class TExportProgress {
@@ -353,6 +375,7 @@ void TRecordsExporter::Run(TExportJob& job, TExportFormat format, TStream* print
     } else if (writer.Output == eoOwn) {
         writer.Write(job);
     } else {
+        CheckReplaceable(job.FileName());
         TSafeFileStream file(job.FileName());
         if (writer.Output == eoText) {
             WriteText(job, writer, file);

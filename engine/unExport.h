@@ -106,7 +106,8 @@ public:
 
     // Writes the columns flagged ToExport (ToPrint when forPrint), hidden and virtual ones
     // included. A file is written through a temporary file that replaces the old one only
-    // once it is complete, so a failed export leaves the old file as it was. The title,
+    // once it is complete, so a failed export leaves the old file as it was; a target that
+    // is write-protected or open for writing in a program is refused. The title,
     // forPrint and cardMode are for the HTML page. Raises the errors of the file or of the
     // format; the progress is finished in every case.
     void Export(TExportFormat format, const QString& fileName, const QString& title, bool forPrint,

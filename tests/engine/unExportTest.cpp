@@ -5,6 +5,8 @@
 #include "unExport.h"
 
 #include "baException.h"
+#include "baFileLock.h"
+#include "baFileStream.h"
 #include "baSafeFile.h"
 #include "baStream.h"
 #include "cuKnot.h"
@@ -277,6 +279,16 @@ TEST_F(ExportTest, FailedWriteLeavesTheOldFileAsItWas)
     EXPECT_THROW(TRecordsExporter(m_records).Export(efXML, target, QString(), false, false), EFileError);
     EXPECT_EQ(ReadBytes(target), "old contents");
     EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files), QStringList{"old.xml"});
+}
+
+TEST_F(ExportTest, TargetOpenForWritingElsewhereIsRefused)
+{
+    const QString target = Path("table.csv");
+    TFileStream table(target, TFileMode::Create);
+    table.WriteBytes("data");
+    ASSERT_TRUE(TryLockForWriting(table.Handle()));
+    EXPECT_THROW(TRecordsExporter(m_records).Export(efCSV, target, QString(), false, false), EFileError);
+    EXPECT_EQ(ReadBytes(target), "data");
 }
 
 // ---- Writers of other formats ----
