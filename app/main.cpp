@@ -1,31 +1,15 @@
-#include "baFormatSettings.h"
-#include "baGuiUtils.h"
-#include "baProgressForm.h"
-#include "baQtUserInterface.h"
 #include "cuEdition.h"
-#include "cuLocalization.h"
-#include "cuSystemColors.h"
+#include "unProgram.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
 
 int main(int argc, char** argv)
 {
     SetEdition(QUILLERY_PORTABLE_EDITION ? TEdition::Portable : TEdition::Installed);
+    // Relative file names on the command line mean this folder; the program changes its
+    // current folder later.
+    const QString startFolder = QDir::currentPath();
     QApplication app(argc, argv);
-    TQtUserInterface userInterface;
-    SetUserInterface(&userInterface);
-    SetSystemColorResolver(PaletteSystemColor);
-    TProgressFormFactory progressWindows;
-    SetProgressWindowFactory(&progressWindows);
-    SetFormatSettings(TFormatSettings::FromLocale(QLocale::system()));
-
-    Localization().SetDefaultLanguage(1033);
-    SetTitleMessageId(3000);
-
-    QMainWindow window;
-    window.setWindowTitle(LoadMessage(3000));
-    window.resize(800, 600);
-    window.show();
-    return app.exec();
+    return RunProgram(app.arguments().mid(1), startFolder);
 }

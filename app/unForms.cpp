@@ -1,0 +1,79 @@
+#include "unForms.h"
+
+#include "cuKnot.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+
+const char* const kBorderStyleProperty = "quilleryBorderStyle";
+
+TFormBorderStyle BorderStyleOfWindowType(const QWidget* form)
+{
+    if (form->windowFlags().testFlag(Qt::FramelessWindowHint)) return TFormPlacement::bsNone;
+    switch (form->windowType()) {
+    case Qt::Tool:
+        return TFormPlacement::bsSizeToolWin;
+    case Qt::Dialog:
+    case Qt::Sheet:
+        return TFormPlacement::bsDialog;
+    default:
+        return TFormPlacement::bsSizeable;
+    }
+}
+
+// Without customised hints a top-level window gets the window manager's full set of buttons.
+bool HasMaximizeButton(const QWidget* form)
+{
+    const Qt::WindowFlags flags = form->windowFlags();
+    if (!flags.testFlag(Qt::CustomizeWindowHint)) return form->windowType() == Qt::Window;
+    return flags.testFlag(Qt::WindowMaximizeButtonHint);
+}
+
+QSize DesktopSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableVirtualGeometry().size() : QSize();
+}
+
+} // namespace
+
+void SetFormBorderStyle(QWidget* form, TFormBorderStyle style)
+{
+    form->setProperty(kBorderStyleProperty, int(style));
+}
+
+TFormBorderStyle FormBorderStyle(const QWidget* form)
+{
+    const QVariant declared = form->property(kBorderStyleProperty);
+    return declared.isValid() ? TFormBorderStyle(declared.toInt()) : BorderStyleOfWindowType(form);
+}
+
+TFormPlacement FormPlacement(const QWidget* form)
+{
+    TFormPlacement placement;
+    placement.Border = FormBorderStyle(form);
+    placement.MaximizeButton = HasMaximizeButton(form);
+    placement.Maximized = form->isMaximized();
+    placement.Bounds = form->isMaximized() ? form->normalGeometry() : form->geometry();
+    return placement;
+}
+
+void WriteFormPlacement(TKnot& knot, const QWidget* form)
+{
+    knot.WriteFormPlacement(FormPlacement(form));
+}
+
+void ReadFormPlacement(const TKnot& knot, QWidget* form)
+{
+    TFormPlacement placement = FormPlacement(form);
+    placement.Maximized = false;
+    knot.ReadFormPlacement(placement, DesktopSize());
+    if (placement.Maximized)
+        form->setWindowState(form->windowState() | Qt::WindowMaximized);
+    else if (placement.DesignedPosition)
+        form->setGeometry(placement.Bounds);
+}

@@ -1,0 +1,90 @@
+#include "unProgram.h"
+
+#include "baExceptionGuard.h"
+#include "baFormatSettings.h"
+#include "baGuiUtils.h"
+#include "baProgressForm.h"
+#include "baQtUserInterface.h"
+#include "cuLocalization.h"
+#include "cuSystemColors.h"
+#include "umGDIPlus.h"
+#include "unGlobal.h"
+#include "unMainFrm.h"
+#include "unMsgSender.h"
+#include "unOptions.h"
+
+#include <QApplication>
+#include <QLocale>
+
+#include <memory>
+
+namespace {
+
+constexpr int kTitleMessage = 3000;
+
+// What the desktop gives the non-visual code, installed for the program's run: message
+// boxes and the shell, system colours, the progress window and the locale's formats.
+class TPlatformServices {
+public:
+    TPlatformServices()
+    {
+        SetUserInterface(&m_userInterface);
+        SetSystemColorResolver(PaletteSystemColor);
+        SetProgressWindowFactory(&m_progressWindows);
+        SetFormatSettings(TFormatSettings::FromLocale(QLocale::system()));
+    }
+    ~TPlatformServices()
+    {
+        SetProgressWindowFactory(nullptr);
+        SetSystemColorResolver(nullptr);
+    }
+    TPlatformServices(const TPlatformServices&) = delete;
+    TPlatformServices& operator=(const TPlatformServices&) = delete;
+
+private:
+    TQtUserInterface m_userInterface; // uninstalls itself
+    TProgressFormFactory m_progressWindows;
+};
+
+// The program's own modules, brought up in this order and taken down in the reverse one.
+// The localisation, the message bus and the options are made here on first use and live
+// until the process ends, so they too are freed in the reverse order: the options, the bus,
+// the localisation.
+class TProgramModules {
+public:
+    TProgramModules()
+    {
+        Localization();
+        MsgSender();
+        Options();
+        GdipLoad();
+        SetTitleMessageId(kTitleMessage);
+    }
+    ~TProgramModules() { GdipUnload(); }
+    TProgramModules(const TProgramModules&) = delete;
+    TProgramModules& operator=(const TProgramModules&) = delete;
+};
+
+int RunWindows(const QStringList& arguments, const QString& startFolder)
+{
+    // The application has no title until the global data module gives it one.
+    QCoreApplication::setApplicationName(QString());
+    auto global = std::make_unique<TGlobal>(arguments, startFolder);
+    auto mainForm = std::make_unique<TMainForm>();
+    mainForm->show();
+    const int result = QApplication::exec();
+    mainForm.reset(); // writes its state and the options into the settings
+    global.reset();   // saves the recent files and the settings
+    return result;
+}
+
+} // namespace
+
+int RunProgram(const QStringList& arguments, const QString& startFolder)
+{
+    TPlatformServices platform;
+    TProgramModules modules;
+    int result = 1;
+    Guard([&] { result = RunWindows(arguments, startFolder); });
+    return result;
+}

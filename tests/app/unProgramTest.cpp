@@ -1,0 +1,120 @@
+#include "unProgram.h"
+
+#include "appTestSupport.h"
+#include "baTimers.h"
+#include "cuLocalization.h"
+#include "unMainFrm.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QWidget>
+
+namespace {
+
+// What the running program looked like when the test closed its main window.
+struct TRunningProgram {
+    bool mainFormShown = false;
+    QString caption;
+    LANGID language = 0;
+    QString currentFolder;
+};
+TRunningProgram g_running;
+
+void CloseMainForm()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() != QLatin1String("MainForm")) continue;
+        g_running = {widget->isVisible(), widget->windowTitle(), Localization().Language(), QDir::currentPath()};
+        widget->close();
+    }
+}
+
+using ProgramTest = TAppTest;
+
+TEST_F(ProgramTest, StartsUpRunsUntilTheMainWindowClosesAndWritesTheSettingsBack)
+{
+    WriteFileBytes(SettingsFile(), "<Quillery>\r\n"
+                                   "\t<Options>\r\n"
+                                   "\t\t<Language value=\"DEU\"/>\r\n"
+                                   "\t\t<Main><WorkDir value=\"" +
+                                       m_dir.path().toUtf8() +
+                                       "\"/></Main>\r\n"
+                                       "\t</Options>\r\n"
+                                       "</Quillery>\r\n");
+    CallLater(50, TDelegate<>::MakeFree<&CloseMainForm>());
+    EXPECT_EQ(RunProgram(Arguments({"Title=Test run"}), m_dir.path()), 0);
+    SetUserInterface(&m_ui); // the program's own interface went with it
+
+    EXPECT_TRUE(g_running.mainFormShown);
+    EXPECT_EQ(g_running.caption, "Test run");
+    EXPECT_EQ(g_running.language, 1031);
+    EXPECT_EQ(QDir(g_running.currentFolder), QDir(m_dir.path()));
+
+    auto settings = MakeNode<TKnot>();
+    settings->LoadFromFile(SettingsFile());
+    EXPECT_EQ(settings->Name(), "Quillery");
+    EXPECT_EQ(settings->GetKnotByPath(u"Options.Language", false)->ReadString(u"value", QString()), "DEU");
+    const TKnot* mainForm = settings->GetKnotByPath(u"Session.MainForm", false);
+    ASSERT_NE(mainForm, nullptr);
+    EXPECT_TRUE(mainForm->HasParam(u"Maximized"));
+    EXPECT_TRUE(QFileInfo::exists(RecentFilesFile()));
+}
+
+// ---- The main window's part of the settings ----
+
+class MainFormTest : public TAppTest {
+protected:
+    TKnot* OptionsKnot() const { return Global().Settings()->GetKnot(QStringLiteral("Options")); }
+};
+
+TEST_F(MainFormTest, LoadsTheOptionsAndEmptiesTheirElementThenWritesThemAnew)
+{
+    WriteFileBytes(SettingsFile(), "<Quillery><Options><Language value=\"FRA\"/><Card><Lines value=\"7\"/></Card>"
+                                   "<Obsolete value=\"1\"/></Options></Quillery>");
+    auto global = MakeGlobal();
+    auto form = std::make_unique<TMainForm>();
+    EXPECT_EQ(Options().Language().Value(), "FRA");
+    EXPECT_EQ(Localization().Language(), 1036);
+    EXPECT_EQ(Options().Card().Lines().Value(), 7);
+    EXPECT_EQ(OptionsKnot()->FirstKnot(), nullptr);
+    EXPECT_EQ(Options().Tools().Items().Value().size(), 11);
+    EXPECT_TRUE(Options().Tools().Items().IsDefault());
+
+    Options().Card().Lines().SetValue(Options().Card().Lines().Default());
+    form.reset();
+    EXPECT_EQ(OptionsKnot()->GetKnotByPath(u"Language", false)->ReadString(u"value", QString()), "FRA");
+    EXPECT_EQ(OptionsKnot()->FindKnot(u"Obsolete"), nullptr);
+    EXPECT_EQ(OptionsKnot()->GetKnotByPath(u"Card.Lines", false), nullptr);
+    EXPECT_EQ(OptionsKnot()->GetKnotByPath(u"Tools.Items", false), nullptr);
+}
+
+TEST_F(MainFormTest, RestoresAndRemembersItsPlacement)
+{
+    auto global = MakeGlobal();
+    GetFormSessionKnot(QStringLiteral("MainForm"))->LoadFromString(
+        QStringLiteral("<MainForm Maximized=\"N\" Left=\"20\" Top=\"30\" Width=\"400\" Height=\"300\"/>"));
+    auto form = std::make_unique<TMainForm>();
+    EXPECT_EQ(form->geometry(), QRect(20, 30, 400, 300));
+    form->setGeometry(25, 35, 410, 310);
+    form.reset();
+    const TKnot* knot = GetFormSessionKnot(QStringLiteral("MainForm"));
+    EXPECT_EQ(knot->ReadInteger(u"Left", 0, 0, 0), 25);
+    EXPECT_EQ(knot->ReadInteger(u"Width", 0, 0, 0), 410);
+    EXPECT_FALSE(knot->ReadBool(u"Maximized", true));
+}
+
+TEST_F(MainFormTest, BlanksTheQuickSearchHistoryOnlyWhenItIsNotToBeKept)
+{
+    for (const bool keep : {true, false}) {
+        auto global = MakeGlobal();
+        auto form = std::make_unique<TMainForm>();
+        GetFormSessionKnot(QStringLiteral("SearchFastForm"))->WriteString(QStringLiteral("History"), "a,b");
+        Options().Search().StoreQuickSearchHistory().SetValue(keep);
+        form.reset();
+        EXPECT_EQ(GetFormSessionKnot(QStringLiteral("SearchFastForm"))->ReadString(u"History", QString()),
+                  keep ? "a,b" : "")
+            << keep;
+    }
+}
+
+} // namespace
