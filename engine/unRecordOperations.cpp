@@ -374,7 +374,11 @@ void TTableReorderOperation::DoTableExecute()
 void TTableReorderOperation::RememberMoves(const std::vector<TRecord*>& before, const TRecords& after)
 {
     const int count = std::min(int(before.size()), after.Count());
+    int moved = 0;
+    for (int i = 0; i < count; ++i) moved += after[i] != before[size_t(i)];
     QHash<const TRecord*, int> newIndexes;
+    newIndexes.reserve(moved);
+    m_moves.reserve(size_t(moved));
     for (int i = 0; i < count; ++i)
         if (after[i] != before[size_t(i)]) newIndexes.insert(after[i], i);
     for (int i = 0; i < count; ++i)
