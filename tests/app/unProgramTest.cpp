@@ -1,6 +1,7 @@
 #include "unProgram.h"
 
 #include "appTestSupport.h"
+#include "baExceptionGuard.h"
 #include "baTimers.h"
 #include "cuLocalization.h"
 #include "unMainFrm.h"
@@ -41,10 +42,14 @@ TEST_F(ProgramTest, StartsUpRunsUntilTheMainWindowClosesAndWritesTheSettingsBack
                                        "\"/></Main>\r\n"
                                        "\t</Options>\r\n"
                                        "</Quillery>\r\n");
+    // A failure inside would show a modal box; record it instead.
+    QStringList errors;
+    const TScopedExceptionHandler recordErrors([&](std::exception_ptr error) { errors << ExceptionMessage(error); });
     CallLater(50, TDelegate<>::MakeFree<&CloseMainForm>());
     EXPECT_EQ(RunProgram(Arguments({"Title=Test run"}), m_dir.path()), 0);
     SetUserInterface(&m_ui); // the program's own interface went with it
 
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_TRUE(g_running.mainFormShown);
     EXPECT_EQ(g_running.caption, "Test run");
     EXPECT_EQ(g_running.language, 1031);
