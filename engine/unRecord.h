@@ -43,6 +43,8 @@ public:
     QStringView Utf16(int index, std::vector<char16_t>& buffer) const;
     // Whether the characters are stored as UTF-16 (some character is above U+00FF).
     bool IsWide() const;
+    // Starts loading the values into the processor's cache, for loops over many records.
+    void Prefetch() const { __builtin_prefetch(m_block); }
     QStringList ToStringList() const;
     bool operator==(const TFieldValues& other) const;
 

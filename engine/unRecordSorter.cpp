@@ -51,22 +51,79 @@ struct TPackedClass {
     }
 };
 
+// How many characters of a key's value an entry holds itself.
+constexpr qsizetype kInlineChars = 10;
+// How many keys an entry holds: the primary and the first one that breaks its ties.
+constexpr size_t kInlineKeys = 2;
+
+// A key's value inside an entry: its class, and its text when that is short and Latin-1.
+struct TInlineValue {
+    quint32 Length;
+    TPackedClass Class;
+    bool Inline; // Chars holds the whole text
+    char Chars[kInlineChars];
+
+    void Set(QStringView text, const TValueFormats& formats)
+    {
+        Length = quint32(text.size());
+        Class = TPackedClass::Pack(ClassifyValue(text, formats));
+        Inline = text.size() <= kInlineChars &&
+                 std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+        if (Inline)
+            for (qsizetype i = 0; i < text.size(); ++i) Chars[i] = char(text[i].unicode());
+    }
+};
+
+// The text comparison of CompareValues on two inline texts: the difference of the first
+// differing units (letters a-z counted as A-Z unless case-sensitive), else of the lengths.
+// Latin-1 bytes are the UTF-16 units of their characters.
+int CompareInlineTexts(const TInlineValue& a, const TInlineValue& b, bool caseSensitive)
+{
+    auto unit = [caseSensitive](char c) {
+        const int u = uchar(c);
+        return !caseSensitive && u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u;
+    };
+    const quint32 common = std::min(a.Length, b.Length);
+    for (quint32 i = 0; i < common; ++i)
+        if (const int r = unit(a.Chars[i]) - unit(b.Chars[i])) return r;
+    return int(a.Length) - int(b.Length);
+}
+
+// CompareClassified for two inline values whose texts differ by r. Beyond the classes it
+// looks only at the sign of the text comparison and at which text is empty, so texts of one
+// character that agree in both stand in for the real ones, and the rules of the comparison
+// stay in one place.
+int CompareInlineKinds(int r, const TInlineValue& a, const TInlineValue& b)
+{
+    static const char16_t low[] = u"1";
+    static const char16_t high[] = u"2";
+    const QStringView textA = a.Length == 0 ? QStringView() : QStringView(r < 0 ? low : high, 1);
+    const QStringView textB = b.Length == 0 ? QStringView() : QStringView(r < 0 ? high : low, 1);
+    return CompareClassified(textA, a.Class.Unpack(), textB, b.Class.Unpack(), true);
+}
+
 } // namespace
+
+// One record being sorted. The quicksort scans entries in order, so what the first keys need
+// lives in the entry itself; only longer texts, and the further keys when those tie, are read
+// from the records, whose memory lies all over the heap.
+struct TRecordSorter::TEntry {
+    TRecord* Record;
+    quint32 Slot; // the index given to the constructor, which keys the caches of further keys
+    TInlineValue Keys[kInlineKeys];
+};
 
 struct TRecordSorter::TKey {
     const TColumn* Column;
     bool CaseSensitive;
     bool Built = false;
-    std::vector<TPackedClass> Classes; // by slot
+    std::vector<TPackedClass> Classes; // by slot, keys beyond the inline ones
     std::vector<QString> Texts;        // by slot, virtual columns only
 };
 
 TRecordSorter::TRecordSorter(const std::vector<TRecord*>& records, const TColumn& primary,
                              const std::vector<TColumn*>& secondary)
 {
-    m_entries.reserve(records.size());
-    for (TRecord* record : records) m_entries.push_back({record, qsizetype(m_entries.size())});
-
     std::vector<const TColumn*> keyColumns{&primary};
     auto addKey = [&](const TColumn* column) {
         if (std::find(keyColumns.begin(), keyColumns.end(), column) == keyColumns.end()) keyColumns.push_back(column);
@@ -77,6 +134,11 @@ TRecordSorter::TRecordSorter(const std::vector<TRecord*>& records, const TColumn
     // Comparing a column a second time gives 0 again, so each column is a key only once.
     m_keys.reserve(keyColumns.size());
     for (const TColumn* column : keyColumns) m_keys.push_back({column, column->SortCaseSensitive()});
+
+    m_entries.reserve(records.size());
+    for (TRecord* record : records) m_entries.push_back({record, quint32(m_entries.size()), {}});
+    // The inline keys are all filled now: the quicksort works with copies of its pivot entry.
+    Build(0, std::min(kInlineKeys, m_keys.size()));
 }
 
 TRecordSorter::~TRecordSorter() = default;
@@ -99,34 +161,66 @@ std::vector<TRecord*> TRecordSorter::Records() const
 int TRecordSorter::Compare(const TEntry& a, const TEntry& b)
 {
     if (a.Record == b.Record) return 0;
-    for (TKey& key : m_keys)
-        if (const int r = CompareKey(key, a, b)) return r;
+    for (size_t i = 0; i < m_keys.size(); ++i)
+        if (const int r = CompareKey(i, a, b)) return r;
     return a.Record->Serial() > b.Record->Serial() ? 1 : -1;
 }
 
-int TRecordSorter::CompareKey(TKey& key, const TEntry& a, const TEntry& b)
+int TRecordSorter::CompareKey(size_t index, const TEntry& a, const TEntry& b)
 {
-    if (!key.Built) Build(key);
-    return CompareClassified(Text(key, a, m_bufferA), key.Classes[size_t(a.Slot)].Unpack(), Text(key, b, m_bufferB),
-                             key.Classes[size_t(b.Slot)].Unpack(), key.CaseSensitive);
+    TKey& key = m_keys[index];
+    if (!key.Built) Build(index, index + 1);
+    if (index >= kInlineKeys)
+        return CompareClassified(Text(key, a, m_bufferA), key.Classes[a.Slot].Unpack(), Text(key, b, m_bufferB),
+                                 key.Classes[b.Slot].Unpack(), key.CaseSensitive);
+    const TInlineValue& valueA = a.Keys[index];
+    const TInlineValue& valueB = b.Keys[index];
+    if (valueA.Inline && valueB.Inline) {
+        // Equal texts are equal; texts that are neither numbers, dates nor times compare as texts.
+        const int r = CompareInlineTexts(valueA, valueB, key.CaseSensitive);
+        if (r == 0 || (valueA.Class.Flags | valueB.Class.Flags) == 0) return r;
+        return CompareInlineKinds(r, valueA, valueB);
+    }
+    return CompareClassified(Text(key, a, m_bufferA), valueA.Class.Unpack(), Text(key, b, m_bufferB),
+                             valueB.Class.Unpack(), key.CaseSensitive);
 }
 
-// The entries may be in any order by now: the caches are filled by slot.
-void TRecordSorter::Build(TKey& key)
+// Classifies every value of the keys first..last-1 in one pass over the records; beyond the
+// inline keys only when a comparison first needs the key, when the entries may be in any
+// order already: those caches are filled by slot.
+void TRecordSorter::Build(size_t first, size_t last)
 {
-    if (key.Column->IsVirtual()) {
-        key.Texts.resize(m_entries.size());
-        for (const TEntry& entry : m_entries) key.Texts[size_t(entry.Slot)] = entry.Record->GetField(*key.Column);
+    for (size_t k = first; k < last; ++k) {
+        if (m_keys[k].Column->IsVirtual()) m_keys[k].Texts.resize(m_entries.size());
+        if (k >= kInlineKeys) m_keys[k].Classes.resize(m_entries.size());
     }
-    key.Classes.resize(m_entries.size());
-    for (const TEntry& entry : m_entries)
-        key.Classes[size_t(entry.Slot)] = TPackedClass::Pack(ClassifyValue(Text(key, entry, m_bufferA), m_formats));
-    key.Built = true;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        Prefetch(i);
+        TEntry& entry = m_entries[i];
+        for (size_t k = first; k < last; ++k) {
+            TKey& key = m_keys[k];
+            if (key.Column->IsVirtual()) key.Texts[entry.Slot] = entry.Record->GetField(*key.Column);
+            const QStringView text = Text(key, entry, m_bufferA);
+            if (k < kInlineKeys) entry.Keys[k].Set(text, m_formats);
+            else key.Classes[entry.Slot] = TPackedClass::Pack(ClassifyValue(text, m_formats));
+        }
+    }
+    for (size_t k = first; k < last; ++k) m_keys[k].Built = true;
+}
+
+// Records lie all over the heap: a loop over them asks for each record, and then for its
+// values, some steps before it reaches them.
+void TRecordSorter::Prefetch(size_t index) const
+{
+    constexpr size_t kRecordDistance = 16;
+    constexpr size_t kValuesDistance = 8;
+    if (index + kRecordDistance < m_entries.size()) __builtin_prefetch(m_entries[index + kRecordDistance].Record);
+    if (index + kValuesDistance < m_entries.size()) m_entries[index + kValuesDistance].Record->Values().Prefetch();
 }
 
 QStringView TRecordSorter::Text(const TKey& key, const TEntry& entry, std::vector<char16_t>& buffer) const
 {
-    if (key.Column->IsVirtual()) return key.Texts[size_t(entry.Slot)];
+    if (key.Column->IsVirtual()) return key.Texts[entry.Slot];
     return entry.Record->Values().Utf16(key.Column->DataIndex(), buffer);
 }
 

@@ -28,15 +28,13 @@ public:
     std::vector<TRecord*> Records() const;
 
 private:
-    struct TEntry {
-        TRecord* Record;
-        qsizetype Slot; // the index given to the constructor, which keys the caches
-    };
+    struct TEntry;
     struct TKey;
 
     int Compare(const TEntry& a, const TEntry& b);
-    int CompareKey(TKey& key, const TEntry& a, const TEntry& b);
-    void Build(TKey& key);
+    int CompareKey(size_t index, const TEntry& a, const TEntry& b);
+    void Build(size_t first, size_t last);
+    void Prefetch(size_t index) const;
     QStringView Text(const TKey& key, const TEntry& entry, std::vector<char16_t>& buffer) const;
     void QuickSort(qsizetype left, qsizetype right, bool ascending);
 

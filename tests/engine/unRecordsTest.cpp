@@ -71,7 +71,9 @@ TEST_F(RecordsTest, CapacityGrowsInSteps)
                                       {29, 44}, {45, 60}, {61, 76}, {77, 95}, {96, 118}};
     for (int i = 1; i <= 96; ++i) {
         view.Add(nullptr);
-        if (expected.count(i)) EXPECT_EQ(view.Capacity(), expected.at(i)) << "after record " << i;
+        if (expected.count(i)) {
+            EXPECT_EQ(view.Capacity(), expected.at(i)) << "after record " << i;
+        }
     }
     view.Clear();
     EXPECT_EQ(view.Capacity(), 0);
@@ -371,10 +373,13 @@ TEST_F(RecordsTest, SortingGivesTheOrderOfCompareRecords)
 {
     TColumn* computed = columns.AddNew(true);
     computed->Properties().Formula()->SetValue(QStringLiteral("Length(#2)"));
-    // Numbers spelled two ways, dates, times, empty values, letter cases, wide characters.
+    // Numbers spelled two ways, dates, times, empty values, letter cases, wide characters, long
+    // values.
     const QStringList pool{"",      "1",     "1.0",   "01",     "2,5",     "10",   "-3",  "1e2", "abc",
                            "ABC",   "b",     "12/31/2023", "1/2/2024", "2/1/2024", "10:30", "9:05 PM",
-                           "x y",   "\u00E9", "\u0101", "Zz", "a10", "a9"};
+                           "x y",   "\u00E9", "\u0101", "Zz", "a10", "a9",
+                           // longer than what the sorter keeps beside each record
+                           "Long text value", "long text value", "123456789012", "123456789012.5", "10:30:15 PM"};
     std::mt19937 random(7);
     all.BeginUpdate();
     for (int i = 0; i < 400; ++i) {
