@@ -1,0 +1,91 @@
+#include "unAutomationFiles.h"
+
+#include "baFileStream.h"
+#include "baSafeFile.h"
+#include "cuUtils.h"
+#include "unAutomation.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+// The folder of the work files. Created with the owner's rights only, since shown files
+// hold the user's records; a static object, so that it goes with everything in it when the
+// program ends.
+QString WorkFolder()
+{
+    static const QTemporaryDir folder(GetTempDir() + QStringLiteral("quillery-office-XXXXXX"));
+    if (!folder.isValid())
+        throw EFileError(QStringLiteral("Cannot create a temporary folder. %1").arg(folder.errorString()));
+    return folder.path();
+}
+
+} // namespace
+
+// ---- TAutomationWorkFile ----
+
+TAutomationWorkFile::TAutomationWorkFile(const QString& nameFormat, const QString& extension)
+{
+    // Created here, exclusively, so that the name stays ours until the file is written.
+    CreateUniqueFile(nameFormat, extension, m_name, WorkFolder());
+}
+
+TAutomationWorkFile::~TAutomationWorkFile()
+{
+    if (!m_shown) QFile::remove(m_name);
+}
+
+void TAutomationWorkFile::SaveCopyAs(const QString& fileName) const
+{
+    TFileStream source(m_name, TFileMode::OpenRead);
+    TSafeFileStream target(fileName);
+    target.CopyFrom(source, 0);
+    target.Commit();
+}
+
+void TAutomationWorkFile::Show(QStringView className)
+{
+    if (m_shown) return;
+    if (!ShellOpen(m_name))
+        throw EAutomationError(QStringLiteral("\"%1\" is not available: no application opens \"%2\".")
+                                   .arg(className, QFileInfo(m_name).fileName()));
+    m_shown = true;
+}
+
+// ---- TAutomationRows ----
+
+TAutomationRows::TAutomationRows(int maxRow, int maxColumn, TRowHandler onRow)
+    : m_maxRow(maxRow), m_maxColumn(maxColumn), m_onRow(std::move(onRow))
+{
+}
+
+TAutomationCell& TAutomationRows::Cell(int row, int column)
+{
+    if (m_finished) throw EAutomationError(QStringLiteral("The file was saved or shown: it takes no more cells."));
+    if (row < 1 || row > m_maxRow || column < 1 || column > m_maxColumn)
+        throw EAutomationError(QStringLiteral("There is no cell (%1, %2).").arg(row).arg(column));
+    if (row < m_row)
+        throw EAutomationError(
+            QStringLiteral("Cells are filled row by row: row %1 came before row %2.").arg(row).arg(m_row));
+    if (row > m_row) {
+        HandOn();
+        m_row = row;
+    }
+    if (size_t(column) > m_cells.size()) m_cells.resize(size_t(column));
+    return m_cells[size_t(column - 1)];
+}
+
+void TAutomationRows::Finish()
+{
+    if (m_finished) return;
+    m_finished = true;
+    HandOn();
+}
+
+void TAutomationRows::HandOn()
+{
+    if (m_row > 0) m_onRow(m_row, m_cells);
+    m_cells.clear();
+}

@@ -1,0 +1,380 @@
+// The Excel file and the dBASE file byte for byte against checked-in files (made by hand
+// from the two formats' layouts), their limits, and the calls that the two automation
+// formats make on the office programs.
+
+#include "unExportOffice.h"
+
+#include "baClock.h"
+#include "baException.h"
+#include "testsupport.h"
+#include "unAutomation.h"
+#include "unColumns.h"
+#include "unExport.h"
+#include "unOptions.h"
+#include "unRecord.h"
+#include "unRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+namespace {
+
+QByteArray ReadBytes(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+    return file.readAll();
+}
+
+class TFixedClock : public TClock {
+public:
+    explicit TFixedClock(QDate date) : m_now(date, QTime(10, 30)) { SetClock(this); }
+    ~TFixedClock() override { SetClock(nullptr); }
+    qint64 TickMs() const override { return 0; }
+    QDateTime Now() const override { return m_now; }
+
+private:
+    QDateTime m_now;
+};
+
+// Name, Amount, Description (a caption of 11 bytes), Empty (no values) and Skip (not
+// exported). The values hold numbers in both notations, a number followed by text,
+// characters of Windows-1252 beyond ASCII and characters outside it.
+class ExportOfficeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetTestEnvironment();
+        Options().ResetToDefault();
+        InstallOfficeExportWriters();
+        ASSERT_TRUE(m_folder.isValid());
+        for (const char* caption : {"Name", "Amount", "Description", "Empty", "Skip"})
+            m_columns.AddNew(false)->SetCaption(QString::fromUtf8(caption));
+        m_columns[4]->SetToExport(false);
+        AddRecord({"Anna", "12,5", "Café €5", "", "s"});
+        AddRecord({"Bob", "12 apples", "", "", "s"});
+        AddRecord({"Zoë 日本", "-3", "x", "", "s"});
+        AddRecord({"", "", "", "", "s"});
+    }
+    void TearDown() override { Options().ResetToDefault(); }
+
+    void AddRecord(const QStringList& values) { m_records.Add(std::make_unique<TRecord>(TFieldValues(values))); }
+    QString Path(const QString& name) const { return m_folder.filePath(name); }
+
+    QByteArray Exported(TExportFormat format, const QString& name)
+    {
+        TRecordsExporter(m_records).Export(format, Path(name), QString(), false, false);
+        return ReadBytes(Path(name));
+    }
+
+    QTemporaryDir m_folder;
+    TColumns m_columns;
+    TRecords m_records{m_columns};
+};
+
+// ---- The binary files byte for byte ----
+
+TEST_F(ExportOfficeTest, ExcelFileWithHeadRowMatchesTheExpectedFile)
+{
+    EXPECT_EQ(Exported(efExcel, "out.xls"), ReadBytes(FixturePath("export/office/small.xls")));
+}
+
+TEST_F(ExportOfficeTest, ExcelFileWithoutHeadRowMatchesTheExpectedFile)
+{
+    Options().Export().ShowHeadOffice().SetValue(false);
+    EXPECT_EQ(Exported(efExcel, "out.xls"), ReadBytes(FixturePath("export/office/small-nohead.xls")));
+}
+
+TEST_F(ExportOfficeTest, DbaseFileMatchesTheExpectedFile)
+{
+    const TFixedClock clock(QDate(2026, 3, 7));
+    EXPECT_EQ(Exported(efDBF, "out.dbf"), ReadBytes(FixturePath("export/office/small.dbf")));
+}
+
+// ---- The Excel file's cells ----
+
+// The records of an Excel file after the beginning-of-file record: type, row, column and
+// the text or the number.
+struct TExcelCell {
+    quint16 Type;
+    int Row;
+    int Column;
+    QByteArray Text;
+    double Number;
+};
+
+std::vector<TExcelCell> ExcelCells(const QByteArray& file)
+{
+    std::vector<TExcelCell> cells;
+    const auto word = [&](qsizetype offset) { return qFromLittleEndian<quint16>(file.constData() + offset); };
+    for (qsizetype offset = 12; offset + 4 <= file.size(); offset += 4 + word(offset + 2)) {
+        const quint16 type = word(offset);
+        if (type == 0x0204)
+            cells.push_back({type, word(offset + 4), word(offset + 6), file.mid(offset + 12, word(offset + 10)), 0});
+        else if (type == 0x0203)
+            cells.push_back({type, word(offset + 4), word(offset + 6), {}, qFromLittleEndian<double>(file.constData() + offset + 10)});
+    }
+    return cells;
+}
+
+TEST_F(ExportOfficeTest, ExcelFileWritesNumbersAsNumberCellsAndTheRestAsText)
+{
+    const std::vector<TExcelCell> cells = ExcelCells(Exported(efExcel, "out.xls"));
+    ASSERT_EQ(cells.size(), 20u);
+    // Row 0 holds the captions, so the first record is row 1.
+    EXPECT_EQ(cells[0].Text, "Name");
+    const TExcelCell& amount = cells[5];
+    EXPECT_EQ(amount.Row, 1);
+    EXPECT_EQ(amount.Column, 1);
+    EXPECT_EQ(amount.Type, 0x0203);
+    EXPECT_EQ(amount.Number, 12.5);
+    EXPECT_EQ(cells[9].Type, 0x0204); // "12 apples"
+    EXPECT_EQ(cells[9].Text, "12 apples");
+    EXPECT_EQ(cells[10].Type, 0x0204); // empty
+    EXPECT_TRUE(cells[10].Text.isEmpty());
+    EXPECT_EQ(cells[12].Text, "Zo\xEB ??"); // Windows-1252, '?' for what it lacks
+}
+
+TEST_F(ExportOfficeTest, ExcelFileCutsATextToWhatACellRecordHolds)
+{
+    m_records.FreeRecords();
+    AddRecord({QString(70000, u'a')});
+    const std::vector<TExcelCell> cells = ExcelCells(Exported(efExcel, "long.xls"));
+    ASSERT_EQ(cells.size(), 8u);
+    EXPECT_EQ(cells[4].Text.size(), 65527);
+}
+
+TEST_F(ExportOfficeTest, ExcelFileTakesRowsUpToItsLimitAndRefusesMoreBeforeWriting)
+{
+    m_records.FreeRecords();
+    for (int k = 1; k < 4; ++k) m_columns[k]->SetToExport(false);
+    for (int i = 0; i < 65535; ++i) AddRecord({"v"});
+    // 65536 rows with the head row: the last record in row 65535.
+    const std::vector<TExcelCell> cells = ExcelCells(Exported(efExcel, "full.xls"));
+    ASSERT_EQ(cells.size(), 65536u);
+    EXPECT_EQ(cells.back().Row, 65535);
+
+    AddRecord({"v"});
+    const QString target = Path("full.xls");
+    const QByteArray before = ReadBytes(target);
+    EXPECT_THROW(TRecordsExporter(m_records).Export(efExcel, target, QString(), false, false), Exception);
+    EXPECT_EQ(ReadBytes(target), before);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files), QStringList{"full.xls"});
+}
+
+// ---- The dBASE file's fields ----
+
+TEST_F(ExportOfficeTest, DbaseYearByteCountsFrom1900)
+{
+    const std::pair<QDate, int> cases[] = {
+        {QDate(2026, 12, 31), 126}, {QDate(2000, 1, 1), 100}, {QDate(1999, 6, 15), 99}};
+    for (const auto& [date, year] : cases) {
+        const TFixedClock clock(date);
+        const QByteArray file = Exported(efDBF, "dated.dbf");
+        ASSERT_GE(file.size(), 4);
+        EXPECT_EQ(quint8(file[1]), year) << date.toString().toStdString();
+        EXPECT_EQ(quint8(file[2]), date.month());
+        EXPECT_EQ(quint8(file[3]), date.day());
+    }
+}
+
+TEST_F(ExportOfficeTest, DbaseFieldOfALongValueIsCutTo254)
+{
+    m_records.FreeRecords();
+    for (int k = 2; k < 4; ++k) m_columns[k]->SetToExport(false);
+    AddRecord({QString(300, u'n'), "abc"});
+    const QByteArray file = Exported(efDBF, "long.dbf");
+    // Two columns: a header of 97 bytes, the widths in the descriptors.
+    EXPECT_EQ(qFromLittleEndian<quint16>(file.constData() + 8), 97);
+    EXPECT_EQ(qFromLittleEndian<quint16>(file.constData() + 10), 254 + 3 + 1);
+    EXPECT_EQ(quint8(file[32 + 16]), 254);
+    EXPECT_EQ(quint8(file[64 + 16]), 3);
+    EXPECT_EQ(file.mid(97), " " + QByteArray(254, 'n') + "abc\x1A");
+}
+
+// ---- The calls of the automation formats ----
+
+// Records every call on the automation objects it creates, "Release" when one is
+// destroyed; creating an object fails while missing is set, and the call named failAt
+// fails.
+class TRecordingServer : public TAutomationServer {
+public:
+    TRecordingServer() { SetAutomationServer(this); }
+    ~TRecordingServer() override { SetAutomationServer(nullptr); }
+
+    QStringList calls;
+    bool missing = false;
+    QString failAt;
+
+    void Call(const QString& call)
+    {
+        calls.append(call);
+        if (call == failAt) throw EAutomationError(QStringLiteral("Failed: ") + call);
+    }
+    std::unique_ptr<TExcelApplication> CreateExcel() override;
+    std::unique_ptr<TWordApplication> CreateWord() override;
+
+private:
+    void Create(QStringView className)
+    {
+        Call(QStringLiteral("CreateObject(%1)").arg(className));
+        if (missing) throw EAutomationError(QStringLiteral("Invalid class string"));
+    }
+};
+
+QString Bool(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString Cell(const char* name, int row, int column)
+{
+    return QStringLiteral("%1(%2, %3)").arg(QLatin1String(name)).arg(row).arg(column);
+}
+
+class TRecordingExcel : public TExcelApplication {
+public:
+    explicit TRecordingExcel(TRecordingServer& server) : m_server(server) {}
+    ~TRecordingExcel() override { m_server.calls.append("Release"); }
+    void SetEnableEvents(bool enable) override { m_server.Call("EnableEvents = " + Bool(enable)); }
+    void AddWorkbook() override { m_server.Call("Workbooks.Add"); }
+    void SelectSheet(int index) override { m_server.Call(QStringLiteral("Sheets.Item(%1)").arg(index)); }
+    void SetCellValue(int row, int column, const QString& text) override
+    {
+        m_server.Call(Cell("Cells", row, column) + " = " + text);
+    }
+    void SetCellBold(int row, int column, bool bold) override
+    {
+        m_server.Call(Cell("Cells", row, column) + ".Font.Bold = " + Bool(bold));
+    }
+    void AutoFitColumn(int column) override { m_server.Call(QStringLiteral("Columns(%1).AutoFit").arg(column)); }
+    void SaveAs(const QString& fileName) override { m_server.Call("SaveAs(" + QFileInfo(fileName).fileName() + ")"); }
+    void Close(bool saveChanges) override { m_server.Call("Close(" + Bool(saveChanges) + ")"); }
+    void Quit() override { m_server.Call("Quit"); }
+    void SetVisible(bool visible) override { m_server.Call("Visible = " + Bool(visible)); }
+
+private:
+    TRecordingServer& m_server;
+};
+
+class TRecordingWord : public TWordApplication {
+public:
+    explicit TRecordingWord(TRecordingServer& server) : m_server(server) {}
+    ~TRecordingWord() override { m_server.calls.append("Release"); }
+    void AddDocument() override { m_server.Call("Documents.Add"); }
+    void AddTable(int rows, int columns) override
+    {
+        m_server.Call(QStringLiteral("Tables.Add(Selection.Range, %1, %2)").arg(rows).arg(columns));
+    }
+    void SetCellText(int row, int column, const QString& text) override
+    {
+        m_server.Call(Cell("Cell", row, column) + ".Range.Text = " + text);
+    }
+    void SetCellBold(int row, int column, bool bold) override
+    {
+        m_server.Call(Cell("Cell", row, column) + ".Range.Font.Bold = " + Bool(bold));
+    }
+    void SaveAs(const QString& fileName) override { m_server.Call("SaveAs(" + QFileInfo(fileName).fileName() + ")"); }
+    void Close(bool saveChanges) override { m_server.Call("Close(" + Bool(saveChanges) + ")"); }
+    void Quit() override { m_server.Call("Quit"); }
+    void SetVisible(bool visible) override { m_server.Call("Visible = " + Bool(visible)); }
+
+private:
+    TRecordingServer& m_server;
+};
+
+std::unique_ptr<TExcelApplication> TRecordingServer::CreateExcel()
+{
+    Create(kExcelClassName);
+    return std::make_unique<TRecordingExcel>(*this);
+}
+
+std::unique_ptr<TWordApplication> TRecordingServer::CreateWord()
+{
+    Create(kWordClassName);
+    return std::make_unique<TRecordingWord>(*this);
+}
+
+// Two columns and two records keep the call lists short.
+class ExportAutomationTest : public ExportOfficeTest {
+protected:
+    void SetUp() override
+    {
+        ExportOfficeTest::SetUp();
+        for (int k = 2; k < 4; ++k) m_columns[k]->SetToExport(false);
+        m_records.FreeRecords();
+        AddRecord({"Anna", "=1+2"});
+        AddRecord({"Bob", "7"});
+    }
+
+    QStringList Calls(TExportFormat format, const QString& fileName)
+    {
+        TRecordsExporter(m_records).Export(format, fileName.isEmpty() ? QString() : Path(fileName), QString(), false, false);
+        return m_server.calls;
+    }
+
+    TRecordingServer m_server;
+};
+
+TEST_F(ExportAutomationTest, ExcelFillsTheSheetFitsTheColumnsAtTheLastRecordAndSaves)
+{
+    EXPECT_EQ(Calls(efExcelCOM, "out.xls"),
+              QStringList({"CreateObject(Excel.Application)", "EnableEvents = false", "Workbooks.Add", "Sheets.Item(1)",
+                           "Cells(1, 1) = Name", "Cells(1, 1).Font.Bold = true", "Cells(1, 2) = Amount",
+                           "Cells(1, 2).Font.Bold = true", "Cells(2, 1) = Anna", "Cells(2, 2) = =1+2", "Cells(3, 1) = Bob",
+                           "Columns(1).AutoFit", "Cells(3, 2) = 7", "Columns(2).AutoFit", "SaveAs(out.xls)", "Close(true)",
+                           "Quit", "Release"}));
+}
+
+TEST_F(ExportAutomationTest, ExcelWithoutAFileNameIsLeftVisibleWithEventsOn)
+{
+    Options().Export().ShowHeadOffice().SetValue(false);
+    EXPECT_EQ(Calls(efExcelCOM, QString()),
+              QStringList({"CreateObject(Excel.Application)", "EnableEvents = false", "Workbooks.Add", "Sheets.Item(1)",
+                           "Cells(1, 1) = Anna", "Cells(1, 2) = =1+2", "Cells(2, 1) = Bob", "Columns(1).AutoFit",
+                           "Cells(2, 2) = 7", "Columns(2).AutoFit", "EnableEvents = true", "Visible = true", "Release"}));
+}
+
+TEST_F(ExportAutomationTest, WordFillsATableOfTheRecordsAndTheHeadRowAndSaves)
+{
+    EXPECT_EQ(Calls(efWordCOM, "out.doc"),
+              QStringList({"CreateObject(Word.Application)", "Documents.Add", "Tables.Add(Selection.Range, 3, 2)",
+                           "Cell(1, 1).Range.Text = Name", "Cell(1, 1).Range.Font.Bold = true",
+                           "Cell(1, 2).Range.Text = Amount", "Cell(1, 2).Range.Font.Bold = true",
+                           "Cell(2, 1).Range.Text = Anna", "Cell(2, 2).Range.Text = =1+2", "Cell(3, 1).Range.Text = Bob",
+                           "Cell(3, 2).Range.Text = 7", "SaveAs(out.doc)", "Close(true)", "Quit", "Release"}));
+}
+
+TEST_F(ExportAutomationTest, WordWithoutHeadOrFileNameIsLeftVisible)
+{
+    Options().Export().ShowHeadOffice().SetValue(false);
+    m_records.FreeRecords();
+    EXPECT_EQ(Calls(efWordCOM, QString()),
+              QStringList({"CreateObject(Word.Application)", "Documents.Add", "Tables.Add(Selection.Range, 0, 2)",
+                           "Visible = true", "Release"}));
+}
+
+TEST_F(ExportAutomationTest, MissingProgramFailsTheExportAndFinishesTheProgress)
+{
+    m_server.missing = true;
+    for (const TExportFormat format : {efExcelCOM, efWordCOM})
+        EXPECT_THROW(Calls(format, "out.doc"), EAutomationError) << format;
+    EXPECT_TRUE(QDir(m_folder.path()).entryList(QDir::Files).isEmpty());
+    // A progress left running would make the next export fail to start its own.
+    m_server.missing = false;
+    EXPECT_NO_THROW(Calls(efWordCOM, "out.doc"));
+}
+
+TEST_F(ExportAutomationTest, FailedCallAbortsTheExportAndReleasesTheProgram)
+{
+    m_server.failAt = "Cells(2, 1) = Anna";
+    EXPECT_THROW(Calls(efExcelCOM, "out.xls"), EAutomationError);
+    EXPECT_EQ(m_server.calls.mid(m_server.calls.size() - 2), QStringList({"Cells(2, 1) = Anna", "Release"}));
+}
+
+} // namespace
