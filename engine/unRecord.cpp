@@ -91,6 +91,7 @@ bool HasWideChar(QAnyStringView text)
 // Copies the characters of a value to the block's storage at dest.
 void CopyChars(QAnyStringView from, uchar* dest, bool wideChars)
 {
+    if (from.size() == 0) return; // an empty view may have no data at all
     from.visit([&](auto view) {
         if constexpr (std::is_same_v<decltype(view), QStringView>) {
             if (wideChars) {
@@ -323,7 +324,7 @@ TFieldValues TFieldValuesBuilder::Build() const
     TFieldValues::TBlock* block = TFieldValues::TBlock::Allocate(qsizetype(m_ends.size()), total, wide);
     uchar* chars = block->CharData();
     if (wide) {
-        std::memcpy(chars, m_chars.data(), size_t(total) * 2);
+        std::memcpy(chars, m_chars.data(), size_t(total) * 2); // wide implies characters
     } else {
         for (qsizetype i = 0; i < total; ++i) chars[i] = uchar(m_chars[size_t(i)]);
     }

@@ -38,6 +38,66 @@ private:
     bool& m_flag;
 };
 
+// What toggling the records one by one leaves: a present record loses its first occurrence,
+// an absent one is appended. Done in one pass: every place where a toggled record stands (in
+// the items, then among the appended ones) is chained to the next place of the same record,
+// so the first occurrence is always the head of its chain.
+std::vector<TRecord*> ToggledItems(const std::vector<TRecord*>& items, const std::vector<TRecord*>& toggled)
+{
+    struct TChain {
+        qsizetype Head = -1;
+        qsizetype Tail = -1;
+    };
+    const qsizetype count = qsizetype(items.size());
+    QHash<const TRecord*, TChain> chains;
+    chains.reserve(qsizetype(toggled.size()));
+    for (const TRecord* record : toggled) chains.insert(record, TChain());
+    std::vector<qsizetype> next(items.size() + toggled.size(), -1);
+    std::vector<bool> removed(next.size(), false);
+    std::vector<TRecord*> appended;
+    auto link = [&](TChain& chain, qsizetype place) {
+        if (chain.Tail >= 0) next[size_t(chain.Tail)] = place;
+        else chain.Head = place;
+        chain.Tail = place;
+    };
+    for (qsizetype place = 0; place < count; ++place) {
+        const auto it = chains.find(items[size_t(place)]);
+        if (it != chains.end()) link(*it, place);
+    }
+    for (TRecord* record : toggled) {
+        TChain& chain = chains[record];
+        if (chain.Head >= 0) {
+            removed[size_t(chain.Head)] = true;
+            chain.Head = next[size_t(chain.Head)];
+            if (chain.Head < 0) chain.Tail = -1;
+        } else {
+            link(chain, count + qsizetype(appended.size()));
+            appended.push_back(record);
+        }
+    }
+    const qsizetype total = count + qsizetype(appended.size());
+    std::vector<TRecord*> result;
+    result.reserve(size_t(total));
+    for (qsizetype place = 0; place < total; ++place)
+        if (!removed[size_t(place)]) result.push_back(place < count ? items[size_t(place)] : appended[size_t(place - count)]);
+    return result;
+}
+
+// The items with every added record appended that is not among them yet.
+std::vector<TRecord*> UnitedItems(const std::vector<TRecord*>& items, const std::vector<TRecord*>& added)
+{
+    QSet<const TRecord*> present;
+    present.reserve(qsizetype(items.size() + added.size()));
+    for (const TRecord* record : items) present.insert(record);
+    std::vector<TRecord*> result = items;
+    for (TRecord* record : added) {
+        if (present.contains(record)) continue;
+        present.insert(record);
+        result.push_back(record);
+    }
+    return result;
+}
+
 } // namespace
 
 TRecords::TRecords(TColumns& columns, TRecords* master) : m_columns(columns), m_master(master ? master : this)
@@ -202,10 +262,6 @@ void TRecords::AddList(const TRecords& other)
     });
 }
 
-// Toggling record by record deletes the first occurrence of a present record and appends an
-// absent one. Done in one pass: every place where a record of the other list stands (in this
-// list, then among the appended ones) is chained to the next place of the same record, so
-// the first occurrence is always the head of its chain.
 void TRecords::ToggleList(const TRecords& other)
 {
     if (Count() == 0) {
@@ -215,44 +271,7 @@ void TRecords::ToggleList(const TRecords& other)
     const std::vector<TRecord*> toggled = other.m_items;
     InUpdate([&] {
         if (toggled.empty()) return;
-        struct TChain {
-            qsizetype Head = -1;
-            qsizetype Tail = -1;
-        };
-        const qsizetype count = Count();
-        QHash<const TRecord*, TChain> chains;
-        chains.reserve(qsizetype(toggled.size()));
-        for (const TRecord* record : toggled) chains.insert(record, TChain());
-        std::vector<qsizetype> next(size_t(count) + toggled.size(), -1);
-        std::vector<bool> removed(next.size(), false);
-        std::vector<TRecord*> appended;
-        auto link = [&](TChain& chain, qsizetype place) {
-            if (chain.Tail >= 0) next[size_t(chain.Tail)] = place;
-            else chain.Head = place;
-            chain.Tail = place;
-        };
-        for (qsizetype place = 0; place < count; ++place) {
-            const auto it = chains.find(m_items[size_t(place)]);
-            if (it != chains.end()) link(*it, place);
-        }
-        for (TRecord* record : toggled) {
-            TChain& chain = chains[record];
-            if (chain.Head >= 0) {
-                removed[size_t(chain.Head)] = true;
-                chain.Head = next[size_t(chain.Head)];
-                if (chain.Head < 0) chain.Tail = -1;
-            } else {
-                link(chain, count + qsizetype(appended.size()));
-                appended.push_back(record);
-            }
-        }
-        const qsizetype total = count + qsizetype(appended.size());
-        std::vector<TRecord*> items;
-        items.reserve(size_t(total));
-        for (qsizetype place = 0; place < total; ++place)
-            if (!removed[size_t(place)])
-                items.push_back(place < count ? m_items[size_t(place)] : appended[size_t(place - count)]);
-        ReplaceItems(std::move(items));
+        ReplaceItems(ToggledItems(m_items, toggled));
         m_changed = true;
     });
 }
@@ -265,15 +284,7 @@ void TRecords::Union(const TRecords& other)
     }
     const std::vector<TRecord*> added = other.m_items;
     InUpdate([&] {
-        QSet<const TRecord*> present;
-        present.reserve(Count() + qsizetype(added.size()));
-        for (const TRecord* record : m_items) present.insert(record);
-        std::vector<TRecord*> items = m_items;
-        for (TRecord* record : added) {
-            if (present.contains(record)) continue;
-            present.insert(record);
-            items.push_back(record);
-        }
+        std::vector<TRecord*> items = UnitedItems(m_items, added);
         if (items.size() == m_items.size()) return;
         ReplaceItems(std::move(items));
         m_changed = true;
@@ -568,15 +579,16 @@ void TRecords::ColumnMessage(int code, int param, const TColumn* column)
     case msgColumnAdded:
     case msgColumnMoved:
     case msgColumnRemoved:
+        if (IsMaster() && column->IsReal()) {
+            for (TRecord* record : m_items) {
+                if (code == msgColumnAdded) record->EnsureIndex(column->DataIndex());
+                else if (code == msgColumnRemoved) record->DeleteValue(param);
+                else record->MoveValue(param, column->DataIndex());
+            }
+            MsgSender().Send(this, msgRecordsEdited);
+        }
         if (code == msgColumnRemoved && (column == m_sortColumn || !m_secondary.empty()))
             SetSortState(nullptr, sdNone, true);
-        if (!IsMaster() || !column->IsReal()) return;
-        for (TRecord* record : m_items) {
-            if (code == msgColumnAdded) record->EnsureIndex(column->DataIndex());
-            else if (code == msgColumnRemoved) record->DeleteValue(param);
-            else record->MoveValue(param, column->DataIndex());
-        }
-        MsgSender().Send(this, msgRecordsEdited);
         break;
     case msgColumnsReset:
         // Without columns the records have no meaning left; the master, which owns them,
