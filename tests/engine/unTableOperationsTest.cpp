@@ -1,5 +1,6 @@
 #include "unTableTestSupport.h"
 
+#include "baSafeFile.h"
 #include "cuUndoRedo.h"
 #include "unCardDesign.h"
 #include "unColumns.h"
@@ -367,6 +368,15 @@ TEST_F(TableOperationsTest, UndoingThePasswordGivesTheFormerOneAndTheFileFollows
     EXPECT_EQ(table().Password(), "secret");
     table().Save();
     EXPECT_EQ(TProtecter::GetFileKind(table().FileName()), pfProtected);
+    const QByteArray container = ReadBytes(table().FileName());
+    table().InsertRecord(0, {QStringLiteral("g"), QStringLiteral("7")});
+    {
+        const TSafeFileWriteFault diskFull(60, table().FileName());
+        EXPECT_THROW(table().Save(), EFileError);
+    }
+    EXPECT_EQ(ReadBytes(table().FileName()), container);
+    EXPECT_TRUE(history().Modified());
+    history().Undo();
 
     history().Undo();
     EXPECT_TRUE(table().Password().isEmpty());
