@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 
 namespace {
 
@@ -103,68 +102,139 @@ void KeepRecords(TRecords& records, const std::vector<char>& keep)
 
 // ---- Grouping equal records ----
 
-// Numbers the records of a list by their values in the key columns (SameValue in every key
-// column): every record gets the position of the first record equal to it, its own when
-// none comes before it, or -1 when it equals no record because a key column holds an
-// ignored empty value. The records are hashed once each into an open-addressing table, and
-// compared only with the first record of a group whose hash is the same.
-class TEqualGroups {
+// The first position of every key seen so far, by the key's hash: an open-addressing table
+// that starts small and doubles when half full, so that the table of a column of few
+// distinct values stays in the cache. Its memory is kept for the next pass.
+class TFirstPositions {
 public:
-    TEqualGroups(const std::vector<TColumn*>& key, bool ignoreCase, bool ignoreEmpty) : m_ignoreEmpty(ignoreEmpty)
+    void Clear()
     {
-        const auto fold = ignoreCase ? TColumnReader::TFold::AZ : TColumnReader::TFold::None;
-        for (const TColumn* column : key) {
-            m_current.emplace_back(*column, fold);
-            m_other.emplace_back(*column, fold);
-        }
-        m_values.resize(key.size());
+        m_slots.assign(kInitialSize, TSlot());
+        m_bits = kInitialBits;
+        m_used = 0;
     }
 
-    template <typename Step>
-    std::vector<int> Group(const TRecords& records, Step step)
+    // Asks the processor to load the slot where the search for the hash begins.
+    void Prefetch(size_t hash) const { __builtin_prefetch(&m_slots[Index(Check(hash))]); }
+
+    // The first position whose key is equal to that of position (same(first) compares
+    // them); position itself, entered as the first of its key, when there is none.
+    template <typename Same>
+    int Find(size_t hash, int position, Same same)
     {
-        const int count = records.Count();
-        const int bits = std::max(4, int(std::bit_width(size_t(count) * 2)));
-        std::vector<TSlot> table(size_t(1) << bits);
-        std::vector<int> first(size_t(count), -1);
-        for (int i = 0; i < count; ++i) {
-            step(i);
-            size_t hash = 0;
-            if (!ReadKey(*records[i], hash)) continue;
-            for (size_t s = Spread(hash, bits);; s = (s + 1) & (table.size() - 1)) {
-                TSlot& slot = table[s];
-                if (slot.First < 0) {
-                    slot = TSlot{hash, i};
-                    first[size_t(i)] = i;
-                    break;
-                }
-                if (slot.Hash == hash && SameKey(*records[slot.First])) {
-                    first[size_t(i)] = slot.First;
-                    break;
-                }
+        const quint32 check = Check(hash);
+        for (size_t s = Index(check);; s = (s + 1) & (m_slots.size() - 1)) {
+            TSlot& slot = m_slots[s];
+            if (slot.First < 0) {
+                slot = TSlot{check, position};
+                if (++m_used * 2 > m_slots.size()) Grow();
+                return position;
             }
+            if (slot.Check == check && same(slot.First)) return slot.First;
         }
-        return first;
     }
 
 private:
     struct TSlot {
-        size_t Hash = 0;
-        int First = -1; // -1 for a free slot
+        quint32 Check = 0;
+        qint32 First = -1; // -1 for a free slot
     };
+    static constexpr int kInitialBits = 10;
+    static constexpr size_t kInitialSize = size_t(1) << kInitialBits;
 
+    static quint32 Check(size_t hash) { return quint32(hash ^ (hash >> 32)); }
     // Fibonacci hashing: the top bits of the product, so that poor low bits do not crowd.
-    static size_t Spread(size_t hash, int bits) { return size_t((quint64(hash) * 0x9E3779B97F4A7C15ull) >> (64 - bits)); }
+    size_t Index(quint32 check) const { return size_t(quint32(check * 0x9E3779B9u) >> (32 - m_bits)); }
 
-    // Reads the record's key into m_values; false when it holds an ignored empty value.
-    bool ReadKey(const TRecord& record, size_t& hash)
+    void Grow()
     {
-        for (size_t c = 0; c < m_current.size(); ++c) {
-            m_values[c] = m_current[c].Read(record);
-            if (m_ignoreEmpty && m_values[c].isEmpty()) return false;
-            hash = qHash(m_values[c], hash);
+        ++m_bits;
+        m_spare.assign(size_t(1) << m_bits, TSlot());
+        m_slots.swap(m_spare);
+        for (const TSlot& slot : m_spare) {
+            if (slot.First < 0) continue;
+            size_t s = Index(slot.Check);
+            while (m_slots[s].First >= 0) s = (s + 1) & (m_slots.size() - 1);
+            m_slots[s] = slot;
         }
+    }
+
+    std::vector<TSlot> m_slots;
+    std::vector<TSlot> m_spare;
+    int m_bits = kInitialBits;
+    size_t m_used = 0;
+};
+
+// Numbers the records of a list by their values in the key columns (SameValue in every key
+// column): every record gets the position of the first record equal to it, its own when
+// none comes before it, or -1 when it equals no record because a key column holds an
+// ignored empty value. Each record is hashed once, and compared only with the first record
+// of a key whose hash looks the same. The records go in batches: all of a batch are hashed
+// and their slots of the table fetched before any is looked up, so that the waits for memory
+// overlap.
+class TEqualGroups {
+public:
+    TEqualGroups(bool ignoreCase, bool ignoreEmpty)
+        : m_fold(ignoreCase ? TColumnReader::TFold::AZ : TColumnReader::TFold::None), m_ignoreEmpty(ignoreEmpty)
+    {
+    }
+
+    template <typename Step>
+    void Group(const std::vector<TColumn*>& key, const TRecords& records, std::vector<int>& first, Step step)
+    {
+        m_current.clear();
+        m_other.clear();
+        for (const TColumn* column : key) {
+            m_current.emplace_back(*column, m_fold);
+            m_other.emplace_back(*column, m_fold);
+        }
+        m_values.resize(key.size());
+        m_table.Clear();
+        const int count = records.Count();
+        first.assign(size_t(count), -1);
+        std::array<size_t, kBatch> hashes;
+        for (int start = 0; start < count; start += kBatch) {
+            const int end = std::min(start + kBatch, count);
+            for (int i = start; i < end; ++i) {
+                step(i);
+                size_t& hash = hashes[size_t(i - start)];
+                hash = ReadKey(records, i) ? Hash() : kUnmatched;
+                if (hash != kUnmatched) m_table.Prefetch(hash);
+            }
+            for (int i = start; i < end; ++i) {
+                const size_t hash = hashes[size_t(i - start)];
+                if (hash == kUnmatched) continue;
+                first[size_t(i)] = m_table.Find(hash, i, [&](int other) {
+                    if (m_valuesOf != i) ReadKey(records, i);
+                    return SameKey(*records[other]);
+                });
+            }
+        }
+    }
+
+private:
+    static constexpr int kBatch = 16;
+    // Stands for a record without a key; Hash never gives it.
+    static constexpr size_t kUnmatched = ~size_t(0);
+
+    // Reads the key of the record at position into m_values; false when it holds an ignored
+    // empty value.
+    bool ReadKey(const TRecords& records, int position)
+    {
+        m_valuesOf = -1;
+        for (size_t c = 0; c < m_current.size(); ++c) {
+            m_values[c] = m_current[c].Read(*records[position]);
+            if (m_ignoreEmpty && m_values[c].isEmpty()) return false;
+        }
+        m_valuesOf = position;
         return true;
+    }
+
+    size_t Hash() const
+    {
+        size_t hash = 0;
+        for (const QStringView value : m_values) hash = qHash(value, hash);
+        return hash == kUnmatched ? 0 : hash;
     }
 
     // The key read last equals the record's key.
@@ -175,10 +245,13 @@ private:
         return true;
     }
 
+    TColumnReader::TFold m_fold;
+    bool m_ignoreEmpty;
     std::vector<TColumnReader> m_current;
     std::vector<TColumnReader> m_other;
     std::vector<QStringView> m_values;
-    bool m_ignoreEmpty;
+    int m_valuesOf = -1; // the position whose key m_values hold
+    TFirstPositions m_table;
 };
 
 } // namespace
@@ -187,15 +260,15 @@ private:
 
 TColumnReader::TColumnReader(const TColumn& column, TFold fold) : m_column(&column), m_fold(fold) {}
 
-QStringView TColumnReader::Read(const TRecord& record)
+QAnyStringView TColumnReader::Raw(const TRecord& record)
 {
-    QAnyStringView value;
-    if (m_column->IsVirtual()) {
-        m_computed = record.GetField(*m_column);
-        value = m_computed;
-    } else {
-        value = record.Values().View(m_column->DataIndex());
-    }
+    if (m_column->IsReal()) return record.Values().View(m_column->DataIndex());
+    m_computed = record.GetField(*m_column);
+    return m_computed;
+}
+
+QStringView TColumnReader::Fold(QAnyStringView value)
+{
     switch (m_fold) {
     case TFold::Upper:
         return Convert(value, TUpperCase());
@@ -207,14 +280,14 @@ QStringView TColumnReader::Read(const TRecord& record)
 }
 
 // Record values are Latin-1 or UTF-16, computed ones UTF-16.
-template <typename Fold>
-QStringView TColumnReader::Convert(QAnyStringView value, Fold fold)
+template <typename Folder>
+QStringView TColumnReader::Convert(QAnyStringView value, Folder fold)
 {
     return value.visit([&](auto view) -> QStringView {
         if constexpr (std::is_same_v<decltype(view), QLatin1StringView>) {
             return Copy(reinterpret_cast<const uchar*>(view.data()), view.size(), fold);
         } else if constexpr (std::is_same_v<decltype(view), QStringView>) {
-            if constexpr (std::is_same_v<Fold, TKeepCase>) return view;
+            if constexpr (std::is_same_v<Folder, TKeepCase>) return view;
             else return Copy(view.utf16(), view.size(), fold);
         } else {
             // UTF-8, which no record stores: by way of UTF-16.
@@ -226,11 +299,11 @@ QStringView TColumnReader::Convert(QAnyStringView value, Fold fold)
 
 // An empty value stays null or not, as QString's tests of prefixes and suffixes tell them
 // apart.
-template <typename Char, typename Fold>
-QStringView TColumnReader::Copy(const Char* chars, qsizetype length, Fold fold)
+template <typename Char, typename Folder>
+QStringView TColumnReader::Copy(const Char* chars, qsizetype length, Folder fold)
 {
     if (length == 0) return chars ? QStringView(u"") : QStringView();
-    m_buffer.resize(size_t(length));
+    if (m_buffer.size() < size_t(length)) m_buffer.resize(size_t(length));
     char16_t* out = m_buffer.data();
     for (qsizetype i = 0; i < length; ++i) out[i] = fold(char16_t(chars[i]));
     return QStringView(out, length);
@@ -271,7 +344,14 @@ TConditionMatcher::~TConditionMatcher() = default;
 // test itself runs with the case kept.
 bool TConditionMatcher::Matches(const TRecord& record)
 {
-    const QStringView value = m_reader.Read(record);
+    const QAnyStringView raw = m_reader.Raw(record);
+    if (m_kind == ckContain) {
+        // The kind of the quick, normal and type-ahead searches, so the one to run fast: a
+        // value shorter than the pattern cannot hold it and is not even upper-cased.
+        if (m_pattern.isEmpty()) return true;
+        return raw.size() >= m_pattern.size() && m_reader.Fold(raw).contains(m_pattern);
+    }
+    const QStringView value = m_reader.Fold(raw);
     switch (m_kind) {
     case ckMatchMask:
         if (!m_mask) m_mask = std::make_unique<TFileMask>(m_pattern);
@@ -406,12 +486,16 @@ void TSearchEquals::Filter(TRecords& records) const
     const int count = records.Count();
     const TFilterProgress progress(count, int(keys.size()));
     std::vector<char> keep(size_t(count), 0);
+    TEqualGroups groups(m_ignoreCase, m_ignoreEmpty);
+    std::vector<int> first;
+    std::vector<int> members;
     for (size_t pass = 0; pass < keys.size(); ++pass) {
-        TEqualGroups groups(keys[pass], m_ignoreCase, m_ignoreEmpty);
-        const std::vector<int> first = groups.Group(records, [&](int i) { progress.Step(int(pass), i); });
-        std::vector<int> members(size_t(count), 0);
-        for (const int f : first)
-            if (f >= 0) ++members[size_t(f)];
+        groups.Group(keys[pass], records, first, [&](int i) { progress.Step(int(pass), i); });
+        if (m_originalsToo) {
+            members.assign(size_t(count), 0);
+            for (const int f : first)
+                if (f >= 0) ++members[size_t(f)];
+        }
         for (int i = 0; i < count; ++i) {
             const int f = first[size_t(i)];
             if (f >= 0 && (f != i || (m_originalsToo && members[size_t(f)] > 1))) keep[size_t(i)] = 1;

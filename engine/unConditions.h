@@ -28,18 +28,21 @@ public:
     TColumnReader(const TColumn& column, TFold fold);
 
     const TColumn& Column() const { return *m_column; }
-    // The value, valid until the next call.
-    QStringView Read(const TRecord& record);
+    // The value as stored (Latin-1 or UTF-16) or computed, valid until the next call.
+    QAnyStringView Raw(const TRecord& record);
+    // A value that Raw gave, folded, valid until the next call.
+    QStringView Fold(QAnyStringView value);
+    QStringView Read(const TRecord& record) { return Fold(Raw(record)); }
 
 private:
-    template <typename Fold>
-    QStringView Convert(QAnyStringView value, Fold fold);
-    template <typename Char, typename Fold>
-    QStringView Copy(const Char* chars, qsizetype length, Fold fold);
+    template <typename Folder>
+    QStringView Convert(QAnyStringView value, Folder fold);
+    template <typename Char, typename Folder>
+    QStringView Copy(const Char* chars, qsizetype length, Folder fold);
 
     const TColumn* m_column;
     TFold m_fold;
-    std::vector<char16_t> m_buffer;
+    std::vector<char16_t> m_buffer; // only grows
     QString m_computed;
 };
 

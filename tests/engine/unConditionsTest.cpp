@@ -345,6 +345,23 @@ TEST_F(SearchTest, ProgressStepsOnlyWithTheOption)
 
 // ---- Repeating records ----
 
+namespace {
+
+// The repeating-records filter done the plain way: every record compared with the records
+// before it and, with OriginalsToo, with those after it that are still there, from the last
+// record to the first.
+void DeletePairwise(const TSearchEquals& search, TRecords& records)
+{
+    for (int n = records.Count() - 1; n >= 0; --n) {
+        bool keep = false;
+        for (int m = 0; m < records.Count() && !keep; ++m)
+            if (m < n || (search.OriginalsToo() && m > n)) keep = search.Matches(*records[n], *records[m]);
+        if (!keep) records.Delete(n);
+    }
+}
+
+} // namespace
+
 TEST_F(SearchTest, RepeatingRecordsByCases)
 {
     // Column 0 names the records r0, r1, ...; the values stand in columns 1 and 2.
@@ -398,14 +415,6 @@ TEST_F(SearchTest, RepeatingRecordsAsThePairwiseComparison)
     auto word = [&] { return words[int(random() % words.size())]; };
     for (int i = 0; i < 14; ++i) Add({word(), word(), word(), word()});
 
-    auto pairwise = [](const TSearchEquals& search, TRecords& records) {
-        for (int n = records.Count() - 1; n >= 0; --n) {
-            bool keep = false;
-            for (int m = 0; m < records.Count() && !keep; ++m)
-                if (m < n || (search.OriginalsToo() && m > n)) keep = search.Matches(*records[n], *records[m]);
-            if (!keep) records.Delete(n);
-        }
-    };
     TRecords reference(columns, &all);
     for (int round = 0; round < 300; ++round) {
         list.Clear();
@@ -420,9 +429,34 @@ TEST_F(SearchTest, RepeatingRecordsAsThePairwiseComparison)
         search.SetIgnoreEmpty(random() % 2);
         search.SetOriginalsToo(random() % 2);
         search.Filter(list);
-        pairwise(search, reference);
+        DeletePairwise(search, reference);
         EXPECT_EQ(std::vector<TRecord*>(list.begin(), list.end()),
                   std::vector<TRecord*>(reference.begin(), reference.end()))
             << "round " << round;
+    }
+}
+
+// A list long enough for the hash table to grow several times and for the records to go
+// through it in many batches.
+TEST_F(SearchTest, RepeatingRecordsInALongList)
+{
+    std::mt19937 random(5);
+    for (int i = 0; i < 700; ++i)
+        Add({QString::number(random() % 3000), QString::number(random() % 3000), i % 7 ? "a" : "", ""});
+    TRecords reference(columns, &all);
+    for (const bool anyField : {false, true}) {
+        for (const bool originalsToo : {false, true}) {
+            TSearchEquals search(all);
+            search.SetColumns({columns[0], columns[1], columns[2]});
+            search.SetAnyField(anyField);
+            search.SetOriginalsToo(originalsToo);
+            list.Assign(all);
+            reference.Assign(all);
+            search.Filter(list);
+            DeletePairwise(search, reference);
+            EXPECT_EQ(std::vector<TRecord*>(list.begin(), list.end()),
+                      std::vector<TRecord*>(reference.begin(), reference.end()))
+                << anyField << originalsToo;
+        }
     }
 }
