@@ -353,12 +353,6 @@ private:
     const TColumns* m_columns;
 };
 
-// Whether IsEmpty and SameAs look at the column.
-bool IsConsidered(const TColumn& column, bool skipCounters)
-{
-    return !skipCounters || (column.IsReal() && column.ColumnType() != ctCounter);
-}
-
 } // namespace
 
 TRecord::TRecord(int count) : TRecord(TFieldValues(count)) {}
@@ -395,10 +389,15 @@ void TRecord::PadValues(int count)
     m_fields.Values.AddEmpty(count - m_fields.Values.Count());
 }
 
+bool TRecord::Considers(const TColumn& column, bool skipCounters)
+{
+    return !skipCounters || (column.IsReal() && column.ColumnType() != ctCounter);
+}
+
 bool TRecord::IsEmpty(const TColumns& columns, bool skipCounters) const
 {
     for (const TColumn* column : columns) {
-        if (!IsConsidered(*column, skipCounters)) continue;
+        if (!Considers(*column, skipCounters)) continue;
         const bool empty = column->IsReal() ? m_fields.Values.Length(column->DataIndex()) == 0
                                             : GetField(*column).isEmpty();
         if (!empty) return false;
@@ -409,7 +408,7 @@ bool TRecord::IsEmpty(const TColumns& columns, bool skipCounters) const
 bool TRecord::SameAs(const TRecord& other, const TColumns& columns, bool skipCounters) const
 {
     for (const TColumn* column : columns) {
-        if (!IsConsidered(*column, skipCounters)) continue;
+        if (!Considers(*column, skipCounters)) continue;
         const bool same = column->IsReal()
                               ? m_fields.Values.View(column->DataIndex()) == other.m_fields.Values.View(column->DataIndex())
                               : GetField(*column) == other.GetField(*column);

@@ -157,8 +157,10 @@ public:
     // Appends empty values until there are count.
     void PadValues(int count);
 
-    // Every considered column is empty. With skipCounters, virtual and counter columns are
-    // not considered.
+    // Whether IsEmpty and SameAs look at the column: with skipCounters, virtual and counter
+    // columns are not considered.
+    static bool Considers(const TColumn& column, bool skipCounters);
+    // Every considered column is empty.
     bool IsEmpty(const TColumns& columns, bool skipCounters) const;
     // Every considered column holds exactly the same text in both records.
     bool SameAs(const TRecord& other, const TColumns& columns, bool skipCounters) const;

@@ -460,6 +460,41 @@ bool TRecords::HasDuplicate(const TRecord& record, const TRecord* excluded, bool
     });
 }
 
+namespace {
+
+// A hash of the values that SameAs compares; equal for records that are the same.
+size_t SameAsHash(const TRecord& record, const TColumns& columns, bool skipCounters, std::vector<char16_t>& buffer)
+{
+    size_t hash = 0;
+    for (const TColumn* column : columns) {
+        if (!TRecord::Considers(*column, skipCounters)) continue;
+        if (column->IsReal()) hash = qHash(record.Values().Utf16(column->DataIndex(), buffer), hash);
+        else hash = qHash(record.GetField(*column), hash);
+    }
+    return hash;
+}
+
+} // namespace
+
+// Candidates are found by hash and confirmed by SameAs.
+std::vector<bool> TRecords::HasDuplicates(const std::vector<const TRecord*>& records, bool skipCounters) const
+{
+    std::vector<char16_t> buffer;
+    QMultiHash<size_t, const TRecord*> byHash;
+    byHash.reserve(Count());
+    for (const TRecord* record : m_items) byHash.insert(SameAsHash(*record, m_columns, skipCounters, buffer), record);
+    std::vector<bool> result;
+    result.reserve(records.size());
+    for (const TRecord* record : records) {
+        bool found = false;
+        const size_t hash = SameAsHash(*record, m_columns, skipCounters, buffer);
+        for (auto it = byHash.constFind(hash); it != byHash.cend() && it.key() == hash && !found; ++it)
+            found = *it != record && (*it)->SameAs(*record, m_columns, skipCounters);
+        result.push_back(found);
+    }
+    return result;
+}
+
 bool TRecords::ValueExists(const QString& text, const TColumn& column, const TRecord* excluded) const
 {
     return std::any_of(m_items.begin(), m_items.end(), [&](const TRecord* record) {

@@ -107,6 +107,9 @@ public:
     void SetFlags(bool changeFound, bool found, bool changeChosen, bool chosen);
     // Another record than record and excluded is the same as record (TRecord::SameAs).
     bool HasDuplicate(const TRecord& record, const TRecord* excluded, bool skipCounters) const;
+    // HasDuplicate for many records at once (without an excluded record), with hashing: for
+    // each given record, whether another record of this list is the same as it.
+    std::vector<bool> HasDuplicates(const std::vector<const TRecord*>& records, bool skipCounters) const;
     // Another record than excluded holds exactly text in the column.
     bool ValueExists(const QString& text, const TColumn& column, const TRecord* excluded) const;
     // The length of the column's longest value, at most cap (the scan ends at cap).

@@ -279,6 +279,19 @@ TEST_F(RecordsTest, QueriesOverTheList)
     EXPECT_FALSE(all.HasDuplicate(*first, nullptr, false));
     EXPECT_TRUE(all.ValueExists(QStringLiteral("y"), *b, second));
     EXPECT_FALSE(all.ValueExists(QStringLiteral("Y"), *b, nullptr));
+    // Many at once, by hash: storage (Latin-1 or UTF-16) does not matter, only the values of
+    // the columns; the record itself does not count.
+    const QString e = QString::fromUtf16(u"\u00E9");
+    TRecord* latin1 = Add({e, QStringLiteral("z")});
+    TRecord wide(TFieldValues({e, QStringLiteral("z"), QString(), QString::fromUtf16(u"\u0101")}));
+    TRecord outsider(TFieldValues({QStringLiteral("x"), QStringLiteral("other")}));
+    EXPECT_EQ(all.HasDuplicates({second, first, latin1, &wide, &outsider}, false),
+              (std::vector<bool>{true, false, false, true, false}));
+    TRecord counted(TFieldValues({QStringLiteral("x"), QStringLiteral("long value"), QStringLiteral("7")}));
+    c->SetColumnType(ctCounter);
+    EXPECT_EQ(all.HasDuplicates({&counted}, false), std::vector<bool>{false});
+    EXPECT_EQ(all.HasDuplicates({&counted}, true), std::vector<bool>{true});
+    EXPECT_EQ(all.HasDuplicate(counted, nullptr, true), true);
     EXPECT_EQ(all.MaxFieldLength(*b, 254), 10);
     EXPECT_EQ(all.MaxFieldLength(*b, 4), 4);
     EXPECT_EQ(all.MaxFieldLength(*c, 254), 0);
