@@ -1,0 +1,237 @@
+// The HTML page of exports and of printing: whole pages byte for byte against checked-in
+// files, the settings that change single lines, and the code pages of font character sets.
+
+#include "unExportHtml.h"
+
+#include "baStream.h"
+#include "cuKnotTypes.h"
+#include "testsupport.h"
+#include "unColumns.h"
+#include "unExport.h"
+#include "unOptions.h"
+#include "unRecord.h"
+#include "unRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+QByteArray ReadBytes(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+    return file.readAll();
+}
+
+// A table with a column of every kind that the cells treat apart: general texts with links
+// and characters to escape, a counter, pictures, files, one column neither exported nor
+// printed, and a virtual column that is exported but not printed. The current folder is the
+// folder of the expected pages, so that the file column's "export.html" names an existing
+// file.
+class HtmlExportTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetTestEnvironment();
+        Options().ResetToDefault();
+        ASSERT_TRUE(m_folder.isValid());
+        m_previousWriter = SetExportFormatWriter(efHTML, {});
+        InstallHtmlExportWriter();
+        m_previousFolder = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(FixturePath(QStringLiteral("export/html"))));
+
+        AddColumn(false, "Name");
+        AddColumn(false, "Links & <more>");
+        AddColumn(false, "No.")->SetColumnType(ctCounter);
+        AddColumn(false, "Photo")->SetColumnType(ctPicture);
+        AddColumn(false, "Path")->SetColumnType(ctFile);
+        TColumn* skip = AddColumn(false, "Skip");
+        skip->SetToExport(false);
+        skip->SetToPrint(false);
+        TColumn* upper = AddColumn(true, "Upper");
+        upper->Properties().Formula()->SetValue(QStringLiteral("UpperCase(#1)"));
+        upper->SetToPrint(false);
+        AddRecord({"x&y", "see www.Example.com, or ann@example.org!", "1", "/pictures/x'y.jpg", "export.html", "s"});
+        AddRecord({"", "https://host.net/@name (x)", "www.counter.com", "", "missing@example.org", ""});
+        AddRecord({"two\r\nlines 'q' \"d\" <t>\tTab", "ftp://user@host.org/a;WWW.UP.org", "3",
+                   "/pictures/../photos/./b.jpg", "", ""});
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(m_previousFolder);
+        SetExportFormatWriter(efHTML, std::move(m_previousWriter));
+        Options().ResetToDefault();
+    }
+
+    TColumn* AddColumn(bool isVirtual, const char* caption)
+    {
+        TColumn* column = m_columns.AddNew(isVirtual);
+        column->SetCaption(QString::fromUtf8(caption));
+        return column;
+    }
+    void AddRecord(const QStringList& values) { m_records.Add(std::make_unique<TRecord>(TFieldValues(values))); }
+
+public:
+    // The page written to a file by Export.
+    QByteArray ExportedPage(bool forPrint, bool cardMode, const QString& title = QStringLiteral("Title"))
+    {
+        const QString fileName = m_folder.filePath(QStringLiteral("page.html"));
+        TRecordsExporter(m_records).Export(efHTML, fileName, title, forPrint, cardMode);
+        return ReadBytes(fileName);
+    }
+    // The page written into a stream for printing.
+    QByteArray PrintedPage(bool cardMode, const QString& title = QStringLiteral("Title"))
+    {
+        TMemoryStream stream;
+        TRecordsExporter(m_records).ExportHtmlForPrint(stream, title, cardMode);
+        return stream.Data();
+    }
+
+protected:
+    QTemporaryDir m_folder;
+    TColumns m_columns;
+    TRecords m_records{m_columns};
+    TExportFormatWriter m_previousWriter;
+    QString m_previousFolder;
+};
+
+// ---- Whole pages ----
+
+struct TPageCase {
+    const char* Name;
+    std::function<void()> SetOptions;
+    std::function<QByteArray(HtmlExportTest&)> Write;
+    const char* Expected; // file under fixtures/export/html
+};
+
+class HtmlPageTest : public HtmlExportTest, public testing::WithParamInterface<TPageCase> {};
+
+TEST_P(HtmlPageTest, MatchesTheExpectedPage)
+{
+    const TPageCase& c = GetParam();
+    c.SetOptions();
+    const QByteArray expected = ReadBytes(FixturePath(QStringLiteral("export/html/") + c.Expected));
+    ASSERT_FALSE(expected.isEmpty()) << c.Expected;
+    EXPECT_EQ(c.Write(*this), expected);
+}
+
+// The title holds characters that must not open a tag or end an attribute. Links: "www."
+// gets "http://", an e-mail address "mailto:", an address naming its scheme stays as it is
+// even with an '@' in it; no links in the counter and picture columns; a file column's
+// existing file is one link. An empty value gives "&nbsp;"; line breaks stay inside the line.
+INSTANTIATE_TEST_SUITE_P(
+    Pages, HtmlPageTest,
+    testing::Values(
+        // The print options and the print font must not reach the export page.
+        TPageCase{"Export",
+                  [] {
+                      Options().Print().ShowGrid().SetValue(false);
+                      Options().Print().ShowHead().SetValue(false);
+                      TFontSpec font = Options().Print().Font().Font();
+                      font.Charset = 204;
+                      Options().Print().Font().SetFont(font);
+                  },
+                  [](HtmlExportTest& test) {
+                      return test.ExportedPage(false, false, QStringLiteral("Names <1> & \"q\""));
+                  },
+                  "export.html"},
+        // A Cyrillic print font with every style, no grid, pictures by their full paths.
+        TPageCase{"Print",
+                  [] {
+                      Options().Print().ShowGrid().SetValue(false);
+                      TFontSpec font;
+                      font.Name = QStringLiteral("DejaVu Sans");
+                      font.Size = 9;
+                      font.Color = 0x336699;
+                      font.Style = TFontSpec::fsBold | TFontSpec::fsItalic | TFontSpec::fsUnderline;
+                      font.Charset = 204;
+                      Options().Print().Font().SetFont(font);
+                  },
+                  [](HtmlExportTest& test) { return test.PrintedPage(false, QStringLiteral("Names <1> & \"q\"")); },
+                  "print.html"},
+        // One table per record; the picture column without pictures shows its text.
+        TPageCase{"PrintCards", [] { Options().Print().ShowPictures().SetValue(false); },
+                  [](HtmlExportTest& test) { return test.ExportedPage(true, true, QStringLiteral("Cards")); },
+                  "print-cards.html"}),
+    [](const testing::TestParamInfo<TPageCase>& info) { return info.param.Name; });
+
+// ---- Single lines ----
+
+TEST_F(HtmlExportTest, RelativePicturePathIsTakenFromTheCurrentFolder)
+{
+    QTemporaryDir tableFolder;
+    ASSERT_TRUE(QDir::setCurrent(tableFolder.path()));
+    m_records[0]->SetField(*m_columns[3], u"pics/../a b.jpg");
+    const QByteArray expected = "<td><img src=\"" + QDir::currentPath().toUtf8() + "/a b.jpg\" border=\"0\"></td>";
+    EXPECT_TRUE(PrintedPage(false).contains(expected)) << expected.constData();
+}
+
+TEST_F(HtmlExportTest, CardRowsWithoutHeadHoldOnlyTheValue)
+{
+    Options().Print().ShowHead().SetValue(false);
+    const QByteArray page = PrintedPage(true);
+    EXPECT_TRUE(page.contains("\r\n    <tr><td>x&amp;y</td></tr>\r\n"));
+    EXPECT_FALSE(page.contains("<b>"));
+}
+
+struct TEmptyPageCase {
+    const char* Name;
+    bool ForPrint;
+    bool CardMode;
+    QByteArray Body; // the lines between "<body>" and "</body>"
+};
+
+class HtmlEmptyPageTest : public HtmlExportTest, public testing::WithParamInterface<TEmptyPageCase> {};
+
+TEST_P(HtmlEmptyPageTest, HoldsOnlyTheFrame)
+{
+    const TEmptyPageCase& c = GetParam();
+    Options().Export().ShowHeadHTML().SetValue(false);
+    m_records.FreeRecords();
+    const QByteArray page = ExportedPage(c.ForPrint, c.CardMode);
+    const qsizetype body = page.indexOf("<body>\r\n") + 8;
+    EXPECT_EQ(page.mid(body), c.Body + "</body>\r\n</html>\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, HtmlEmptyPageTest,
+    testing::Values(TEmptyPageCase{"ExportWithoutHead", false, false,
+                                   "  <table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">\r\n"
+                                   "  </table>\r\n"},
+                    TEmptyPageCase{"PrintWithHead", true, false,
+                                   "  <table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">\r\n"
+                                   "    <tr><td><b>Name</b></td><td><b>Links &amp; &lt;more&gt;</b></td><td><b>No.</b>"
+                                   "</td><td><b>Photo</b></td><td><b>Path</b></td></tr>\r\n"
+                                   "  </table>\r\n"},
+                    TEmptyPageCase{"Cards", true, true, ""}),
+    [](const testing::TestParamInfo<TEmptyPageCase>& info) { return info.param.Name; });
+
+// ---- Character sets ----
+
+TEST(CharsetToCodePage, NationalSetsHaveTheirCodePagesTheOthersNone)
+{
+    const std::pair<int, int> known[] = {{0, 1252},   {238, 1250}, {204, 1251}, {161, 1253}, {162, 1254},
+                                         {177, 1255}, {178, 1256}, {186, 1257}, {163, 1258}, {222, 874},
+                                         {128, 932},  {134, 936},  {129, 949},  {136, 950},  {130, 1361}};
+    for (const auto& [charset, expected] : known) {
+        int codePage = 0;
+        EXPECT_TRUE(CharsetToCodePage(charset, codePage)) << charset;
+        EXPECT_EQ(codePage, expected) << charset;
+    }
+    // The default, symbol, Mac and OEM sets, and ids no font names.
+    for (const int charset : {1, 2, 77, 255, 3, -1, 1252}) {
+        int codePage = 99;
+        EXPECT_FALSE(CharsetToCodePage(charset, codePage)) << charset;
+        EXPECT_EQ(codePage, 0) << charset;
+    }
+}
+
+} // namespace
