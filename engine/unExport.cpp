@@ -21,8 +21,6 @@
 #include <utility>
 #include <vector>
 
-#include <cerrno>
-#include <unistd.h>
 
 namespace {
 
@@ -267,21 +265,6 @@ std::vector<TColumn*> SelectColumns(const TColumns& columns, bool forPrint)
     for (TColumn* column : columns)
         if (forPrint ? column->ToPrint() : column->ToExport()) selected.push_back(column);
     return selected;
-}
-
-// The export replaces its target by renaming, which neither a write-protected file nor one
-// that a program keeps open for writing (another instance, or this one's open table) would
-// stop; both are refused as writing the file in place would have been.
-void CheckReplaceable(const QString& fileName)
-{
-    const QByteArray name = QFile::encodeName(fileName);
-    if (::access(name.constData(), F_OK) != 0) return;
-    if (::access(name.constData(), W_OK) != 0) RaiseFileError("Cannot create file", fileName, errno);
-    if (::access(name.constData(), R_OK) != 0) return;
-    const TFileStream existing(fileName, TFileMode::OpenRead);
-    if (IsLockedByOthers(existing.Handle()))
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". The file is open for writing in another program.")
-                             .arg(fileName));
 }
 
 // The progress of one export, started at 0 of the record count and finished however the

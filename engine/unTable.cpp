@@ -22,9 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -77,21 +75,6 @@ bool SameFile(int fd, const QString& fileName)
     struct stat named {};
     return ::fstat(fd, &open) == 0 && ::stat(QFile::encodeName(fileName).constData(), &named) == 0 &&
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
-// A save replaces files by renaming, which the permissions of the old file would not stop;
-// a file that is write-protected, or (for a data file) that another program keeps open for
-// writing, is refused as an in-place write would have been.
-void CheckReplaceable(const QString& fileName, bool checkLock)
-{
-    const QByteArray name = QFile::encodeName(fileName);
-    if (::access(name.constData(), F_OK) != 0) return;
-    if (::access(name.constData(), W_OK) != 0) RaiseFileError("Cannot create file", fileName, errno);
-    if (!checkLock) return;
-    TFileStream existing(fileName, TFileMode::OpenRead);
-    if (IsLockedByOthers(existing.Handle()))
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". The file is open for writing in another program.")
-                             .arg(fileName));
 }
 
 void CopyFile(const QString& source, const QString& destination)

@@ -1,6 +1,8 @@
 #include "baSafeFile.h"
 
 #include "baException.h"
+#include "baFileLock.h"
+#include "baFileStream.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -219,4 +221,16 @@ qint64 TSafeFileWriteFault::BytesAllowed(const QString& targetPath, qint64 writt
     const TSafeFileWriteFault* fault = g_writeFault;
     if (!fault || (!fault->m_targetPath.isEmpty() && fault->m_targetPath != targetPath)) return -1;
     return std::max<qint64>(fault->m_byteLimit - written, 0);
+}
+
+void CheckReplaceable(const QString& fileName, bool checkLock)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    if (::access(name.constData(), F_OK) != 0) return;
+    if (::access(name.constData(), W_OK) != 0) RaiseFileError("Cannot create file", fileName, errno);
+    if (!checkLock || ::access(name.constData(), R_OK) != 0) return;
+    const TFileStream existing(fileName, TFileMode::OpenRead);
+    if (IsLockedByOthers(existing.Handle()))
+        throw EFileError(QStringLiteral("Cannot create file \"%1\". The file is open for writing in another program.")
+                             .arg(fileName));
 }

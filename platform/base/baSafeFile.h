@@ -65,6 +65,11 @@ private:
     bool m_committed = false;
 };
 
+// Writing a temporary file and renaming it over the target would silently replace files that
+// an in-place write could not touch. Raises EFileError when fileName exists and is
+// write-protected, or, with checkLock, when another program holds it open for writing.
+void CheckReplaceable(const QString& fileName, bool checkLock = true);
+
 // A full disk, for tests. While an instance lives, a TSafeFileStream whose target is
 // fileName (every one when fileName is empty) fails once it has handed byteLimit bytes to
 // its temporary file: the bytes up to the limit reach the file, then the write raises
