@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include <map>
-#include <ostream>
 
 // Records the messages of chosen senders on the program's bus as "name:code" (with
 // ":param" for the column messages that carry a former DataIndex), for comparing whole
@@ -43,9 +42,3 @@ private:
     QStringList m_log;
     NativeInt m_lastObj = 0;
 };
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}

@@ -1,6 +1,5 @@
 #include "unRecord.h"
 
-#include "unBusRecorder.h"
 #include "unColumns.h"
 
 #include <gtest/gtest.h>
