@@ -108,7 +108,6 @@ TRecords::TRecords(TColumns& columns, TRecords* master) : m_columns(columns), m_
 TRecords::~TRecords()
 {
     MsgSender().RemoveListener(TMsgListener::Make<&TRecords::OnMessage>(this));
-    m_secondary.clear();
     if (IsMaster())
         for (TRecord* record : m_items) delete record;
 }
@@ -161,15 +160,19 @@ void TRecords::Grow()
 // Room for count records: bulk additions take exactly what they need.
 void TRecords::EnsureCapacity(qsizetype count)
 {
-    if (count > kMaxListSize) throw Exception(QStringLiteral("List capacity out of bounds (%1)").arg(count));
-    if (count > m_capacity) SetCapacity(int(count));
+    if (count > m_capacity) SetCapacity(CheckedCapacity(count));
+}
+
+int TRecords::CheckedCapacity(qsizetype capacity) const
+{
+    if (capacity < Count() || capacity > kMaxListSize)
+        throw Exception(QStringLiteral("List capacity out of bounds (%1)").arg(capacity));
+    return int(capacity);
 }
 
 void TRecords::SetCapacity(int capacity)
 {
-    if (capacity < Count() || capacity > kMaxListSize)
-        throw Exception(QStringLiteral("List capacity out of bounds (%1)").arg(capacity));
-    if (capacity == m_capacity) return;
+    if (CheckedCapacity(capacity) == m_capacity) return;
     std::vector<TRecord*> items;
     items.reserve(size_t(capacity));
     items.assign(m_items.begin(), m_items.end());
@@ -191,12 +194,8 @@ void TRecords::SetCount(int count)
 // Takes the new items in place of the old ones, growing the capacity when they need more.
 void TRecords::ReplaceItems(std::vector<TRecord*>&& items)
 {
-    if (qsizetype(items.size()) > m_capacity) {
-        EnsureCapacity(qsizetype(items.size()));
-        items.reserve(size_t(m_capacity));
-    } else {
-        items.reserve(size_t(m_capacity));
-    }
+    if (qsizetype(items.size()) > m_capacity) m_capacity = CheckedCapacity(qsizetype(items.size()));
+    items.reserve(size_t(m_capacity));
     m_items.swap(items);
 }
 
@@ -381,10 +380,8 @@ void TRecords::Move(int from, int to)
     if (from < 0 || from >= Count()) IndexError(from);
     if (to < 0 || to >= Count()) IndexError(to);
     InUpdate([&] {
-        TRecord* record = m_items[size_t(from)];
         if (from < to) std::rotate(m_items.begin() + from, m_items.begin() + from + 1, m_items.begin() + to + 1);
         else std::rotate(m_items.begin() + to, m_items.begin() + from, m_items.begin() + from + 1);
-        m_items[size_t(to)] = record;
         m_changed = true;
         m_reordered = true;
     });

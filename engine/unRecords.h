@@ -149,6 +149,8 @@ private:
     void SetSortState(TColumn* column, TSortDirection direction, bool caseSensitive);
     void Grow();
     void EnsureCapacity(qsizetype count);
+    // The capacity when it can hold the list and lies within the bounds; raises otherwise.
+    int CheckedCapacity(qsizetype capacity) const;
     template <typename Body>
     void InUpdate(Body body);
     void QuickSort(const TColumn& primary, TSortDirection direction);
