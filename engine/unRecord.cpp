@@ -113,10 +113,6 @@ void CopyChars(QAnyStringView from, uchar* dest, bool wideChars)
 // The values of a record being rebuilt, as views into the old block or the new value.
 using TPieces = QVarLengthArray<QAnyStringView, 32>;
 
-} // namespace
-
-namespace {
-
 // Packs the pieces into a new block; null for no pieces.
 TFieldValues::TBlock* PackPieces(const TPieces& pieces)
 {
