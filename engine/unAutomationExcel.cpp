@@ -24,30 +24,44 @@ constexpr double kMaxColumnWidth = 255;
     throw EAutomationError(QStringLiteral("The workbook cannot be written. %1").arg(QString::fromUtf8(lxw_strerror(error))));
 }
 
-// A cell's text as the file must hold it to read back as the same literal text: "_xHHHH_"
-// is how the file escapes characters, so a text holding that form itself gets its '_'
-// escaped; U+FFFE and U+FFFF, which no XML file can hold, are left out; and the text is cut
-// to what a cell holds, without splitting a surrogate pair.
-QString StoredCellText(QString text)
+// The text cut to what a cell holds, without splitting a surrogate pair.
+QString CutToCell(QString text)
 {
-    static const QRegularExpression escapeForm(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
-    text.removeIf([](QChar c) { return c.unicode() >= 0xFFFE; });
-    text.replace(escapeForm, QStringLiteral("_x005F_\\1"));
     if (text.size() > kMaxCellText) text.truncate(text[kMaxCellText].isLowSurrogate() ? kMaxCellText - 1 : kMaxCellText);
     return text;
 }
 
+// A cell's text: without U+FFFE and U+FFFF, which no XML file can hold, and no longer than
+// a cell holds.
+QString CellText(QString text)
+{
+    text.removeIf([](QChar c) { return c.unicode() >= 0xFFFE; });
+    return CutToCell(std::move(text));
+}
+
+// The cell's text as the file holds it so that it reads back as the same literal text:
+// "_xHHHH_" is how the file escapes characters, so that form in the text itself gets its
+// '_' escaped; a CR is escaped too, since reading XML turns a CR LF into a plain LF (the
+// library escapes the other control characters).
+QString FileText(const QString& cellText)
+{
+    static const QRegularExpression escapeForm(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+    QString text = cellText;
+    text.replace(escapeForm, QStringLiteral("_x005F_\\1")).replace(u'\r', QStringLiteral("_x000D_"));
+    return CutToCell(std::move(text));
+}
+
 // One workbook with one worksheet, written into its work file as the rows come: only the
 // row being filled is held in memory.
-class TXlsxWorkbook {
+class TXlsxWorkbook final : public TAutomationDocument {
 public:
     TXlsxWorkbook()
-        : m_file(QStringLiteral("Book%d"), QStringLiteral("xlsx")),
+        : TAutomationDocument(QStringLiteral("Book%d"), QStringLiteral("xlsx"), kExcelClassName),
           m_rows(LXW_ROW_MAX, LXW_COL_MAX, [this](int row, std::span<const TAutomationCell> cells) { WriteRow(row, cells); })
     {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
-        m_book = workbook_new_opt(QFile::encodeName(m_file.Name()).constData(), &options);
+        m_book = workbook_new_opt(QFile::encodeName(File().Name()).constData(), &options);
         m_sheet = m_book ? workbook_add_worksheet(m_book, nullptr) : nullptr;
         m_bold = m_book ? workbook_add_format(m_book) : nullptr;
         if (!m_sheet || !m_bold) {
@@ -56,19 +70,18 @@ public:
         }
         format_set_bold(m_bold);
     }
-    ~TXlsxWorkbook()
+    ~TXlsxWorkbook() override
     {
         if (m_book) lxw_workbook_free(m_book);
     }
-    TXlsxWorkbook(const TXlsxWorkbook&) = delete;
-    TXlsxWorkbook& operator=(const TXlsxWorkbook&) = delete;
 
     void SetValue(int row, int column, const QString& text)
     {
         TAutomationCell& cell = m_rows.Cell(row, column);
-        cell.Text = StoredCellText(text);
+        const QString cellText = CellText(text);
+        cell.Text = FileText(cellText);
         if (size_t(column) > m_longest.size()) m_longest.resize(size_t(column));
-        m_longest[size_t(column - 1)] = std::max(m_longest[size_t(column - 1)], cell.Text.size());
+        m_longest[size_t(column - 1)] = std::max(m_longest[size_t(column - 1)], cellText.size());
     }
     void SetBold(int row, int column, bool bold) { m_rows.Cell(row, column).Bold = bold; }
 
@@ -76,6 +89,7 @@ public:
     // usual width while it holds no text.
     void AutoFit(int column)
     {
+        if (!m_book) throw EAutomationError(QStringLiteral("The workbook was saved or shown: it takes no more changes."));
         if (column < 1 || column > LXW_COL_MAX)
             throw EAutomationError(QStringLiteral("There is no column %1.").arg(column));
         const qsizetype longest = size_t(column) <= m_longest.size() ? m_longest[size_t(column - 1)] : 0;
@@ -84,19 +98,6 @@ public:
         const lxw_error error = worksheet_set_column(m_sheet, index, index, width, nullptr);
         if (error != LXW_NO_ERROR) RaiseWorkbookError(error);
     }
-
-    void SaveAs(const QString& fileName)
-    {
-        Finish();
-        m_file.SaveCopyAs(fileName);
-        m_saved = true;
-    }
-    void Show()
-    {
-        Finish();
-        m_file.Show(kExcelClassName);
-    }
-    bool Saved() const { return m_saved; }
 
 private:
     void WriteRow(int row, std::span<const TAutomationCell> cells)
@@ -111,8 +112,8 @@ private:
         }
     }
 
-    // Writes the last row and the file; the workbook then takes no more cells.
-    void Finish()
+    // Writes the last row and the file.
+    void Finish() override
     {
         if (!m_book) return;
         m_rows.Finish();
@@ -121,13 +122,11 @@ private:
         if (error != LXW_NO_ERROR) RaiseWorkbookError(error);
     }
 
-    TAutomationWorkFile m_file;
     TAutomationRows m_rows;
     lxw_workbook* m_book = nullptr; // null once written
     lxw_worksheet* m_sheet = nullptr;
     lxw_format* m_bold = nullptr;
     std::vector<qsizetype> m_longest; // per column, the length of its longest text
-    bool m_saved = false;
 };
 
 class TWorkbookExcel final : public TExcelApplication {
@@ -135,43 +134,26 @@ public:
     // A workbook of ours runs no event handlers, so there is nothing to switch.
     void SetEnableEvents(bool) override {}
 
-    void AddWorkbook() override
-    {
-        if (m_workbook) throw EAutomationError(QStringLiteral("A workbook is open already."));
-        m_workbook = std::make_unique<TXlsxWorkbook>();
-    }
+    void AddWorkbook() override { m_workbook.Add(); }
     // A new workbook has the one worksheet.
     void SelectSheet(int index) override
     {
-        Workbook();
+        m_workbook.Get();
         if (index != 1) throw EAutomationError(QStringLiteral("The workbook has no sheet %1.").arg(index));
     }
-    void SetCellValue(int row, int column, const QString& text) override { Workbook().SetValue(row, column, text); }
-    void SetCellBold(int row, int column, bool bold) override { Workbook().SetBold(row, column, bold); }
-    void AutoFitColumn(int column) override { Workbook().AutoFit(column); }
-    void SaveAs(const QString& fileName) override { Workbook().SaveAs(fileName); }
-
-    void Close(bool saveChanges) override
-    {
-        if (saveChanges && !Workbook().Saved())
-            throw EAutomationError(QStringLiteral("The workbook has no file name to be saved under."));
-        m_workbook.reset();
-    }
-    // What was shown stays with the user's application; anything else is dropped.
-    void Quit() override { m_workbook.reset(); }
+    void SetCellValue(int row, int column, const QString& text) override { m_workbook.Get().SetValue(row, column, text); }
+    void SetCellBold(int row, int column, bool bold) override { m_workbook.Get().SetBold(row, column, bold); }
+    void AutoFitColumn(int column) override { m_workbook.Get().AutoFit(column); }
+    void SaveAs(const QString& fileName) override { m_workbook.Get().SaveAs(fileName); }
+    void Close(bool saveChanges) override { m_workbook.Close(saveChanges); }
+    void Quit() override { m_workbook.Quit(); }
     void SetVisible(bool visible) override
     {
-        if (visible && m_workbook) m_workbook->Show();
+        if (visible) m_workbook.Show();
     }
 
 private:
-    TXlsxWorkbook& Workbook() const
-    {
-        if (!m_workbook) throw EAutomationError(QStringLiteral("No workbook is open."));
-        return *m_workbook;
-    }
-
-    std::unique_ptr<TXlsxWorkbook> m_workbook;
+    TActiveDocument<TXlsxWorkbook> m_workbook{"workbook"};
 };
 
 } // namespace

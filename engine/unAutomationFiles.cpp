@@ -3,7 +3,6 @@
 #include "baFileStream.h"
 #include "baSafeFile.h"
 #include "cuUtils.h"
-#include "unAutomation.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +51,21 @@ void TAutomationWorkFile::Show(QStringView className)
         throw EAutomationError(QStringLiteral("\"%1\" is not available: no application opens \"%2\".")
                                    .arg(className, QFileInfo(m_name).fileName()));
     m_shown = true;
+}
+
+// ---- TAutomationDocument ----
+
+void TAutomationDocument::SaveAs(const QString& fileName)
+{
+    Finish();
+    m_file.SaveCopyAs(fileName);
+    m_saved = true;
+}
+
+void TAutomationDocument::Show()
+{
+    Finish();
+    m_file.Show(m_className);
 }
 
 // ---- TAutomationRows ----

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "unAutomation.h"
+
 #include <QString>
 #include <QStringView>
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
 // What the workbook and the document of the automation layer share: the file each one
-// builds, and the row of cells being filled.
+// builds, saving or showing it, keeping one open at a time, and the row of cells being
+// filled.
 
 // The file a workbook or document is built in: a new name of its own ("Book1.xlsx",
 // "Document2.docx") in a folder that only this user can read, created on first use and
@@ -27,8 +31,8 @@ public:
     // by a complete copy. Raises EFileError.
     void SaveCopyAs(const QString& fileName) const;
     // Opens the finished file with the desktop's default application; it then stays until
-    // the program ends. When no application can open it, the file is removed and
-    // EAutomationError raised as for the program className missing.
+    // the program ends. When no application can open it, raises EAutomationError as for
+    // the program className missing (the file then goes with its object).
     void Show(QStringView className);
 
 private:
@@ -70,3 +74,70 @@ private:
     bool m_finished = false;
 };
 
+
+// A workbook or document being built in its work file.
+class TAutomationDocument {
+public:
+    // className names the program in the error for a missing one.
+    TAutomationDocument(const QString& nameFormat, const QString& extension, QStringView className)
+        : m_file(nameFormat, extension), m_className(className)
+    {
+    }
+    virtual ~TAutomationDocument() = default;
+    TAutomationDocument(const TAutomationDocument&) = delete;
+    TAutomationDocument& operator=(const TAutomationDocument&) = delete;
+
+    // Completes the file and copies it to fileName.
+    void SaveAs(const QString& fileName);
+    // Completes the file and opens it for the user.
+    void Show();
+    bool Saved() const { return m_saved; }
+
+protected:
+    const TAutomationWorkFile& File() const { return m_file; }
+    // Writes what is left into the work file; from then on the document takes no more
+    // changes. Does its work once, however often it is called.
+    virtual void Finish() = 0;
+
+private:
+    TAutomationWorkFile m_file;
+    QStringView m_className;
+    bool m_saved = false;
+};
+
+// The open workbook or document of a program of this layer, which keeps one at a time.
+// kind names it in errors ("workbook", "document").
+template <typename TDocument>
+class TActiveDocument {
+public:
+    explicit TActiveDocument(const char* kind) : m_kind(kind) {}
+
+    void Add()
+    {
+        if (m_document) Raise("A %1 is open already.");
+        m_document = std::make_unique<TDocument>();
+    }
+    TDocument& Get() const
+    {
+        if (!m_document) Raise("No %1 is open.");
+        return *m_document;
+    }
+    // Closing with saveChanges needs the name a SaveAs gave.
+    void Close(bool saveChanges)
+    {
+        if (saveChanges && !Get().Saved()) Raise("The %1 has no file name to be saved under.");
+        m_document.reset();
+    }
+    // What was shown stays with the user's application; anything else is dropped.
+    void Quit() { m_document.reset(); }
+    void Show()
+    {
+        if (m_document) m_document->Show();
+    }
+
+private:
+    [[noreturn]] void Raise(const char* text) const { throw EAutomationError(QString::fromLatin1(text).arg(QLatin1String(m_kind))); }
+
+    const char* m_kind;
+    std::unique_ptr<TDocument> m_document;
+};

@@ -47,9 +47,27 @@ bool IsStorable(QChar c)
     return (u >= 0x20 && u < 0xFFFE) || u == u'\t' || u == u'\n' || u == u'\r';
 }
 
+[[noreturn]] void RaiseWriteError(const QString& reason)
+{
+    throw EAutomationError(QStringLiteral("The document cannot be written. %1").arg(reason));
+}
+
 [[noreturn]] void RaiseZipError(zip_error_t* error)
 {
-    throw EAutomationError(QStringLiteral("The document cannot be written. %1").arg(QString::fromUtf8(zip_error_strerror(error))));
+    RaiseWriteError(QString::fromUtf8(zip_error_strerror(error)));
+}
+
+// The archive, created anew as the file; raises when it cannot be.
+zip_t* CreateArchive(const QString& fileName)
+{
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (archive) return archive;
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString reason = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    RaiseWriteError(reason);
 }
 
 // Adds a part to the package; the archive owns the source from then on.
@@ -69,9 +87,9 @@ void AddTextPart(zip_t* archive, const char* name, const char* text)
 
 // One document holding at most one table, its body written into a temporary file as the
 // rows come: only the row being filled is held in memory.
-class TDocxDocument {
+class TDocxDocument final : public TAutomationDocument {
 public:
-    TDocxDocument() : m_file(QStringLiteral("Document%d"), QStringLiteral("docx"))
+    TDocxDocument() : TAutomationDocument(QStringLiteral("Document%d"), QStringLiteral("docx"), kWordClassName)
     {
         if (!m_body.open()) throw EAutomationError(QStringLiteral("A new document cannot be created. %1").arg(m_body.errorString()));
         m_xml.setDevice(&m_body);
@@ -81,9 +99,6 @@ public:
                              QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main"));
         Start("body");
     }
-    TDocxDocument(const TDocxDocument&) = delete;
-    TDocxDocument& operator=(const TDocxDocument&) = delete;
-
     void AddTable(int rows, int columns)
     {
         if (m_finished) throw EAutomationError(QStringLiteral("The document was saved or shown: it takes no more changes."));
@@ -102,24 +117,11 @@ public:
         return m_rows->Cell(row, column);
     }
 
-    void SaveAs(const QString& fileName)
-    {
-        Finish();
-        m_file.SaveCopyAs(fileName);
-        m_saved = true;
-    }
-    void Show()
-    {
-        Finish();
-        m_file.Show(kWordClassName);
-    }
-    bool Saved() const { return m_saved; }
-
 private:
     // Each cell as wide as the others; the table autofits to its contents when opened.
     void WriteTableStart()
     {
-        const QString cellWidth = QString::number(std::max(1, kTableWidth / m_columnCount));
+        m_cellWidth = QString::number(std::max(1, kTableWidth / m_columnCount));
         Start("tbl");
         Start("tblPr");
         Empty("tblW", {{"w", QStringLiteral("0")}, {"type", QStringLiteral("auto")}});
@@ -132,9 +134,8 @@ private:
         m_xml.writeEndElement(); // tblBorders
         m_xml.writeEndElement(); // tblPr
         Start("tblGrid");
-        for (int k = 0; k < m_columnCount; ++k) Empty("gridCol", {{"w", cellWidth}});
+        for (int k = 0; k < m_columnCount; ++k) Empty("gridCol", {{"w", m_cellWidth}});
         m_xml.writeEndElement(); // tblGrid
-        m_cellWidth = cellWidth;
     }
 
     // Elements and attributes of the word-processing namespace, declared as "w" on the root.
@@ -201,8 +202,8 @@ private:
     }
 
     // Ends the body (a document ends with a paragraph, also after a table) and packs the
-    // parts into the work file; the document then takes no more changes.
-    void Finish()
+    // parts into the work file.
+    void Finish() override
     {
         if (m_finished) return;
         m_finished = true;
@@ -214,19 +215,13 @@ private:
         Empty("p");
         m_xml.writeEndDocument();
         if (m_xml.hasError() || !m_body.flush())
-            throw EAutomationError(QStringLiteral("The document cannot be written. %1").arg(m_body.errorString()));
+            RaiseWriteError(m_body.errorString());
         Pack();
     }
 
     void Pack()
     {
-        int code = 0;
-        zip_t* archive = zip_open(QFile::encodeName(m_file.Name()).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-        if (!archive) {
-            zip_error_t error;
-            zip_error_init_with_code(&error, code);
-            RaiseZipError(&error);
-        }
+        zip_t* archive = CreateArchive(File().Name());
         try {
             AddTextPart(archive, "[Content_Types].xml", kContentTypes);
             AddTextPart(archive, "_rels/.rels", kPackageRelations);
@@ -239,7 +234,6 @@ private:
         }
     }
 
-    TAutomationWorkFile m_file;
     QTemporaryFile m_body;
     QXmlStreamWriter m_xml;
     std::unique_ptr<TAutomationRows> m_rows; // null until the table is added
@@ -248,42 +242,24 @@ private:
     int m_rowsWritten = 0;
     QString m_cellWidth;
     bool m_finished = false;
-    bool m_saved = false;
 };
 
 class TDocumentWord final : public TWordApplication {
 public:
-    void AddDocument() override
-    {
-        if (m_document) throw EAutomationError(QStringLiteral("A document is open already."));
-        m_document = std::make_unique<TDocxDocument>();
-    }
-    void AddTable(int rows, int columns) override { Document().AddTable(rows, columns); }
-    void SetCellText(int row, int column, const QString& text) override { Document().Cell(row, column).Text = text; }
-    void SetCellBold(int row, int column, bool bold) override { Document().Cell(row, column).Bold = bold; }
-    void SaveAs(const QString& fileName) override { Document().SaveAs(fileName); }
-
-    void Close(bool saveChanges) override
-    {
-        if (saveChanges && !Document().Saved())
-            throw EAutomationError(QStringLiteral("The document has no file name to be saved under."));
-        m_document.reset();
-    }
-    // What was shown stays with the user's application; anything else is dropped.
-    void Quit() override { m_document.reset(); }
+    void AddDocument() override { m_document.Add(); }
+    void AddTable(int rows, int columns) override { m_document.Get().AddTable(rows, columns); }
+    void SetCellText(int row, int column, const QString& text) override { m_document.Get().Cell(row, column).Text = text; }
+    void SetCellBold(int row, int column, bool bold) override { m_document.Get().Cell(row, column).Bold = bold; }
+    void SaveAs(const QString& fileName) override { m_document.Get().SaveAs(fileName); }
+    void Close(bool saveChanges) override { m_document.Close(saveChanges); }
+    void Quit() override { m_document.Quit(); }
     void SetVisible(bool visible) override
     {
-        if (visible && m_document) m_document->Show();
+        if (visible) m_document.Show();
     }
 
 private:
-    TDocxDocument& Document() const
-    {
-        if (!m_document) throw EAutomationError(QStringLiteral("No document is open."));
-        return *m_document;
-    }
-
-    std::unique_ptr<TDocxDocument> m_document;
+    TActiveDocument<TDocxDocument> m_document{"document"};
 };
 
 } // namespace

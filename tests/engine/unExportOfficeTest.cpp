@@ -6,30 +6,14 @@
 
 #include "baClock.h"
 #include "baException.h"
-#include "testsupport.h"
 #include "unAutomation.h"
-#include "unColumns.h"
-#include "unExport.h"
-#include "unOptions.h"
-#include "unRecord.h"
-#include "unRecords.h"
-
-#include <gtest/gtest.h>
+#include "unOfficeExportFixture.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 namespace {
-
-QByteArray ReadBytes(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
-    return file.readAll();
-}
 
 class TFixedClock : public TClock {
 public:
@@ -45,55 +29,43 @@ private:
 // Name, Amount, Description (a caption of 11 bytes), Empty (no values) and Skip (not
 // exported). The values hold numbers in both notations, a number followed by text,
 // characters of Windows-1252 beyond ASCII and characters outside it.
-class ExportOfficeTest : public testing::Test {
+class ExportOfficeTest : public OfficeExportFixture {
 protected:
     void SetUp() override
     {
-        ResetTestEnvironment();
-        Options().ResetToDefault();
-        InstallOfficeExportWriters();
-        ASSERT_TRUE(m_folder.isValid());
-        for (const char* caption : {"Name", "Amount", "Description", "Empty", "Skip"})
-            m_columns.AddNew(false)->SetCaption(QString::fromUtf8(caption));
+        OfficeExportFixture::SetUp();
+        AddColumns({"Name", "Amount", "Description", "Empty", "Skip"});
         m_columns[4]->SetToExport(false);
         AddRecord({"Anna", "12,5", "Café €5", "", "s"});
         AddRecord({"Bob", "12 apples", "", "", "s"});
         AddRecord({"Zoë 日本", "-3", "x", "", "s"});
         AddRecord({"", "", "", "", "s"});
     }
-    void TearDown() override { Options().ResetToDefault(); }
-
-    void AddRecord(const QStringList& values) { m_records.Add(std::make_unique<TRecord>(TFieldValues(values))); }
-    QString Path(const QString& name) const { return m_folder.filePath(name); }
 
     QByteArray Exported(TExportFormat format, const QString& name)
     {
-        TRecordsExporter(m_records).Export(format, Path(name), QString(), false, false);
-        return ReadBytes(Path(name));
+        Export(format, Path(name));
+        return ReadFileBytes(Path(name));
     }
-
-    QTemporaryDir m_folder;
-    TColumns m_columns;
-    TRecords m_records{m_columns};
 };
 
 // ---- The binary files byte for byte ----
 
 TEST_F(ExportOfficeTest, ExcelFileWithHeadRowMatchesTheExpectedFile)
 {
-    EXPECT_EQ(Exported(efExcel, "out.xls"), ReadBytes(FixturePath("export/office/small.xls")));
+    EXPECT_EQ(Exported(efExcel, "out.xls"), ReadFileBytes(FixturePath("export/office/small.xls")));
 }
 
 TEST_F(ExportOfficeTest, ExcelFileWithoutHeadRowMatchesTheExpectedFile)
 {
     Options().Export().ShowHeadOffice().SetValue(false);
-    EXPECT_EQ(Exported(efExcel, "out.xls"), ReadBytes(FixturePath("export/office/small-nohead.xls")));
+    EXPECT_EQ(Exported(efExcel, "out.xls"), ReadFileBytes(FixturePath("export/office/small-nohead.xls")));
 }
 
 TEST_F(ExportOfficeTest, DbaseFileMatchesTheExpectedFile)
 {
     const TFixedClock clock(QDate(2026, 3, 7));
-    EXPECT_EQ(Exported(efDBF, "out.dbf"), ReadBytes(FixturePath("export/office/small.dbf")));
+    EXPECT_EQ(Exported(efDBF, "out.dbf"), ReadFileBytes(FixturePath("export/office/small.dbf")));
 }
 
 // ---- The Excel file's cells ----
@@ -161,9 +133,9 @@ TEST_F(ExportOfficeTest, ExcelFileTakesRowsUpToItsLimitAndRefusesMoreBeforeWriti
 
     AddRecord({"v"});
     const QString target = Path("full.xls");
-    const QByteArray before = ReadBytes(target);
-    EXPECT_THROW(TRecordsExporter(m_records).Export(efExcel, target, QString(), false, false), Exception);
-    EXPECT_EQ(ReadBytes(target), before);
+    const QByteArray before = ReadFileBytes(target);
+    EXPECT_THROW(Export(efExcel, target), Exception);
+    EXPECT_EQ(ReadFileBytes(target), before);
     EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files), QStringList{"full.xls"});
 }
 
@@ -237,55 +209,54 @@ QString Cell(const char* name, int row, int column)
     return QStringLiteral("%1(%2, %3)").arg(QLatin1String(name)).arg(row).arg(column);
 }
 
-class TRecordingExcel : public TExcelApplication {
+// The verbs both programs have, recorded; "Release" when the program is destroyed.
+template <typename TProgram>
+class TRecordingProgram : public TProgram {
 public:
-    explicit TRecordingExcel(TRecordingServer& server) : m_server(server) {}
-    ~TRecordingExcel() override { m_server.calls.append("Release"); }
-    void SetEnableEvents(bool enable) override { m_server.Call("EnableEvents = " + Bool(enable)); }
-    void AddWorkbook() override { m_server.Call("Workbooks.Add"); }
-    void SelectSheet(int index) override { m_server.Call(QStringLiteral("Sheets.Item(%1)").arg(index)); }
-    void SetCellValue(int row, int column, const QString& text) override
-    {
-        m_server.Call(Cell("Cells", row, column) + " = " + text);
-    }
-    void SetCellBold(int row, int column, bool bold) override
-    {
-        m_server.Call(Cell("Cells", row, column) + ".Font.Bold = " + Bool(bold));
-    }
-    void AutoFitColumn(int column) override { m_server.Call(QStringLiteral("Columns(%1).AutoFit").arg(column)); }
-    void SaveAs(const QString& fileName) override { m_server.Call("SaveAs(" + QFileInfo(fileName).fileName() + ")"); }
-    void Close(bool saveChanges) override { m_server.Call("Close(" + Bool(saveChanges) + ")"); }
-    void Quit() override { m_server.Call("Quit"); }
-    void SetVisible(bool visible) override { m_server.Call("Visible = " + Bool(visible)); }
+    explicit TRecordingProgram(TRecordingServer& server) : m_server(server) {}
+    ~TRecordingProgram() override { m_server.calls.append("Release"); }
+    void SaveAs(const QString& fileName) override { Call("SaveAs(" + QFileInfo(fileName).fileName() + ")"); }
+    void Close(bool saveChanges) override { Call("Close(" + Bool(saveChanges) + ")"); }
+    void Quit() override { Call("Quit"); }
+    void SetVisible(bool visible) override { Call("Visible = " + Bool(visible)); }
+
+protected:
+    void Call(const QString& call) { m_server.Call(call); }
 
 private:
     TRecordingServer& m_server;
 };
 
-class TRecordingWord : public TWordApplication {
+class TRecordingExcel : public TRecordingProgram<TExcelApplication> {
 public:
-    explicit TRecordingWord(TRecordingServer& server) : m_server(server) {}
-    ~TRecordingWord() override { m_server.calls.append("Release"); }
-    void AddDocument() override { m_server.Call("Documents.Add"); }
+    using TRecordingProgram::TRecordingProgram;
+    void SetEnableEvents(bool enable) override { Call("EnableEvents = " + Bool(enable)); }
+    void AddWorkbook() override { Call("Workbooks.Add"); }
+    void SelectSheet(int index) override { Call(QStringLiteral("Sheets.Item(%1)").arg(index)); }
+    void SetCellValue(int row, int column, const QString& text) override { Call(Cell("Cells", row, column) + " = " + text); }
+    void SetCellBold(int row, int column, bool bold) override
+    {
+        Call(Cell("Cells", row, column) + ".Font.Bold = " + Bool(bold));
+    }
+    void AutoFitColumn(int column) override { Call(QStringLiteral("Columns(%1).AutoFit").arg(column)); }
+};
+
+class TRecordingWord : public TRecordingProgram<TWordApplication> {
+public:
+    using TRecordingProgram::TRecordingProgram;
+    void AddDocument() override { Call("Documents.Add"); }
     void AddTable(int rows, int columns) override
     {
-        m_server.Call(QStringLiteral("Tables.Add(Selection.Range, %1, %2)").arg(rows).arg(columns));
+        Call(QStringLiteral("Tables.Add(Selection.Range, %1, %2)").arg(rows).arg(columns));
     }
     void SetCellText(int row, int column, const QString& text) override
     {
-        m_server.Call(Cell("Cell", row, column) + ".Range.Text = " + text);
+        Call(Cell("Cell", row, column) + ".Range.Text = " + text);
     }
     void SetCellBold(int row, int column, bool bold) override
     {
-        m_server.Call(Cell("Cell", row, column) + ".Range.Font.Bold = " + Bool(bold));
+        Call(Cell("Cell", row, column) + ".Range.Font.Bold = " + Bool(bold));
     }
-    void SaveAs(const QString& fileName) override { m_server.Call("SaveAs(" + QFileInfo(fileName).fileName() + ")"); }
-    void Close(bool saveChanges) override { m_server.Call("Close(" + Bool(saveChanges) + ")"); }
-    void Quit() override { m_server.Call("Quit"); }
-    void SetVisible(bool visible) override { m_server.Call("Visible = " + Bool(visible)); }
-
-private:
-    TRecordingServer& m_server;
 };
 
 std::unique_ptr<TExcelApplication> TRecordingServer::CreateExcel()
@@ -314,7 +285,7 @@ protected:
 
     QStringList Calls(TExportFormat format, const QString& fileName)
     {
-        TRecordsExporter(m_records).Export(format, fileName.isEmpty() ? QString() : Path(fileName), QString(), false, false);
+        Export(format, fileName.isEmpty() ? QString() : Path(fileName));
         return m_server.calls;
     }
 
