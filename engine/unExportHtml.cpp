@@ -103,6 +103,7 @@ private:
     }
     void WriteBuiltLine() { m_text.WriteLine(m_line); }
 
+    const QString& CellValue(const TRecord& record, int k);
     void AppendValueCell(const TRecord& record, int k);
     void AppendPicture(const QString& value);
     void AppendLinkedText(const QString& value, bool isFileColumn);
@@ -116,7 +117,11 @@ private:
     std::vector<TColumnCells> m_columns;
     // The current folder, which relative picture paths are taken from: the open table's.
     QDir m_folder;
+    // Buffers that serve line after line and cell after cell, so that a page of a million
+    // records is written without allocating for every cell.
     QString m_line;
+    QString m_value;
+    std::vector<char16_t> m_widened;
     THyperlinks m_links;
 };
 
@@ -212,10 +217,23 @@ void THtmlPageWriter::WriteCardRow(const TRecord& record, int k)
     WriteBuiltLine();
 }
 
+// The record's value in selected column k (a virtual column's formula result).
+const QString& THtmlPageWriter::CellValue(const TRecord& record, int k)
+{
+    const TColumn& column = *m_job.Columns()[size_t(k)];
+    if (column.IsVirtual()) {
+        m_value = record.GetField(column);
+    } else {
+        m_value.resize(0);
+        m_value += record.Values().Utf16(column.DataIndex(), m_widened);
+    }
+    return m_value;
+}
+
 void THtmlPageWriter::AppendValueCell(const TRecord& record, int k)
 {
     const TColumnCells& column = m_columns[size_t(k)];
-    const QString value = m_job.Value(record, k);
+    const QString& value = CellValue(record, k);
     m_line += u"<td>";
     if (value.isEmpty()) m_line += u"&nbsp;";
     else if (column.Pictures) AppendPicture(value);
@@ -224,6 +242,8 @@ void THtmlPageWriter::AppendValueCell(const TRecord& record, int k)
     m_line += u"</td>";
 }
 
+// The picture by its full path, escaped like every attribute value: a file name may hold a
+// '"' that would end the attribute.
 void THtmlPageWriter::AppendPicture(const QString& value)
 {
     m_line += u"<img src=\"";

@@ -19,16 +19,14 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <ostream>
 
 namespace {
-
-const QByteArray kBom("\xEF\xBB\xBF");
 
 QByteArray ReadBytes(const QString& fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
-    return file.readAll();
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A table with a column of every kind that the cells treat apart: general texts with links
@@ -59,7 +57,7 @@ protected:
         TColumn* upper = AddColumn(true, "Upper");
         upper->Properties().Formula()->SetValue(QStringLiteral("UpperCase(#1)"));
         upper->SetToPrint(false);
-        AddRecord({"x&y", "see www.Example.com, or ann@example.org!", "1", "/pictures/x'y.jpg", "export.html", "s"});
+        AddRecord({"x&y €", "see www.Example.com, or ann@example.org!", "1", "/pictures/x'y.jpg", "export.html", "s"});
         AddRecord({"", "https://host.net/@name (x)", "www.counter.com", "", "missing@example.org", ""});
         AddRecord({"two\r\nlines 'q' \"d\" <t>\tTab", "ftp://user@host.org/a;WWW.UP.org", "3",
                    "/pictures/../photos/./b.jpg", "", ""});
@@ -111,6 +109,11 @@ struct TPageCase {
     std::function<QByteArray(HtmlExportTest&)> Write;
     const char* Expected; // file under fixtures/export/html
 };
+
+void PrintTo(const TPageCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class HtmlPageTest : public HtmlExportTest, public testing::WithParamInterface<TPageCase> {};
 
@@ -178,7 +181,7 @@ TEST_F(HtmlExportTest, CardRowsWithoutHeadHoldOnlyTheValue)
 {
     Options().Print().ShowHead().SetValue(false);
     const QByteArray page = PrintedPage(true);
-    EXPECT_TRUE(page.contains("\r\n    <tr><td>x&amp;y</td></tr>\r\n"));
+    EXPECT_TRUE(page.contains("\r\n    <tr><td>x&amp;y €</td></tr>\r\n"));
     EXPECT_FALSE(page.contains("<b>"));
 }
 
@@ -188,6 +191,11 @@ struct TEmptyPageCase {
     bool CardMode;
     QByteArray Body; // the lines between "<body>" and "</body>"
 };
+
+void PrintTo(const TEmptyPageCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 class HtmlEmptyPageTest : public HtmlExportTest, public testing::WithParamInterface<TEmptyPageCase> {};
 
