@@ -8,7 +8,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <QtEndian>
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -69,12 +72,28 @@ bool IsAscii(const uchar* bytes, qsizetype count)
     return true;
 }
 
+// The buffer that runs of bytes are turned into characters in, kept between runs.
+std::vector<char16_t>& WideBuffer(qsizetype count)
+{
+    thread_local std::vector<char16_t> wide;
+    if (qsizetype(wide.size()) < count) wide.resize(size_t(count));
+    return wide;
+}
+
 // Bytes that are their own characters (Latin-1) appended without decoding.
 void AppendWidened(TFieldValuesBuilder& values, const uchar* bytes, qsizetype count)
 {
-    thread_local std::vector<char16_t> wide;
-    wide.assign(bytes, bytes + count);
+    std::vector<char16_t>& wide = WideBuffer(count);
+    std::copy(bytes, bytes + count, wide.begin());
     values.Append(QStringView(wide.data(), count));
+}
+
+void AppendUtf8(TFieldValuesBuilder& values, const uchar* bytes, qsizetype count)
+{
+    std::vector<char16_t>& wide = WideBuffer(count);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(wide.data()), QByteArrayView(bytes, count));
+    values.Append(QStringView(wide.data(), end - reinterpret_cast<const QChar*>(wide.data())));
 }
 
 struct TUtf16Units {
@@ -90,6 +109,7 @@ struct TUtf16Units {
 // Valid UTF-8, cut only between sequences.
 struct TUtf8Units {
     using Unit = uchar;
+    static constexpr bool kHighBytesCount = true;
     static unsigned char Class(Unit c) { return kUtf8Classes.Of[c]; }
     static qsizetype Length(const Unit* bytes, qsizetype count)
     {
@@ -100,12 +120,13 @@ struct TUtf8Units {
     static void Append(TFieldValuesBuilder& values, const Unit* bytes, qsizetype count)
     {
         if (IsAscii(bytes, count)) AppendWidened(values, bytes, count);
-        else values.Append(QString::fromUtf8(reinterpret_cast<const char*>(bytes), count));
+        else AppendUtf8(values, bytes, count);
     }
 };
 
 struct TWindows1252Units {
     using Unit = uchar;
+    static constexpr bool kHighBytesCount = false;
     static unsigned char Class(Unit c) { return kPlainClasses.Of[c]; }
     static qsizetype Length(const Unit*, qsizetype count) { return count; }
     static void Append(TFieldValuesBuilder& values, const Unit* bytes, qsizetype count)
@@ -133,6 +154,46 @@ bool LineComplete(const Unit* stop, const Unit* end, bool atEnd)
     return atEnd || end - stop >= 2;
 }
 
+// ---- Finding bytes eight at a time ----
+
+constexpr quint64 kOnes = 0x0101010101010101ULL;
+constexpr quint64 kHighBits = 0x8080808080808080ULL;
+
+// A set of ASCII bytes to look for, each repeated over a word, and whether every byte from
+// 0x80 on belongs to the set too.
+template <size_t N>
+struct TByteSet {
+    std::array<quint64, N> Repeated;
+    bool High;
+
+    constexpr TByteSet(const std::array<uchar, N>& bytes, bool high) : Repeated(), High(high)
+    {
+        for (size_t i = 0; i < N; ++i) Repeated[i] = kOnes * bytes[i];
+    }
+
+    bool Contains(uchar byte) const
+    {
+        return (High && byte >= 0x80) || std::find(Repeated.begin(), Repeated.end(), kOnes * byte) != Repeated.end();
+    }
+
+    // The first byte of [p, end) in the set, or end. A byte of the word that equals a byte
+    // of the set becomes zero under the exclusive or; the lowest zero byte is found exactly.
+    const uchar* FindFirst(const uchar* p, const uchar* end) const
+    {
+        for (; end - p >= 8; p += 8) {
+            const quint64 word = qFromLittleEndian<quint64>(p);
+            quint64 hits = High ? word & kHighBits : 0;
+            for (const quint64 repeated : Repeated) {
+                const quint64 v = word ^ repeated;
+                hits |= (v - kOnes) & ~v & kHighBits;
+            }
+            if (hits) return p + std::countr_zero(hits) / 8;
+        }
+        while (p < end && !Contains(*p)) ++p;
+        return p;
+    }
+};
+
 // ---- Reading one line ----
 
 template <typename Units>
@@ -152,34 +213,64 @@ void EndValueChecked(TFieldValuesBuilder& values)
     values.EndValue();
 }
 
+// The units that end a run outside quotes: quote, CR, LF and the separator.
+class TRunStops {
+public:
+    explicit TRunStops(char16_t separator)
+        : m_bytes({uchar(kQuote), uchar(kCR), uchar(kLF), uchar(separator)}, false), m_separator(separator)
+    {
+        m_stop[kQuote] = m_stop[kCR] = m_stop[kLF] = true;
+        if (separator < 256) m_stop[separator] = true;
+    }
+
+    template <typename Unit>
+    bool IsStop(Unit c) const
+    {
+        return c < 256 ? m_stop[c] : c == m_separator;
+    }
+    char16_t Separator() const { return m_separator; }
+    // For bytes, whose separator is always ASCII.
+    const TByteSet<4>& Bytes() const { return m_bytes; }
+
+private:
+    TByteSet<4> m_bytes;
+    bool m_stop[256] = {};
+    char16_t m_separator;
+};
+
 // The end of the run of units from p on that the reader takes as they are: outside quotes up
 // to a line end, a quote or the separator; inside quotes up to a quote.
 template <typename Unit>
-const Unit* PlainRunEnd(const Unit* p, const Unit* end, char16_t separator, bool inQuotes)
+const Unit* PlainRunEnd(const Unit* p, const Unit* end, const TRunStops& stops, bool inQuotes)
 {
     if (inQuotes) {
+        if constexpr (sizeof(Unit) == 1) {
+            const void* quote = std::memchr(p, kQuote, size_t(end - p));
+            return quote ? static_cast<const Unit*>(quote) : end;
+        }
         while (p < end && *p != kQuote) ++p;
         return p;
     }
-    while (p < end && *p != kQuote && *p != separator && !IsLineEnd(*p)) ++p;
+    if constexpr (sizeof(Unit) == 1) return stops.Bytes().FindFirst(p, end);
+    while (p < end && !stops.IsStop(*p)) ++p;
     return p;
 }
 
 // ReadDelimitedFields over any units; returns the unit that ended the line.
 template <typename Units>
 const typename Units::Unit* ReadFields(const typename Units::Unit* p, const typename Units::Unit* end,
-                                       char16_t separator, TFieldValuesBuilder& values)
+                                       const TRunStops& stops, TFieldValuesBuilder& values)
 {
     using Unit = typename Units::Unit;
     values.Clear();
     bool inQuotes = false;
     while (p < end) {
         const Unit* run = p;
-        p = PlainRunEnd(p, end, separator, inQuotes);
+        p = PlainRunEnd(p, end, stops, inQuotes);
         AppendChecked<Units>(values, run, p - run);
         if (p == end) break;
         if (!inQuotes && IsLineEnd(*p)) break;
-        if (!inQuotes && *p == separator) {
+        if (!inQuotes && *p == stops.Separator()) {
             EndValueChecked(values);
             ++p;
         } else if (inQuotes && p + 1 < end && p[1] == kQuote) {
@@ -208,9 +299,10 @@ qsizetype ReadBlockLines(const typename Units::Unit* begin, const typename Units
 {
     using Unit = typename Units::Unit;
     TFieldValuesBuilder& values = LineBuilder();
+    const TRunStops stops(separator);
     const Unit* p = begin;
     while (p < end) {
-        const Unit* stop = ReadFields<Units>(p, end, separator, values);
+        const Unit* stop = ReadFields<Units>(p, end, stops, values);
         if (!LineComplete(stop, end, atEnd)) break;
         take(values);
         p = SkipLineEnd(stop, end);
@@ -247,6 +339,13 @@ struct TLineScan {
     }
 };
 
+// The bytes the counting pass stops at: all but the plain ones, and with high every byte
+// from 0x80 on (UTF-8, where they count characters).
+template <bool high>
+const TByteSet<7> kScanStops({uchar(kQuote), uchar(kCR), uchar(kLF), uchar(kDataSeparators[0]), uchar(kDataSeparators[1]),
+                              uchar(kDataSeparators[2]), uchar(kDataSeparators[3])},
+                             high);
+
 template <typename Units>
 const typename Units::Unit* ScanLine(const typename Units::Unit* p, const typename Units::Unit* end, TLineScan& line)
 {
@@ -257,6 +356,10 @@ const typename Units::Unit* ScanLine(const typename Units::Unit* p, const typena
     line = TLineScan();
     line.Lines = p < end && !IsLineEnd(*p);
     while (p < end) {
+        if constexpr (sizeof(Unit) == 1) {
+            p = kScanStops<Units::kHighBytesCount>.FindFirst(p, end);
+            if (p == end) break;
+        }
         const unsigned char kind = Units::Class(*p);
         if (kind == ccPlain) {
             ++p;
@@ -384,22 +487,28 @@ bool IsValidUtf8Runs(const uchar* bytes, qsizetype count)
 template <typename Consume>
 bool ForEachBlock(TStream& stream, bool utf8, bool validate, Consume consume)
 {
-    std::vector<uchar> buffer(static_cast<size_t>(kReadBlock));
+    // Room for what is left and one byte more, so that a small stream is read in one go.
+    const qint64 left = stream.GetSize() - stream.GetPosition();
+    QByteArray block(qsizetype(std::clamp<qint64>(left + 1, 16, kReadBlock)), Qt::Uninitialized);
+    auto* buffer = reinterpret_cast<uchar*>(block.data());
     qsizetype filled = 0;
     qsizetype checked = 0;
     bool atEnd = false;
     for (;;) {
-        if (filled == qsizetype(buffer.size())) buffer.resize(buffer.size() * 2);
-        while (!atEnd && filled < qsizetype(buffer.size())) {
-            const qint64 got = stream.Read(buffer.data() + filled, qsizetype(buffer.size()) - filled);
+        if (filled == block.size()) {
+            block.resize(block.size() * 2);
+            buffer = reinterpret_cast<uchar*>(block.data());
+        }
+        while (!atEnd && filled < block.size()) {
+            const qint64 got = stream.Read(buffer + filled, block.size() - filled);
             if (got <= 0) atEnd = true;
             else filled += qsizetype(got);
         }
-        const qsizetype usable = atEnd || !utf8 ? filled : std::max(checked, CompleteUtf8Prefix(buffer.data(), filled));
-        if (validate && !IsValidUtf8Runs(buffer.data() + checked, usable - checked)) return false;
-        const qsizetype taken = consume(buffer.data(), buffer.data() + usable, atEnd);
+        const qsizetype usable = atEnd || !utf8 ? filled : std::max(checked, CompleteUtf8Prefix(buffer, filled));
+        if (validate && !IsValidUtf8Runs(buffer + checked, usable - checked)) return false;
+        const qsizetype taken = consume(buffer, buffer + usable, atEnd);
         if (atEnd) return true;
-        std::memmove(buffer.data(), buffer.data() + taken, size_t(filled - taken));
+        std::memmove(buffer, buffer + taken, size_t(filled - taken));
         filled -= taken;
         checked = usable - taken;
     }
@@ -506,7 +615,7 @@ QChar DataSeparatorOfIndex(int index)
 void ReadDelimitedFields(const QChar*& position, qsizetype& remaining, QChar separator, TFieldValuesBuilder& values)
 {
     const auto* begin = reinterpret_cast<const char16_t*>(position);
-    const char16_t* stop = ReadFields<TUtf16Units>(begin, begin + remaining, separator.unicode(), values);
+    const char16_t* stop = ReadFields<TUtf16Units>(begin, begin + remaining, TRunStops(separator.unicode()), values);
     remaining -= stop - begin;
     position += stop - begin;
 }

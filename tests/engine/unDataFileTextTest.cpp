@@ -264,7 +264,7 @@ TEST(DataFileScan, BlocksOfBytesReadAsOneText)
     const QStringList pieces = {"some text", "a value", ";", ",", "\t", "|", "\"x;\r\ny\"", "\"\"", "é", "€€€€",
                                 "\U0001F600", "\r\n", "\r", "\n", "\r\r\n"};
     QString text;
-    while (text.size() < 700000) text += pieces[int(random() % pieces.size())];
+    while (text.size() < 900000) text += pieces[int(random() % pieces.size())];
     const QByteArray bytes = text.toUtf8();
     ASSERT_GT(bytes.size(), 1 << 20);
     ExpectAllReadersAgree(text, {{"utf-8", bytes}});

@@ -1,0 +1,106 @@
+// Times the life of a large table on one core: opening the data file (decoding, separator
+// detection, building the records), making its columns, sorting by a text, a number and a date column, and
+// saving through the safe-save writer; then the memory the process held.
+//
+//   tablebench FILE [TEXT NUMBER DATE]    (column positions, default 0 1 2)
+//
+// Make a table with maketable (a million records of ten short values is about 94 MB).
+
+#include "baFileStream.h"
+#include "baFormatSettings.h"
+#include "baSafeFile.h"
+#include "unColumns.h"
+#include "unDataFile.h"
+#include "unRecords.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <string>
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+template <typename Work>
+void Timed(const char* name, Work work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    std::printf("%-12s %8.3f s\n", name, Seconds(start));
+    std::fflush(stdout);
+}
+
+// A figure of /proc/self/status in MB ("VmRSS" now, "VmHWM" the peak).
+double StatusMegabytes(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key + ':', 0) == 0) return std::atof(line.c_str() + key.size() + 1) / 1024;
+    return 0;
+}
+
+int Run(const QString& fileName, const int sortColumns[3])
+{
+    SetFormatSettings(TFormatSettings::UnitedStates());
+    const double fileMegabytes = double(QFileInfo(fileName).size()) / (1024 * 1024);
+    TColumns columns;
+    TRecords records(columns);
+
+    // Opening reads the records, then gives the table as many columns as the widest record.
+    int fieldCount = 0;
+    Timed("open", [&] {
+        TFileStream stream(fileName, TFileMode::OpenRead);
+        fieldCount = records.LoadFromText(stream, SeparatorForFile(fileName), 0);
+    });
+    Timed("columns", [&] { columns.EnsureRealColumns(fieldCount); });
+    const double openMegabytes = StatusMegabytes("VmRSS");
+    std::printf("records      %8d\n", records.Count());
+    for (int k = 0; k < 3; ++k)
+        if (sortColumns[k] < 0 || sortColumns[k] >= columns.Count()) {
+            std::fprintf(stderr, "tablebench: the table has no column %d\n", sortColumns[k]);
+            return 2;
+        }
+
+    const char* const sortNames[3] = {"sort text", "sort number", "sort date"};
+    for (int k = 0; k < 3; ++k) Timed(sortNames[k], [&] { records.SortByColumn(columns[sortColumns[k]], false); });
+
+    const QString savedName = fileName + QStringLiteral(".saved.csv");
+    Timed("save", [&] { WriteDataFile(records, savedName, true)->Commit(); });
+    QFile::remove(savedName);
+
+    std::printf("file         %8.1f MB\n", fileMegabytes);
+    std::printf("after open   %8.1f MB (%.2f x the file)\n", openMegabytes, openMegabytes / fileMegabytes);
+    std::printf("peak memory  %8.1f MB (%.2f x the file)\n", StatusMegabytes("VmHWM"),
+                StatusMegabytes("VmHWM") / fileMegabytes);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 && argc != 5) {
+        std::fprintf(stderr, "usage: tablebench FILE [TEXT NUMBER DATE]\n");
+        return 2;
+    }
+    int sortColumns[3] = {0, 1, 2};
+    if (argc == 5)
+        for (int k = 0; k < 3; ++k) sortColumns[k] = std::atoi(argv[2 + k]);
+    try {
+        return Run(QString::fromLocal8Bit(argv[1]), sortColumns);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tablebench: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,147 @@
+// Reads arbitrary bytes as a table's data file, with the separator detection or a forced
+// separator, and checks what a reader must keep:
+// - the bytes read block by block give what the decoded text gives, counted and read;
+// - a file that cannot be read raises "Stream read error" and leaves no record behind;
+// - every record read holds exactly the field count of values;
+// - what is saved reads back to the same values (as far as UTF-8 holds them), and so does the binary record stream (for
+//   tables of a few columns).
+// The first byte picks the option's separator, the forced separator and the minimum field
+// count; the rest is the file.
+
+#include "baException.h"
+#include "baStream.h"
+#include "unColumns.h"
+#include "unDataFile.h"
+#include "unOptions.h"
+#include "unRecord.h"
+#include "unRecords.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void Check(bool condition)
+{
+    if (!condition) std::abort();
+}
+
+QList<QStringList> Values(const TRecords& records)
+{
+    QList<QStringList> values;
+    for (const TRecord* record : records) values << record->Values().ToStringList();
+    return values;
+}
+
+// The values as UTF-8 keeps them: a lone surrogate (read from UTF-16) becomes U+FFFD.
+QList<QStringList> Utf8Values(const TRecords& records)
+{
+    QList<QStringList> values = Values(records);
+    for (QStringList& record : values)
+        for (QString& value : record) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+            value = decoder.decode(QStringEncoder(QStringEncoder::Utf8).encode(value));
+        }
+    return values;
+}
+
+// The lines as the block-wise reader gives them, or the decoded text's reader; empty and
+// failed when the separator does not read.
+QList<QStringList> ReadWith(const std::function<void(const TLineHandler&)>& read, bool& failed)
+{
+    QList<QStringList> lines;
+    failed = false;
+    try {
+        read([&](TFieldValuesBuilder& values) { lines << values.Build().ToStringList(); });
+    } catch (const EStreamError&) {
+        failed = true;
+        lines.clear();
+    }
+    return lines;
+}
+
+void CheckBytesReadAsText(const QByteArray& bytes, QChar separator)
+{
+    TMemoryStream textStream(bytes);
+    const QString text = ReadDataText(textStream);
+    const TTextScan expected = ScanDelimitedText(text.constData(), text.size());
+    Check(expected.Lines == CountTextLines(text.constData(), text.size()));
+    TMemoryStream stream(bytes);
+    TDataText data(stream);
+    Check(data.Scan().Lines == expected.Lines);
+    for (size_t k = 0; k < expected.Outcomes.size(); ++k) {
+        Check(data.Scan().Outcomes[k].Result == expected.Outcomes[k].Result);
+        Check(data.Scan().Outcomes[k].FieldCount == expected.Outcomes[k].FieldCount);
+    }
+    bool failedText = false;
+    bool failedBytes = false;
+    const auto fromText = ReadWith(
+        [&](const TLineHandler& take) { ReadDelimitedLines(text.constData(), text.size(), separator, take); }, failedText);
+    const auto fromBytes = ReadWith([&](const TLineHandler& take) { data.ReadLines(separator, take); }, failedBytes);
+    Check(failedText == failedBytes && fromText == fromBytes);
+}
+
+void CheckSavedReadsBack(const TRecords& records, QChar separator, int fieldCount)
+{
+    bool anyValue = false;
+    for (const TRecord* record : records)
+        for (const QString& value : record->Values().ToStringList()) anyValue = anyValue || !value.isEmpty();
+    // Records of empty values only are empty lines, and a file of empty lines holds none.
+    if (!anyValue) return;
+    TMemoryStream saved;
+    records.SaveToStream(saved, separator, false);
+    saved.SetPosition(0);
+    TRecords again(records.Columns());
+    Check(again.LoadFromText(saved, separator.isNull() ? OptionSeparator() : separator, 0) == fieldCount);
+    Check(Values(again) == Utf8Values(records));
+}
+
+void CheckBinaryReadsBack(const TRecords& records)
+{
+    TMemoryStream binary;
+    records.SaveToBinary(binary);
+    binary.SetPosition(0);
+    TRecords again(records.Columns());
+    Check(again.LoadFromBinary(binary) == records.Columns().RealCount());
+    Check(Values(again) == Values(records));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) return 0;
+    const int option = data[0] & 3;
+    const QChar forced = data[0] & 4 ? QChar(kDataSeparators[(data[0] >> 3) & 3]) : QChar();
+    const int minFieldCount = data[0] & 0x20 ? (data[0] >> 6) + 1 : 0;
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    Options().Main().SeparatorIndex().SetValue(option);
+
+    CheckBytesReadAsText(bytes, forced.isNull() ? OptionSeparator() : forced);
+
+    TColumns columns;
+    TRecords records(columns);
+    TMemoryStream stream(bytes);
+    int fieldCount = 0;
+    try {
+        fieldCount = records.LoadFromText(stream, forced, minFieldCount);
+    } catch (const EStreamError& e) {
+        Check(e.Message() == QStringLiteral("Stream read error"));
+        Check(records.Count() == 0);
+        return 0;
+    }
+    Check(fieldCount >= minFieldCount && fieldCount <= std::max(kMaxLineValues, minFieldCount));
+    for (const TRecord* record : records) Check(record->Values().Count() == fieldCount);
+    CheckSavedReadsBack(records, forced, fieldCount);
+    // The binary stream holds the table's real columns; making many columns costs more
+    // than the reading checked here.
+    if (fieldCount == 0 || fieldCount > 16) return 0;
+    columns.EnsureRealColumns(fieldCount);
+    CheckBinaryReadsBack(records);
+    return 0;
+}
