@@ -108,7 +108,7 @@ QString DateText(int julianDay)
 // the first of these it is: empty, "+", "-", a number, a date; anything else is not counted.
 class TColumnTotals {
 public:
-    void Take(const QString& value, const TValueFormats& formats);
+    void Take(QStringView value, const TValueFormats& formats);
     // The pieces that apply joined by "; "; empty when none does.
     QString Text() const;
 
@@ -129,20 +129,21 @@ private:
     int m_lastDay = 0;
 };
 
-void TColumnTotals::Take(const QString& value, const TValueFormats& formats)
+void TColumnTotals::Take(QStringView value, const TValueFormats& formats)
 {
-    long double number = 0;
-    int day = 0;
-    if (value.isEmpty())
+    if (value.isEmpty()) {
         ++m_empty;
-    else if (value == QLatin1Char('+'))
+    } else if (value == u"+") {
         ++m_plus;
-    else if (value == QLatin1Char('-'))
+    } else if (value == u"-") {
         ++m_minus;
-    else if (TryTextToFloat(value, &number))
-        TakeNumber(number);
-    else if (TryTextToDate(value, formats, &day))
-        TakeDate(day);
+    } else {
+        const TValueClass kind = ClassifyValue(value, formats); // a number first, else a date
+        if (kind.IsNumber)
+            TakeNumber(kind.Number);
+        else if (kind.IsDate)
+            TakeDate(kind.Day);
+    }
 }
 
 void TColumnTotals::TakeNumber(long double number)
@@ -192,14 +193,31 @@ QString TColumnTotals::Text() const
     return pieces.join(QStringLiteral("; "));
 }
 
+// Reads the values of records as the grid shows them, without a string for each value of a
+// real column: a summary of a large table reads millions of them.
+class TValueReader {
+public:
+    QStringView Read(const TRecord& record, const TColumn& column)
+    {
+        if (column.IsReal()) return record.Values().Utf16(column.DataIndex(), m_widened);
+        m_computed = record.GetField(column);
+        return m_computed;
+    }
+
+private:
+    std::vector<char16_t> m_widened;
+    QString m_computed;
+};
+
 // The totals of every column, reading each record once: a record's values lie together, and
 // a large table is walked once per list instead of once per column.
 std::vector<TColumnTotals> ColumnTotals(const TRecords& records, const TColumns& columns)
 {
     const TValueFormats formats;
+    TValueReader reader;
     std::vector<TColumnTotals> totals(size_t(columns.Count()));
     for (const TRecord* record : records)
-        for (int i = 0; i < columns.Count(); ++i) totals[size_t(i)].Take(record->GetField(*columns[i]), formats);
+        for (int i = 0; i < columns.Count(); ++i) totals[size_t(i)].Take(reader.Read(*record, *columns[i]), formats);
     return totals;
 }
 
@@ -271,7 +289,8 @@ void TTableInfo::GetSettingsText(const TTable& table, QStringList& lines)
 QString TTableInfo::ColumnCalculation(const TRecords& records, const TColumn& column)
 {
     const TValueFormats formats;
+    TValueReader reader;
     TColumnTotals totals;
-    for (const TRecord* record : records) totals.Take(record->GetField(column), formats);
+    for (const TRecord* record : records) totals.Take(reader.Read(*record, column), formats);
     return totals.Text();
 }

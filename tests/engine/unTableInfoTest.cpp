@@ -9,18 +9,16 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QLocale>
 
 namespace {
 
+// German formats with the year written in full, as the short date format has it on many systems.
 TFormatSettings German()
 {
-    TFormatSettings s = TFormatSettings::UnitedStates();
-    s.DecimalSeparator = u',';
-    s.ThousandSeparator = u'.';
-    s.DateSeparator = u'.';
-    s.ShortDateFormat = QStringLiteral("dd.MM.yyyy");
-    s.LongTimeFormat = QStringLiteral("HH:mm:ss");
-    return s;
+    TFormatSettings settings = TFormatSettings::FromLocale(QLocale(QLocale::German, QLocale::Germany));
+    settings.ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+    return settings;
 }
 
 class TableInfoTest : public TTableTestBase {
