@@ -40,20 +40,27 @@ void Timed(const char* name, Work work)
     std::fflush(stdout);
 }
 
-// A figure of /proc/self/status in MB ("VmRSS" now, "VmHWM" the peak).
+constexpr double kMegabyte = 1e6;
+
+// A figure of /proc/self/status (in kB there) in MB: "VmRSS" now, "VmHWM" the peak so far.
 double StatusMegabytes(const std::string& key)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind(key + ':', 0) == 0) return std::atof(line.c_str() + key.size() + 1) / 1024;
+        if (line.rfind(key + ':', 0) == 0) return std::atof(line.c_str() + key.size() + 1) * 1024 / kMegabyte;
     return 0;
+}
+
+void PrintMemory(const char* name, double megabytes, double fileMegabytes)
+{
+    std::printf("%-12s %8.1f MB (%.2f x the file)\n", name, megabytes, megabytes / fileMegabytes);
 }
 
 int Run(const QString& fileName, const int sortColumns[3])
 {
     SetFormatSettings(TFormatSettings::UnitedStates());
-    const double fileMegabytes = double(QFileInfo(fileName).size()) / (1024 * 1024);
+    const double fileMegabytes = double(QFileInfo(fileName).size()) / kMegabyte;
     TColumns columns;
     TRecords records(columns);
 
@@ -65,6 +72,7 @@ int Run(const QString& fileName, const int sortColumns[3])
     });
     Timed("columns", [&] { columns.EnsureRealColumns(fieldCount); });
     const double openMegabytes = StatusMegabytes("VmRSS");
+    const double openPeakMegabytes = StatusMegabytes("VmHWM");
     std::printf("records      %8d\n", records.Count());
     for (int k = 0; k < 3; ++k)
         if (sortColumns[k] < 0 || sortColumns[k] >= columns.Count()) {
@@ -80,9 +88,9 @@ int Run(const QString& fileName, const int sortColumns[3])
     QFile::remove(savedName);
 
     std::printf("file         %8.1f MB\n", fileMegabytes);
-    std::printf("after open   %8.1f MB (%.2f x the file)\n", openMegabytes, openMegabytes / fileMegabytes);
-    std::printf("peak memory  %8.1f MB (%.2f x the file)\n", StatusMegabytes("VmHWM"),
-                StatusMegabytes("VmHWM") / fileMegabytes);
+    PrintMemory("after open", openMegabytes, fileMegabytes);
+    PrintMemory("peak open", openPeakMegabytes, fileMegabytes);
+    PrintMemory("peak memory", StatusMegabytes("VmHWM"), fileMegabytes);
     return 0;
 }
 

@@ -576,22 +576,37 @@ QString ReadUtf16(TStream& stream, bool bigEndian)
 
 // ---- Writing ----
 
+// Whether the value holds a quote, the separator, CR or LF: the characters that make the
+// writer quote a value. Latin-1 values (most) are searched eight bytes at a time.
+template <typename View>
+bool NeedsQuotes(View value, QChar separator)
+{
+    if constexpr (std::is_same_v<View, QLatin1StringView>) {
+        if (separator.unicode() < 0x80) {
+            const TByteSet<4> specials({uchar(kQuote), uchar(kCR), uchar(kLF), uchar(separator.unicode())}, false);
+            const auto* bytes = reinterpret_cast<const uchar*>(value.data());
+            return specials.FindFirst(bytes, bytes + value.size()) != bytes + value.size();
+        }
+    }
+    return std::any_of(value.begin(), value.end(), [&](auto unit) {
+        const QChar c(unit);
+        return c == kQuote || c == separator || IsLineEnd(c);
+    });
+}
+
 template <typename View>
 void AppendDelimited(QString& line, View value, QChar separator, bool quoteAll)
 {
-    bool hasQuote = false;
-    bool quote = quoteAll || (!value.isEmpty() && (QChar(value.front()) == u' ' || QChar(value.back()) == u' '));
-    for (const QChar c : value) {
-        if (c == kQuote) hasQuote = true;
-        else if (c == separator || IsLineEnd(c)) quote = true;
-    }
-    if (!quote && !hasQuote) {
+    const bool special = NeedsQuotes(value, separator);
+    const bool blankAtEnd = !value.isEmpty() && (QChar(value.front()) == u' ' || QChar(value.back()) == u' ');
+    if (!quoteAll && !special && !blankAtEnd) {
         line.append(value);
         return;
     }
     line.append(kQuote);
-    if (hasQuote) {
-        for (const QChar c : value) {
+    if (special && value.contains(QChar(kQuote))) {
+        for (const auto unit : value) {
+            const QChar c(unit);
             if (c == kQuote) line.append(kQuote);
             line.append(c);
         }

@@ -113,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         TLoadCase{"ForcedBarPadsShortRecords", "a|b\r\nc", 0, u'|', 0, {"a|b", "c|"}, 2},
         TLoadCase{"Utf16WithMark", QByteArray("\xFF\xFE" "a\0;\0\xFC\0", 8), 0, {}, 0, {"a|ü"}, 2},
         TLoadCase{"AnsiWithoutMark", "a;\xFC", 0, {}, 0, {"a|ü"}, 2},
+        TLoadCase{"Utf8MarkWithBadByte", "\xEF\xBB\xBF" "a;\xFC", 0, {}, 0, {u"a|\uFFFD"_qs}, 2},
+        TLoadCase{"ForcedSeparatorOutsideAscii", "a\xC2\xA7" "b\r\nc;d", 0, u'§', 0, {"a|b", "c;d|"}, 2},
         TLoadCase{"256ValuesRead", LineOf(256, ';') + "\r\n" + LineOf(256, ';'), 0, {}, 0,
                   {QString::fromLatin1(LineOf(256, '|')), QString::fromLatin1(LineOf(256, '|'))}, 256},
         // The semicolon attempt fails; the comma attempt reads one value per line and is taken.

@@ -315,6 +315,9 @@ TEST(DataFileWriting, QuotesWhatTheReaderWouldSplitOrTrim)
         {"a b", u';', false, "a b"},
         {"\ta", u';', false, "\ta"}, // only the blank counts as white space
         {"a\tb", u'\t', false, "\"a\tb\""},
+        {"a value longer than a word", u';', false, "a value longer than a word"},
+        {"a value longer than a word;", u';', false, "\"a value longer than a word;\""},
+        {"a value longer\"than a word", u'|', false, "\"a value longer\"\"than a word\""},
     };
     for (const auto& c : cases) {
         QString line;
