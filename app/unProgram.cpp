@@ -9,6 +9,8 @@
 #include "cuSystemColors.h"
 #include "umGDIPlus.h"
 #include "unGlobal.h"
+#include "unExportHtml.h"
+#include "unExportOffice.h"
 #include "unMainFrm.h"
 #include "unMsgSender.h"
 #include "unOptions.h"
@@ -58,6 +60,10 @@ public:
         MsgSender();
         Options();
         GdipLoad();
+        // The export formats beyond plain text live in their own units; the program
+        // installs them so that the linker keeps them.
+        InstallHtmlExportWriter();
+        InstallOfficeExportWriters();
         SetTitleMessageId(kTitleMessage);
     }
     ~TProgramModules() { GdipUnload(); }
