@@ -84,22 +84,6 @@ private:
     bool m_step;
 };
 
-// Leaves in the list only the records whose flag is set, in their order. The list changes
-// once, as a whole, instead of once per deleted record, which would move the rest of the
-// list every time.
-void KeepRecords(TRecords& records, const std::vector<char>& keep)
-{
-    const qsizetype kept = std::count(keep.begin(), keep.end(), char(1));
-    if (kept == records.Count()) return;
-    TRecords rest(records.Columns(), records.Master());
-    rest.SetCapacity(int(kept));
-    rest.BeginUpdate();
-    for (int i = 0; i < records.Count(); ++i)
-        if (keep[size_t(i)]) rest.Add(records[i]);
-    rest.EndUpdate();
-    records.Assign(rest);
-}
-
 // ---- Grouping equal records ----
 
 // The first position of every key seen so far, by the key's hash: an open-addressing table
@@ -435,7 +419,7 @@ void TSearchByConditions::Filter(TRecords& records) const
         const TRecord& record = *records[i];
         keep[size_t(i)] = AnyOrEvery(matchers.size(), m_anyCondition, [&](size_t c) { return matchers[c].Matches(record); });
     }
-    KeepRecords(records, keep);
+    records.KeepOnly(keep);
 }
 
 // ---- The three searches by conditions ----
@@ -501,5 +485,5 @@ void TSearchEquals::Filter(TRecords& records) const
             if (f >= 0 && (f != i || (m_originalsToo && members[size_t(f)] > 1))) keep[size_t(i)] = 1;
         }
     }
-    KeepRecords(records, keep);
+    records.KeepOnly(keep);
 }

@@ -357,6 +357,21 @@ void TRecords::RemoveRecords(const std::vector<const TRecord*>& records)
     });
 }
 
+void TRecords::KeepOnly(const std::vector<char>& keep)
+{
+    if (keep.size() != m_items.size())
+        throw Exception(QStringLiteral("Keep flags (%1) do not match the list count (%2)").arg(keep.size()).arg(Count()));
+    const auto firstDropped = std::find(keep.begin(), keep.end(), char(0));
+    if (firstDropped == keep.end()) return;
+    InUpdate([&] {
+        size_t kept = size_t(firstDropped - keep.begin());
+        for (size_t i = kept + 1; i < m_items.size(); ++i)
+            if (keep[i]) m_items[kept++] = m_items[i];
+        m_items.resize(kept);
+        m_changed = true;
+    });
+}
+
 std::vector<int> TRecords::IndexesOf(const TRecords& other) const
 {
     QHash<const TRecord*, int> indexes;

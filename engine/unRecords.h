@@ -84,6 +84,10 @@ public:
     void FreeRecords();
     // The same as calling Remove for each given record, in one pass over the list.
     void RemoveRecords(const std::vector<const TRecord*>& records);
+    // Keeps only the records whose flag in keep (one per record, in list order) is set, in
+    // their order, in one pass: one update bracket when some record goes, no message when
+    // every record stays.
+    void KeepOnly(const std::vector<char>& keep);
     // For each record of the other list, its index in this list (first occurrence) or -1,
     // found in one pass over this list.
     std::vector<int> IndexesOf(const TRecords& other) const;

@@ -503,3 +503,31 @@ TEST_F(RecordsTest, SortClicksAndTheSortState)
     single.SortByColumn(a, false);
     EXPECT_TRUE(bus->Take().contains(QLatin1String("S:55")));
 }
+
+TEST_F(RecordsTest, KeepOnlyKeepsTheMarkedRecordsInOneBracket)
+{
+    AddNumbered(5);
+    struct Case {
+        std::vector<char> keep;
+        const char* names;
+        const char* messages;
+    };
+    const Case cases[] = {
+        {{1, 1, 1, 1, 1}, "r0 r1 r2 r3 r4", ""},
+        {{1, 0, 1, 0, 1}, "r0 r2 r4", "View:67 View:50 View:68"},
+        {{0, 0, 0, 0, 1}, "r4", "View:67 View:50 View:68"},
+        {{0, 0, 0, 0, 0}, "", "View:67 View:50 View:63 View:65 View:68"}, // no current record left
+    };
+    for (const Case& c : cases) {
+        view.Assign(all);
+        view.SetItemIndex(0);
+        bus->Take();
+        view.KeepOnly(c.keep);
+        EXPECT_EQ(Names(view), QLatin1String(c.names));
+        EXPECT_EQ(bus->Take(), QLatin1String(c.messages)) << c.names;
+    }
+    EXPECT_EQ(all.Count(), 5); // a view frees nothing
+    view.Assign(all);
+    EXPECT_THROW(view.KeepOnly({1, 0}), Exception);
+    EXPECT_EQ(view.Count(), 5);
+}
