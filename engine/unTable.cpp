@@ -15,6 +15,7 @@
 #include "unOptions.h"
 #include "unRecordOperations.h"
 #include "unRecords.h"
+#include "unSearch.h"
 #include "unSources.h"
 #include "unTableOperations.h"
 
@@ -121,6 +122,7 @@ TTable::TTable()
     m_options->AddNotifyEvent(TItfNotifyEvent::Make<&TTable::OptionsChanged>(this));
     m_sources->SetVisible(TTableSources::siChosen, ::Options().Main().UseChoice().Value());
     MsgSender().AddListener(TMsgListener::Make<&TTable::MessageReceived>(this));
+    m_searchManager = std::make_unique<TSearchManager>(*this);
 }
 
 TTable::~TTable()

@@ -96,8 +96,9 @@ TTableHost& TableHost();
 // Installs a host (not owned; it must outlive its use); null goes back to the default.
 void SetTableHost(TTableHost* host);
 
-// The part of the search manager that the table calls. The search manager of the table
-// implements it; until a table is given one (SetSearchManager), no cell is highlighted.
+// The part of the search manager that the table calls. Every table creates its own
+// TSearchManager (unSearch.h); SetSearchManager puts another one in its place, and without
+// one no cell is highlighted.
 class TTableSearchManager {
 public:
     virtual ~TTableSearchManager() = default;
