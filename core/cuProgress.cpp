@@ -130,3 +130,14 @@ void TProgress::Finish()
     const std::unique_ptr<TProgressData> progress = std::move(g_progress);
     progress->Finish();
 }
+
+TProgressScope::TProgressScope(int count, const QString& caption)
+{
+    TProgress::Start(caption);
+    TProgress::Step(0, count);
+}
+
+TProgressScope::~TProgressScope()
+{
+    TProgress::Finish();
+}

@@ -48,3 +48,13 @@ public:
     // Ends the progress that runs, if any.
     static void Finish();
 };
+
+// One run of the progress around a loop: started and shown at 0 of count when made,
+// finished however the loop ends.
+class TProgressScope {
+public:
+    explicit TProgressScope(int count, const QString& caption = QString());
+    ~TProgressScope();
+    TProgressScope(const TProgressScope&) = delete;
+    TProgressScope& operator=(const TProgressScope&) = delete;
+};

@@ -198,33 +198,26 @@ void TAutomatedTask::Execute(TTable& table) const
     if (!m_records) throw Exception(QStringLiteral("The automated task has no record list."));
     const TRecords& records = *m_records;
     const int count = records.Count();
-    TProgress::Start(QString());
-    try {
-        TProgress::Step(0, count);
-        const bool showProgress = Options().Other().ShowProgress().Value();
-        std::vector<const TColumn*> affected;
-        for (const TColumn* column : records.Columns())
-            if (AffectsColumn(*column)) affected.push_back(column);
+    const TProgressScope progress(count);
+    const bool showProgress = Options().Other().ShowProgress().Value();
+    std::vector<const TColumn*> affected;
+    for (const TColumn* column : records.Columns())
+        if (AffectsColumn(*column)) affected.push_back(column);
 
-        const size_t cellCount = size_t(count) * affected.size();
-        std::vector<TRecord*> cellRecords;
-        std::vector<const TColumn*> cellColumns;
-        QStringList values;
-        cellRecords.reserve(cellCount);
-        cellColumns.reserve(cellCount);
-        values.reserve(qsizetype(cellCount));
-        for (int i = 0; i < count; ++i) {
-            if (showProgress) TProgress::Step(i, count);
-            for (const TColumn* column : affected) {
-                cellRecords.push_back(records[i]);
-                cellColumns.push_back(column);
-                values.append(GetNewValue(i, *column));
-            }
+    const size_t cellCount = size_t(count) * affected.size();
+    std::vector<TRecord*> cellRecords;
+    std::vector<const TColumn*> cellColumns;
+    QStringList values;
+    cellRecords.reserve(cellCount);
+    cellColumns.reserve(cellCount);
+    values.reserve(qsizetype(cellCount));
+    for (int i = 0; i < count; ++i) {
+        if (showProgress) TProgress::Step(i, count);
+        for (const TColumn* column : affected) {
+            cellRecords.push_back(records[i]);
+            cellColumns.push_back(column);
+            values.append(GetNewValue(i, *column));
         }
-        table.EditRecords(cellRecords, cellColumns, values);
-    } catch (...) {
-        TProgress::Finish();
-        throw;
     }
-    TProgress::Finish();
+    table.EditRecords(cellRecords, cellColumns, values);
 }

@@ -267,20 +267,6 @@ std::vector<TColumn*> SelectColumns(const TColumns& columns, bool forPrint)
     return selected;
 }
 
-// The progress of one export, started at 0 of the record count and finished however the
-// export ends.
-class TExportProgress {
-public:
-    explicit TExportProgress(int count)
-    {
-        TProgress::Start(QString());
-        TProgress::Step(0, count);
-    }
-    ~TExportProgress() { TProgress::Finish(); }
-    TExportProgress(const TExportProgress&) = delete;
-    TExportProgress& operator=(const TExportProgress&) = delete;
-};
-
 } // namespace
 
 // ---- TExportTextWriter ----
@@ -352,7 +338,7 @@ void TRecordsExporter::ExportHtmlForPrint(TStream& stream, const QString& title,
 void TRecordsExporter::Run(TExportJob& job, TExportFormat format, TStream* printStream) const
 {
     const TExportFormatWriter& writer = WriterOf(format);
-    TExportProgress progress(m_records.Count());
+    TProgressScope progress(m_records.Count());
     if (printStream) {
         WriteText(job, writer, *printStream);
     } else if (writer.Output == eoOwn) {
