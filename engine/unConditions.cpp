@@ -57,20 +57,15 @@ bool AnyOrEvery(size_t count, bool any, Test test)
     return !any;
 }
 
-// The progress of one filter over the records, in one or more passes over them: started and
-// reported at position 0 at once, stepped for every record while the option asks for it,
-// finished however the filter ends.
+// The progress of one filter over the records, in one or more passes over them: stepped for
+// every record while the option asks for it.
 class TFilterProgress {
 public:
     TFilterProgress(int count, int passes)
-        : m_count(count), m_passes(std::max(passes, 1)), m_step(Options().Other().ShowProgress().Value())
+        : m_scope(count), m_count(count), m_passes(std::max(passes, 1)),
+          m_step(Options().Other().ShowProgress().Value())
     {
-        TProgress::Start(QString());
-        TProgress::Step(0, count);
     }
-    ~TFilterProgress() { TProgress::Finish(); }
-    TFilterProgress(const TFilterProgress&) = delete;
-    TFilterProgress& operator=(const TFilterProgress&) = delete;
 
     // Record visited (from 0) of pass pass.
     void Step(int pass, int visited) const
@@ -79,6 +74,7 @@ public:
     }
 
 private:
+    TProgressScope m_scope;
     int m_count;
     int m_passes;
     bool m_step;
