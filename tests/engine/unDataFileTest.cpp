@@ -163,6 +163,19 @@ TEST_F(DataFileTest, ParseTextGivesTheResultCodes)
     }
 }
 
+TEST_F(DataFileTest, CreateFromTextReadsOneLine)
+{
+    const QString text = QStringLiteral("a;\"b\r\nc\"\r\nd");
+    const QChar* position = text.constData();
+    qsizetype remaining = text.size();
+    int valueCount = 0;
+    const std::unique_ptr<TRecord> record = TRecord::CreateFromText(position, remaining, u';', valueCount);
+    EXPECT_EQ(record->Values().ToStringList(), (QStringList{"a", "b\r\nc"}));
+    EXPECT_EQ(valueCount, 2);
+    EXPECT_EQ(*position, u'\r');
+    EXPECT_EQ(remaining, 3);
+}
+
 TEST_F(DataFileTest, ParseTextWithoutExpectedLinesReadsNothing)
 {
     const QString text = QStringLiteral("a;b");
