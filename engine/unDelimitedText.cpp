@@ -65,42 +65,37 @@ struct TClassTable {
 const TClassTable kPlainClasses(false);
 const TClassTable kUtf8Classes(true);
 
-bool IsAscii(const uchar* bytes, qsizetype count)
-{
-    for (qsizetype i = 0; i < count; ++i)
-        if (bytes[i] >= 0x80) return false;
-    return true;
-}
+// Where runs of bytes become characters before they join a value: one per reading, reused
+// run after run.
+class TWideBuffer {
+public:
+    char16_t* Reserve(qsizetype count)
+    {
+        if (qsizetype(m_units.size()) < count) m_units.resize(size_t(count));
+        return m_units.data();
+    }
 
-// The buffer that runs of bytes are turned into characters in, kept between runs.
-std::vector<char16_t>& WideBuffer(qsizetype count)
-{
-    thread_local std::vector<char16_t> wide;
-    if (qsizetype(wide.size()) < count) wide.resize(size_t(count));
-    return wide;
-}
+private:
+    std::vector<char16_t> m_units;
+};
 
-// Bytes that are their own characters (Latin-1) appended without decoding.
-void AppendWidened(TFieldValuesBuilder& values, const uchar* bytes, qsizetype count)
+// Widens the bytes one to one; returns them or'ed together, so that the caller sees at once
+// whether any is above 0x7F.
+uchar Widen(const uchar* bytes, qsizetype count, char16_t* out)
 {
-    std::vector<char16_t>& wide = WideBuffer(count);
-    std::copy(bytes, bytes + count, wide.begin());
-    values.Append(QStringView(wide.data(), count));
-}
-
-void AppendUtf8(TFieldValuesBuilder& values, const uchar* bytes, qsizetype count)
-{
-    std::vector<char16_t>& wide = WideBuffer(count);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(wide.data()), QByteArrayView(bytes, count));
-    values.Append(QStringView(wide.data(), end - reinterpret_cast<const QChar*>(wide.data())));
+    uchar all = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        out[i] = bytes[i];
+        all |= bytes[i];
+    }
+    return all;
 }
 
 struct TUtf16Units {
     using Unit = char16_t;
     static unsigned char Class(Unit c) { return c < 256 ? kPlainClasses.Of[c] : static_cast<unsigned char>(ccPlain); }
     static qsizetype Length(const Unit*, qsizetype count) { return count; }
-    static void Append(TFieldValuesBuilder& values, const Unit* units, qsizetype count)
+    static void Append(TFieldValuesBuilder& values, const Unit* units, qsizetype count, TWideBuffer&)
     {
         values.Append(QStringView(units, count));
     }
@@ -117,10 +112,17 @@ struct TUtf8Units {
         for (qsizetype i = 0; i < count; ++i) length += ((bytes[i] & 0xC0) != 0x80) + (bytes[i] >= 0xF0);
         return length;
     }
-    static void Append(TFieldValuesBuilder& values, const Unit* bytes, qsizetype count)
+    static void Append(TFieldValuesBuilder& values, const Unit* bytes, qsizetype count, TWideBuffer& wide)
     {
-        if (IsAscii(bytes, count)) AppendWidened(values, bytes, count);
-        else AppendUtf8(values, bytes, count);
+        char16_t* out = wide.Reserve(count);
+        qsizetype length = count;
+        if (Widen(bytes, count, out) & 0x80) {
+            QStringDecoder decoder(QStringDecoder::Utf8,
+                                   QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            auto* first = reinterpret_cast<QChar*>(out);
+            length = decoder.appendToBuffer(first, QByteArrayView(bytes, count)) - first;
+        }
+        values.Append(QStringView(out, length));
     }
 };
 
@@ -129,11 +131,13 @@ struct TWindows1252Units {
     static constexpr bool kHighBytesCount = false;
     static unsigned char Class(Unit c) { return kPlainClasses.Of[c]; }
     static qsizetype Length(const Unit*, qsizetype count) { return count; }
-    static void Append(TFieldValuesBuilder& values, const Unit* bytes, qsizetype count)
+    static void Append(TFieldValuesBuilder& values, const Unit* bytes, qsizetype count, TWideBuffer& wide)
     {
+        char16_t* out = wide.Reserve(count);
         // Only 0x80..0x9F differ from Latin-1.
-        const bool latin1 = std::none_of(bytes, bytes + count, [](uchar b) { return b >= 0x80 && b < 0xA0; });
-        if (latin1) AppendWidened(values, bytes, count);
+        const bool latin1 = !(Widen(bytes, count, out) & 0x80)
+                            || std::none_of(bytes, bytes + count, [](uchar b) { return b >= 0x80 && b < 0xA0; });
+        if (latin1) values.Append(QStringView(out, count));
         else values.Append(DecodeWindows1252(reinterpret_cast<const char*>(bytes), count));
     }
 };
@@ -197,14 +201,14 @@ struct TByteSet {
 // ---- Reading one line ----
 
 template <typename Units>
-void AppendChecked(TFieldValuesBuilder& values, const typename Units::Unit* units, qsizetype count)
+void AppendChecked(TFieldValuesBuilder& values, const typename Units::Unit* units, qsizetype count, TWideBuffer& wide)
 {
     if (count <= 0) return;
     // A run never makes more characters than it has units: only a long one needs counting.
     const qsizetype length = values.CurrentLength();
     if (length + count > kMaxValueLength && length + Units::Length(units, count) > kMaxValueLength)
         throw EStreamError();
-    Units::Append(values, units, count);
+    Units::Append(values, units, count, wide);
 }
 
 void EndValueChecked(TFieldValuesBuilder& values)
@@ -259,7 +263,7 @@ const Unit* PlainRunEnd(const Unit* p, const Unit* end, const TRunStops& stops, 
 // ReadDelimitedFields over any units; returns the unit that ended the line.
 template <typename Units>
 const typename Units::Unit* ReadFields(const typename Units::Unit* p, const typename Units::Unit* end,
-                                       const TRunStops& stops, TFieldValuesBuilder& values)
+                                       const TRunStops& stops, TFieldValuesBuilder& values, TWideBuffer& wide)
 {
     using Unit = typename Units::Unit;
     values.Clear();
@@ -267,14 +271,14 @@ const typename Units::Unit* ReadFields(const typename Units::Unit* p, const type
     while (p < end) {
         const Unit* run = p;
         p = PlainRunEnd(p, end, stops, inQuotes);
-        AppendChecked<Units>(values, run, p - run);
+        AppendChecked<Units>(values, run, p - run, wide);
         if (p == end) break;
         if (!inQuotes && IsLineEnd(*p)) break;
         if (!inQuotes && *p == stops.Separator()) {
             EndValueChecked(values);
             ++p;
         } else if (inQuotes && p + 1 < end && p[1] == kQuote) {
-            AppendChecked<Units>(values, p, 1);
+            AppendChecked<Units>(values, p, 1, wide);
             p += 2;
         } else {
             inQuotes = !inQuotes;
@@ -300,9 +304,10 @@ qsizetype ReadBlockLines(const typename Units::Unit* begin, const typename Units
     using Unit = typename Units::Unit;
     TFieldValuesBuilder& values = LineBuilder();
     const TRunStops stops(separator);
+    TWideBuffer wide;
     const Unit* p = begin;
     while (p < end) {
-        const Unit* stop = ReadFields<Units>(p, end, stops, values);
+        const Unit* stop = ReadFields<Units>(p, end, stops, values, wide);
         if (!LineComplete(stop, end, atEnd)) break;
         take(values);
         p = SkipLineEnd(stop, end);
@@ -630,7 +635,8 @@ QChar DataSeparatorOfIndex(int index)
 void ReadDelimitedFields(const QChar*& position, qsizetype& remaining, QChar separator, TFieldValuesBuilder& values)
 {
     const auto* begin = reinterpret_cast<const char16_t*>(position);
-    const char16_t* stop = ReadFields<TUtf16Units>(begin, begin + remaining, TRunStops(separator.unicode()), values);
+    TWideBuffer unused;
+    const char16_t* stop = ReadFields<TUtf16Units>(begin, begin + remaining, TRunStops(separator.unicode()), values, unused);
     remaining -= stop - begin;
     position += stop - begin;
 }
