@@ -1,6 +1,7 @@
 #include "cuProperties.h"
 
 #include "cuKnot.h"
+#include "cuUpdate.h"
 #include "cuUtils.h"
 
 #include <algorithm>
@@ -115,19 +116,6 @@ TProperty::TProperty(TProperty* parent, QString name) : m_name(std::move(name))
     SetParent(parent);
 }
 
-template <typename Body>
-void TProperty::InUpdate(Body body)
-{
-    BeginUpdate();
-    try {
-        body();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
-}
-
 void TProperty::EndUpdate()
 {
     --m_updateCount;
@@ -164,7 +152,7 @@ void TProperty::SaveToParentKnot(TKnot& parent)
 
 void TProperty::Assign(const TProperty& source)
 {
-    InUpdate([&] {
+    InUpdate(*this, [&] {
         const TProperty* from = source.FirstProperty();
         for (TProperty* to = FirstProperty(); to && from; to = to->NextProperty(), from = from->NextProperty())
             to->Assign(*from);
@@ -173,7 +161,7 @@ void TProperty::Assign(const TProperty& source)
 
 void TProperty::LoadFromKnot(const TKnot& knot)
 {
-    InUpdate([&] {
+    InUpdate(*this, [&] {
         for (TProperty* child = FirstProperty(); child; child = child->NextProperty()) child->LoadFromParentKnot(knot);
     });
 }

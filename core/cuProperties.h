@@ -65,9 +65,6 @@ public:
 protected:
     // A change anywhere below reaches this node's handlers.
     bool Changed(NativeInt notify, TItfObject* sender, NativeInt param) override;
-    // Runs body inside an update bracket that is closed also when body raises.
-    template <typename Body>
-    void InUpdate(Body body);
 
 private:
     QString m_name;

@@ -1,6 +1,7 @@
 #include "unRecords.h"
 
 #include "baException.h"
+#include "cuUpdate.h"
 #include "cuUtils.h"
 #include "unColumns.h"
 #include "unMsgSender.h"
@@ -114,19 +115,6 @@ TRecords::~TRecords()
 
 // ---- The update bracket ----
 
-template <typename Body>
-void TRecords::InUpdate(Body body)
-{
-    BeginUpdate();
-    try {
-        body();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
-}
-
 void TRecords::BeginUpdate()
 {
     if (m_updateCount == 0) {
@@ -183,7 +171,7 @@ void TRecords::SetCapacity(int capacity)
 void TRecords::SetCount(int count)
 {
     if (count < 0 || count > kMaxListSize) throw Exception(QStringLiteral("List count out of bounds (%1)").arg(count));
-    InUpdate([&] {
+    InUpdate(*this, [&] {
         if (count == Count()) return;
         if (count > m_capacity) SetCapacity(count);
         m_items.resize(size_t(count), nullptr);
@@ -209,7 +197,7 @@ int TRecords::Add(TRecord* record)
 void TRecords::Insert(int index, TRecord* record)
 {
     if (index < 0 || index > Count()) IndexError(index);
-    InUpdate([&] {
+    InUpdate(*this, [&] {
         if (Count() == m_capacity) Grow();
         m_items.insert(m_items.begin() + index, record);
         m_changed = true;
@@ -219,7 +207,7 @@ void TRecords::Insert(int index, TRecord* record)
 void TRecords::Delete(int index)
 {
     if (index < 0 || index >= Count()) IndexError(index);
-    InUpdate([&] {
+    InUpdate(*this, [&] {
         m_items.erase(m_items.begin() + index);
         m_changed = true;
     });
@@ -253,7 +241,7 @@ void TRecords::AddIfAbsent(TRecord* record)
 void TRecords::AddList(const TRecords& other)
 {
     const std::vector<TRecord*> added = other.m_items; // the other list may be this one
-    InUpdate([&] {
+    InUpdate(*this, [&] {
         if (added.empty()) return;
         EnsureCapacity(qsizetype(m_items.size() + added.size()));
         m_items.insert(m_items.end(), added.begin(), added.end());
@@ -268,7 +256,7 @@ void TRecords::ToggleList(const TRecords& other)
         return;
     }
     const std::vector<TRecord*> toggled = other.m_items;
-    InUpdate([&] {
+    InUpdate(*this, [&] {
         if (toggled.empty()) return;
         ReplaceItems(ToggledItems(m_items, toggled));
         m_changed = true;
@@ -282,7 +270,7 @@ void TRecords::Union(const TRecords& other)
         return;
     }
     const std::vector<TRecord*> added = other.m_items;
-    InUpdate([&] {
+    InUpdate(*this, [&] {
         std::vector<TRecord*> items = UnitedItems(m_items, added);
         if (items.size() == m_items.size()) return;
         ReplaceItems(std::move(items));
@@ -294,7 +282,7 @@ void TRecords::InsertList(int index, const TRecords& other)
 {
     if (index < 0 || index > Count()) IndexError(index);
     const std::vector<TRecord*> inserted = other.m_items;
-    InUpdate([&] {
+    InUpdate(*this, [&] {
         if (inserted.empty()) return;
         std::vector<TRecord*> items;
         items.reserve(m_items.size() + inserted.size());
@@ -309,7 +297,7 @@ void TRecords::InsertList(int index, const TRecords& other)
 void TRecords::Assign(const TRecords& other)
 {
     if (&other == this) return;
-    InUpdate([&] {
+    InUpdate(*this, [&] {
         SetCount(0);
         AddList(other);
     });
@@ -317,7 +305,7 @@ void TRecords::Assign(const TRecords& other)
 
 void TRecords::Clear()
 {
-    InUpdate([&] {
+    InUpdate(*this, [&] {
         if (!m_items.empty()) m_changed = true;
         std::vector<TRecord*>().swap(m_items);
         m_capacity = 0;
@@ -327,7 +315,7 @@ void TRecords::Clear()
 // Only the master owns its records; another list is just emptied.
 void TRecords::FreeRecords()
 {
-    InUpdate([&] {
+    InUpdate(*this, [&] {
         std::vector<TRecord*> records;
         records.swap(m_items);
         m_items.reserve(size_t(m_capacity));
@@ -339,7 +327,7 @@ void TRecords::FreeRecords()
 
 void TRecords::RemoveRecords(const std::vector<const TRecord*>& records)
 {
-    InUpdate([&] {
+    InUpdate(*this, [&] {
         if (records.empty() || m_items.empty()) return;
         QHash<const TRecord*, int> pending; // removals still to make per record
         pending.reserve(qsizetype(records.size()));
@@ -363,7 +351,7 @@ void TRecords::KeepOnly(const std::vector<char>& keep)
         throw Exception(QStringLiteral("Keep flags (%1) do not match the list count (%2)").arg(keep.size()).arg(Count()));
     const auto firstDropped = std::find(keep.begin(), keep.end(), char(0));
     if (firstDropped == keep.end()) return;
-    InUpdate([&] {
+    InUpdate(*this, [&] {
         size_t kept = size_t(firstDropped - keep.begin());
         for (size_t i = kept + 1; i < m_items.size(); ++i)
             if (keep[i]) m_items[kept++] = m_items[i];
@@ -394,7 +382,7 @@ void TRecords::Move(int from, int to)
     if (from == to) return;
     if (from < 0 || from >= Count()) IndexError(from);
     if (to < 0 || to >= Count()) IndexError(to);
-    InUpdate([&] {
+    InUpdate(*this, [&] {
         if (from < to) std::rotate(m_items.begin() + from, m_items.begin() + from + 1, m_items.begin() + to + 1);
         else std::rotate(m_items.begin() + to, m_items.begin() + from, m_items.begin() + from + 1);
         m_changed = true;
@@ -413,7 +401,7 @@ void TRecords::MoveRecords(bool chosenMode, bool down, bool toEnd)
         return;
     }
     const TRecord* current = m_itemIndex >= 0 ? m_items[size_t(m_itemIndex)] : nullptr;
-    InUpdate([&] {
+    InUpdate(*this, [&] {
         std::vector<TRecord*> items = m_items;
         auto isChosen = [](const TRecord* record) { return record->Chosen(); };
         if (toEnd) {
@@ -437,7 +425,7 @@ void TRecords::MoveRecords(bool chosenMode, bool down, bool toEnd)
 
 void TRecords::Reverse()
 {
-    InUpdate([&] {
+    InUpdate(*this, [&] {
         std::reverse(m_items.begin(), m_items.end());
         if (Count() > 1) m_reordered = true;
     });

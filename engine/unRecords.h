@@ -155,8 +155,6 @@ private:
     void EnsureCapacity(qsizetype count);
     // The capacity when it can hold the list and lies within the bounds; raises otherwise.
     int CheckedCapacity(qsizetype capacity) const;
-    template <typename Body>
-    void InUpdate(Body body);
     void QuickSort(const TColumn& primary, TSortDirection direction);
     void ReplaceItems(std::vector<TRecord*>&& items);
 
