@@ -56,10 +56,13 @@ constexpr qsizetype kInlineChars = 10;
 // How many keys an entry holds: the primary and the first one that breaks its ties.
 constexpr size_t kInlineKeys = 2;
 
-// A key's value inside an entry: its class, and its text when that is short and Latin-1.
+// A key's value inside an entry: its class, and the start of its text when that is Latin-1.
+// Most texts differ within their first characters, so a comparison rarely has to reach the
+// record for the rest.
 struct TInlineValue {
     quint32 Length;
     TPackedClass Class;
+    bool Prefix; // Chars holds the first min(Length, kInlineChars) characters
     bool Inline; // Chars holds the whole text
     char Chars[kInlineChars];
 
@@ -67,26 +70,30 @@ struct TInlineValue {
     {
         Length = quint32(text.size());
         Class = TPackedClass::Pack(ClassifyValue(text, formats));
-        Inline = text.size() <= kInlineChars &&
-                 std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
-        if (Inline)
-            for (qsizetype i = 0; i < text.size(); ++i) Chars[i] = char(text[i].unicode());
+        const QStringView start = text.first(std::min(text.size(), kInlineChars));
+        Prefix = std::all_of(start.begin(), start.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+        Inline = Prefix && text.size() == start.size();
+        if (Prefix)
+            for (qsizetype i = 0; i < start.size(); ++i) Chars[i] = char(start[i].unicode());
     }
+
+    quint32 Stored() const { return std::min(Length, quint32(kInlineChars)); }
 };
 
-// The text comparison of CompareValues on two inline texts: the difference of the first
-// differing units (letters a-z counted as A-Z unless case-sensitive), else of the lengths.
-// Latin-1 bytes are the UTF-16 units of their characters.
-int CompareInlineTexts(const TInlineValue& a, const TInlineValue& b, bool caseSensitive)
+// The text comparison of CompareValues over the characters both entries hold: the
+// difference of the first differing units (letters a-z counted as A-Z unless
+// case-sensitive), 0 when they agree that far. Latin-1 bytes are the UTF-16 units of their
+// characters.
+int CompareStoredTexts(const TInlineValue& a, const TInlineValue& b, bool caseSensitive)
 {
     auto unit = [caseSensitive](char c) {
         const int u = uchar(c);
         return !caseSensitive && u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u;
     };
-    const quint32 common = std::min(a.Length, b.Length);
+    const quint32 common = std::min(a.Stored(), b.Stored());
     for (quint32 i = 0; i < common; ++i)
         if (const int r = unit(a.Chars[i]) - unit(b.Chars[i])) return r;
-    return int(a.Length) - int(b.Length);
+    return 0;
 }
 
 // CompareClassified for two inline values whose texts differ by r. Beyond the classes it
@@ -175,11 +182,12 @@ int TRecordSorter::CompareKey(size_t index, const TEntry& a, const TEntry& b)
                                  key.Classes[b.Slot].Unpack(), key.CaseSensitive);
     const TInlineValue& valueA = a.Keys[index];
     const TInlineValue& valueB = b.Keys[index];
-    if (valueA.Inline && valueB.Inline) {
-        // Equal texts are equal; texts that are neither numbers, dates nor times compare as texts.
-        const int r = CompareInlineTexts(valueA, valueB, key.CaseSensitive);
-        if (r == 0 || (valueA.Class.Flags | valueB.Class.Flags) == 0) return r;
-        return CompareInlineKinds(r, valueA, valueB);
+    if (valueA.Prefix && valueB.Prefix) {
+        int r = CompareStoredTexts(valueA, valueB, key.CaseSensitive);
+        if (r == 0 && valueA.Inline && valueB.Inline) r = int(valueA.Length) - int(valueB.Length);
+        // Texts that are neither numbers, dates nor times compare as texts; equal texts are equal.
+        if (r != 0) return (valueA.Class.Flags | valueB.Class.Flags) == 0 ? r : CompareInlineKinds(r, valueA, valueB);
+        if (valueA.Inline && valueB.Inline) return 0;
     }
     return CompareClassified(Text(key, a, m_bufferA), valueA.Class.Unpack(), Text(key, b, m_bufferB),
                              valueB.Class.Unpack(), key.CaseSensitive);
