@@ -35,6 +35,20 @@ struct TPackedClass {
         return packed;
     }
 
+    long double NumberValue() const
+    {
+        long double number = 0;
+        std::memcpy(&number, Bytes, kNumberBytes);
+        return number;
+    }
+
+    qint32 DayValue() const
+    {
+        qint32 day = 0;
+        std::memcpy(&day, Bytes, sizeof(qint32));
+        return day;
+    }
+
     TValueClass Unpack() const
     {
         TValueClass value;
@@ -102,6 +116,12 @@ int CompareStoredTexts(const TInlineValue& a, const TInlineValue& b, bool caseSe
 // stay in one place.
 int CompareInlineKinds(int r, const TInlineValue& a, const TInlineValue& b)
 {
+    // Two numbers, or two dates that are no numbers, are the common cases of a sort: compared
+    // here at once, by the same rules, they save most of the time of sorting such a column.
+    const quint8 both = a.Class.Flags & b.Class.Flags;
+    if (both & TPackedClass::Number) return a.Class.NumberValue() <= b.Class.NumberValue() ? -1 : 1;
+    if ((both & TPackedClass::Date) && !((a.Class.Flags | b.Class.Flags) & TPackedClass::Number))
+        return a.Class.DayValue() > b.Class.DayValue() ? 1 : -1;
     static const char16_t low[] = u"1";
     static const char16_t high[] = u"2";
     const QStringView textA = a.Length == 0 ? QStringView() : QStringView(r < 0 ? low : high, 1);
