@@ -79,18 +79,6 @@ private:
     std::vector<char16_t> m_units;
 };
 
-// Widens the bytes one to one; returns them or'ed together, so that the caller sees at once
-// whether any is above 0x7F.
-uchar Widen(const uchar* bytes, qsizetype count, char16_t* out)
-{
-    uchar all = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        out[i] = bytes[i];
-        all |= bytes[i];
-    }
-    return all;
-}
-
 struct TUtf16Units {
     using Unit = char16_t;
     static unsigned char Class(Unit c) { return c < 256 ? kPlainClasses.Of[c] : static_cast<unsigned char>(ccPlain); }
@@ -114,14 +102,16 @@ struct TUtf8Units {
     }
     static void Append(TFieldValuesBuilder& values, const Unit* bytes, qsizetype count, TWideBuffer& wide)
     {
-        char16_t* out = wide.Reserve(count);
-        qsizetype length = count;
-        if (Widen(bytes, count, out) & 0x80) {
-            QStringDecoder decoder(QStringDecoder::Utf8,
-                                   QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-            auto* first = reinterpret_cast<QChar*>(out);
-            length = decoder.appendToBuffer(first, QByteArrayView(bytes, count)) - first;
+        // ASCII, the usual run, is its own Latin-1.
+        if (std::none_of(bytes, bytes + count, [](uchar b) { return b >= 0x80; })) {
+            values.AppendLatin1(bytes, count);
+            return;
         }
+        char16_t* out = wide.Reserve(count);
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        auto* first = reinterpret_cast<QChar*>(out);
+        const qsizetype length = decoder.appendToBuffer(first, QByteArrayView(bytes, count)) - first;
         values.Append(QStringView(out, length));
     }
 };
@@ -131,13 +121,11 @@ struct TWindows1252Units {
     static constexpr bool kHighBytesCount = false;
     static unsigned char Class(Unit c) { return kPlainClasses.Of[c]; }
     static qsizetype Length(const Unit*, qsizetype count) { return count; }
-    static void Append(TFieldValuesBuilder& values, const Unit* bytes, qsizetype count, TWideBuffer& wide)
+    static void Append(TFieldValuesBuilder& values, const Unit* bytes, qsizetype count, TWideBuffer&)
     {
-        char16_t* out = wide.Reserve(count);
         // Only 0x80..0x9F differ from Latin-1.
-        const bool latin1 = !(Widen(bytes, count, out) & 0x80)
-                            || std::none_of(bytes, bytes + count, [](uchar b) { return b >= 0x80 && b < 0xA0; });
-        if (latin1) values.Append(QStringView(out, count));
+        if (std::none_of(bytes, bytes + count, [](uchar b) { return b >= 0x80 && b < 0xA0; }))
+            values.AppendLatin1(bytes, count);
         else values.Append(DecodeWindows1252(reinterpret_cast<const char*>(bytes), count));
     }
 };

@@ -85,6 +85,8 @@ public:
         m_wide |= c.unicode() > 0xFF;
     }
     void Append(QStringView text);
+    // Appends bytes that are Latin-1 characters, without widening them into a buffer first.
+    void AppendLatin1(const uchar* bytes, qsizetype count) { m_chars.insert(m_chars.end(), bytes, bytes + count); }
     // Ends the value being collected (possibly empty) and starts the next one.
     void EndValue() { m_ends.push_back(qsizetype(m_chars.size())); }
     // Values ended so far.
