@@ -65,8 +65,10 @@ struct TPackedClass {
     }
 };
 
-// How many characters of a key's value an entry holds itself.
-constexpr qsizetype kInlineChars = 10;
+// How many characters of a key's value an entry holds itself: enough for most words and
+// names to differ within them (ten were too few for a column of names, and sorting it read
+// the records far more often).
+constexpr qsizetype kInlineChars = 13;
 // How many keys an entry holds: the primary and the first one that breaks its ties.
 constexpr size_t kInlineKeys = 2;
 
