@@ -9,6 +9,7 @@
 #include "unColumns.h"
 #include "unOptions.h"
 #include "unRecord.h"
+#include "unRecordArena.h"
 #include "unRecords.h"
 
 #include <QFileInfo>
@@ -80,6 +81,7 @@ int ReadAttempt(TRecords& records, int expectedLines, int padTo, int& fieldCount
     int maxCount = 0;
     TParseResult result = prUniform;
     TProgressScope progress(true);
+    TRecordArena arena;
     records.BeginUpdate();
     try {
         records.FreeRecords();
@@ -91,7 +93,7 @@ int ReadAttempt(TRecords& records, int expectedLines, int padTo, int& fieldCount
                 minCount = records.Count() == 0 ? count : std::min(minCount, count);
                 maxCount = std::max(maxCount, count);
                 while (values.ValueCount() < padTo) values.EndValue();
-                records.Add(std::make_unique<TRecord>(values.Build()));
+                records.Add(TRecord::Create(values, arena));
             });
         }
         if (records.Count() > 0 && (minCount != maxCount || maxCount <= 1)) result = prUneven;
@@ -194,11 +196,6 @@ void AppendValue(TFieldValuesBuilder& builder, QStringView value)
     builder.EndValue();
 }
 
-std::unique_ptr<TRecord> BuiltRecord(const TFieldValuesBuilder& builder)
-{
-    return std::make_unique<TRecord>(builder.Build());
-}
-
 // The fewest bytes one record of the version takes, to refuse a record count that the
 // bytes left cannot hold before reading any record.
 qint64 SmallestRecord(quint16 version, qint32 columnCount)
@@ -210,12 +207,12 @@ qint64 SmallestRecord(quint16 version, qint32 columnCount)
     }
 }
 
-std::unique_ptr<TRecord> ReadBinaryRecord(TStream& stream, quint16 version, qint32 columnCount)
+std::unique_ptr<TRecord> ReadBinaryRecord(TStream& stream, quint16 version, qint32 columnCount, TRecordArena& arena)
 {
     switch (version) {
-    case 100: return TRecord::CreateFromBinary100(stream);
-    case 101: return TRecord::CreateFromBinary101(stream, columnCount);
-    default: return TRecord::CreateFromBinary102(stream, columnCount);
+    case 100: return TRecord::CreateFromBinary100(stream, arena);
+    case 101: return TRecord::CreateFromBinary101(stream, columnCount, arena);
+    default: return TRecord::CreateFromBinary102(stream, columnCount, arena);
     }
 }
 
@@ -308,10 +305,10 @@ std::unique_ptr<TRecord> TRecord::CreateFromText(const QChar*& position, qsizety
     TFieldValuesBuilder& builder = RecordBuilder();
     ReadDelimitedFields(position, remaining, separator, builder);
     valueCount = builder.ValueCount();
-    return BuiltRecord(builder);
+    return std::make_unique<TRecord>(builder.Build());
 }
 
-std::unique_ptr<TRecord> TRecord::CreateFromBinary102(TStream& stream, int columnCount)
+std::unique_ptr<TRecord> TRecord::CreateFromBinary102(TStream& stream, int columnCount, TRecordArena& arena)
 {
     TFieldValuesBuilder& builder = RecordBuilder();
     for (int i = 0; i < columnCount; ++i) {
@@ -319,10 +316,10 @@ std::unique_ptr<TRecord> TRecord::CreateFromBinary102(TStream& stream, int colum
         if (count > 0) ReadUtf16Value(stream, count, builder);
         else builder.EndValue();
     }
-    return BuiltRecord(builder);
+    return Create(builder, arena);
 }
 
-std::unique_ptr<TRecord> TRecord::CreateFromBinary101(TStream& stream, int columnCount)
+std::unique_ptr<TRecord> TRecord::CreateFromBinary101(TStream& stream, int columnCount, TRecordArena& arena)
 {
     if (ReadLittleEndian<qint32>(stream) < 0) throw EStreamError();
     TFieldValuesBuilder& builder = RecordBuilder();
@@ -330,10 +327,10 @@ std::unique_ptr<TRecord> TRecord::CreateFromBinary101(TStream& stream, int colum
         const QByteArray bytes = ReadBytes(stream, ReadLittleEndian<quint16>(stream));
         AppendValue(builder, DecodeAnsi(bytes));
     }
-    return BuiltRecord(builder);
+    return Create(builder, arena);
 }
 
-std::unique_ptr<TRecord> TRecord::CreateFromBinary100(TStream& stream)
+std::unique_ptr<TRecord> TRecord::CreateFromBinary100(TStream& stream, TRecordArena& arena)
 {
     const auto count = ReadLittleEndian<qint32>(stream);
     if (count < 0 || count > kMaxVersion100Bytes) throw EStreamError();
@@ -350,7 +347,7 @@ std::unique_ptr<TRecord> TRecord::CreateFromBinary100(TStream& stream)
         start = end + 1;
     }
     if (tail) AppendValue(builder, QStringView(text).sliced(start));
-    return BuiltRecord(builder);
+    return Create(builder, arena);
 }
 
 // ---- TRecords: the data file ----
@@ -423,7 +420,8 @@ int TRecords::LoadFromBinary(TStream& stream)
     // the list as it was.
     std::vector<std::unique_ptr<TRecord>> read;
     read.reserve(size_t(recordCount));
-    for (qint32 i = 0; i < recordCount; ++i) read.push_back(ReadBinaryRecord(stream, version, columnCount));
+    TRecordArena arena;
+    for (qint32 i = 0; i < recordCount; ++i) read.push_back(ReadBinaryRecord(stream, version, columnCount, arena));
     BeginUpdate();
     try {
         SetCapacity(std::max(Capacity(), Count() + recordCount));

@@ -2,10 +2,12 @@
 
 #include "unColumns.h"
 #include "unFormulaCalculator.h"
+#include "unRecordArena.h"
 #include "unValues.h"
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,7 @@ struct TFieldValues::TBlock {
 
     static constexpr quint8 WideChars = 1;
     static constexpr quint8 WideOffsets = 2;
+    static constexpr quint8 InArena = 4; // a piece of a TRecordArena, not of the system allocator
 
     bool HasWideChars() const { return Flags & WideChars; }
     bool HasWideOffsets() const { return Flags & WideOffsets; }
@@ -53,17 +56,26 @@ struct TFieldValues::TBlock {
         return QLatin1StringView(reinterpret_cast<const char*>(CharData()) + start, length);
     }
 
-    static TBlock* Allocate(qsizetype count, qsizetype totalLength, bool wideChars)
+    // From the arena when one is given and takes a piece that large, else from the system.
+    static TBlock* Allocate(qsizetype count, qsizetype totalLength, bool wideChars, TRecordArena* arena = nullptr)
     {
         const bool wideOffsets = totalLength > 0xFFFF;
         if (totalLength > 0xFFFFFFFFLL) throw std::bad_alloc();
         const size_t size = sizeof(TBlock) + size_t(count) * (wideOffsets ? 4 : 2) +
                             size_t(totalLength) * (wideChars ? 2 : 1);
-        auto* block = static_cast<TBlock*>(std::malloc(size));
-        if (!block) throw std::bad_alloc();
+        void* piece = arena ? arena->Allocate(size) : nullptr;
+        const bool inArena = piece != nullptr;
+        if (!piece) piece = std::malloc(size);
+        if (!piece) throw std::bad_alloc();
+        auto* block = static_cast<TBlock*>(piece);
         block->Count = quint32(count);
-        block->Flags = quint8((wideChars ? WideChars : 0) | (wideOffsets ? WideOffsets : 0));
+        block->Flags = quint8((wideChars ? WideChars : 0) | (wideOffsets ? WideOffsets : 0) | (inArena ? InArena : 0));
         return block;
+    }
+    static void Free(TBlock* block)
+    {
+        if (block && (block->Flags & InArena)) TRecordArena::Release(block);
+        else std::free(block);
     }
     size_t Size() const
     {
@@ -172,6 +184,7 @@ TFieldValues::TFieldValues(const TFieldValues& other)
         m_block = static_cast<TBlock*>(std::malloc(size));
         if (!m_block) throw std::bad_alloc();
         std::memcpy(m_block, other.m_block, size);
+        m_block->Flags &= quint8(~TBlock::InArena);
     }
 }
 
@@ -189,7 +202,7 @@ TFieldValues& TFieldValues::operator=(TFieldValues&& other) noexcept
 
 TFieldValues::~TFieldValues()
 {
-    std::free(m_block);
+    TBlock::Free(m_block);
 }
 
 int TFieldValues::Count() const
@@ -301,29 +314,43 @@ void CopyFieldValues(const TFieldValues& source, TFieldValues& destination)
 
 void TFieldValuesBuilder::Clear()
 {
+    m_narrow.clear();
     m_chars.clear();
     m_ends.clear();
     m_wide = false;
 }
 
-void TFieldValuesBuilder::Append(QStringView text)
+void TFieldValuesBuilder::Widen()
 {
-    m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + text.size());
-    m_wide = m_wide || HasWideChar(text);
+    if (m_wide) return;
+    m_chars.assign(m_narrow.begin(), m_narrow.end());
+    m_narrow.clear();
+    m_wide = true;
 }
 
-TFieldValues TFieldValuesBuilder::Build() const
+void TFieldValuesBuilder::Append(QStringView text)
+{
+    if (!m_wide && HasWideChar(text)) Widen();
+    if (m_wide) {
+        m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + text.size());
+        return;
+    }
+    const size_t used = m_narrow.size();
+    m_narrow.resize(used + size_t(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) m_narrow[used + size_t(i)] = uchar(text[i].unicode());
+}
+
+TFieldValues TFieldValuesBuilder::Build(TRecordArena* arena) const
 {
     if (m_ends.empty()) return TFieldValues();
     const qsizetype total = m_ends.back();
+    // A character above U+00FF may have come only after the last value ended.
     const bool wide = m_wide && HasWideChar(QStringView(m_chars.data(), total));
-    TFieldValues::TBlock* block = TFieldValues::TBlock::Allocate(qsizetype(m_ends.size()), total, wide);
+    TFieldValues::TBlock* block = TFieldValues::TBlock::Allocate(qsizetype(m_ends.size()), total, wide, arena);
     uchar* chars = block->CharData();
-    if (wide) {
-        std::memcpy(chars, m_chars.data(), size_t(total) * 2); // wide implies characters
-    } else {
-        for (qsizetype i = 0; i < total; ++i) chars[i] = uchar(m_chars[size_t(i)]);
-    }
+    if (wide) std::memcpy(chars, m_chars.data(), size_t(total) * 2);
+    else if (m_wide) std::copy(m_chars.begin(), m_chars.begin() + total, chars);
+    else if (total > 0) std::memcpy(chars, m_narrow.data(), size_t(total));
     for (size_t i = 0; i < m_ends.size(); ++i) block->SetEnd(qsizetype(i), m_ends[i]);
     return TFieldValues(block);
 }
@@ -361,6 +388,35 @@ TRecord::TRecord(TFieldValues values) : m_serial(g_nextSerial.fetch_add(1, std::
 TRecord::TRecord(TFieldsArray fields)
     : m_fields(std::move(fields)), m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed))
 {
+}
+
+std::unique_ptr<TRecord> TRecord::Create(const TFieldValuesBuilder& values, TRecordArena& arena)
+{
+    static_assert(alignof(TRecord) <= 8, "arena pieces are aligned to 8");
+    // The record first, so that its values follow it in memory.
+    void* piece = arena.Allocate(sizeof(TRecord));
+    std::unique_ptr<TRecord> record(new (piece) TRecord());
+    record->m_inArena = 1;
+    record->m_fields.Values = values.Build(&arena);
+    return record;
+}
+
+void* TRecord::operator new(size_t size)
+{
+    return ::operator new(size);
+}
+
+void TRecord::operator delete(void* memory)
+{
+    ::operator delete(memory);
+}
+
+void TRecord::operator delete(TRecord* record, std::destroying_delete_t)
+{
+    const bool inArena = record->m_inArena;
+    record->~TRecord();
+    if (inArena) TRecordArena::Release(record);
+    else ::operator delete(record);
 }
 
 QString TRecord::GetField(const TColumn& column) const

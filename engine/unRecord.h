@@ -6,10 +6,12 @@
 #include <QStringView>
 
 #include <memory>
+#include <new>
 #include <vector>
 
 class TColumn;
 class TColumns;
+class TRecordArena;
 class TStream;
 
 // The values of one record, indexed by the DataIndex of the real columns.
@@ -74,30 +76,42 @@ void CopyFieldValues(const TFieldValues& source, TFieldValues& destination);
 
 // Collects the values of one record and packs them into one TFieldValues with a single
 // allocation. Reused for record after record, it allocates nothing once its buffers have
-// grown: the data-file readers build every record with it.
+// grown: the data-file readers build every record with it. The characters are kept one byte
+// each until the first above U+00FF arrives, as most records hold none.
 class TFieldValuesBuilder {
 public:
     // Forgets every value, keeping the buffers.
     void Clear();
     void Append(QChar c)
     {
-        m_chars.push_back(c.unicode());
-        m_wide |= c.unicode() > 0xFF;
+        if (c.unicode() > 0xFF) Widen();
+        if (m_wide) m_chars.push_back(c.unicode());
+        else m_narrow.push_back(uchar(c.unicode()));
     }
     void Append(QStringView text);
     // Appends bytes that are Latin-1 characters, without widening them into a buffer first.
-    void AppendLatin1(const uchar* bytes, qsizetype count) { m_chars.insert(m_chars.end(), bytes, bytes + count); }
+    void AppendLatin1(const uchar* bytes, qsizetype count)
+    {
+        if (m_wide) m_chars.insert(m_chars.end(), bytes, bytes + count);
+        else m_narrow.insert(m_narrow.end(), bytes, bytes + count);
+    }
     // Ends the value being collected (possibly empty) and starts the next one.
-    void EndValue() { m_ends.push_back(qsizetype(m_chars.size())); }
+    void EndValue() { m_ends.push_back(Size()); }
     // Values ended so far.
     int ValueCount() const { return int(m_ends.size()); }
     // Characters of the value being collected.
-    qsizetype CurrentLength() const { return qsizetype(m_chars.size()) - (m_ends.empty() ? 0 : m_ends.back()); }
-    // The ended values; characters after the last EndValue are left out.
-    TFieldValues Build() const;
+    qsizetype CurrentLength() const { return Size() - (m_ends.empty() ? 0 : m_ends.back()); }
+    // The ended values; characters after the last EndValue are left out. With an arena the
+    // values are placed in it.
+    TFieldValues Build(TRecordArena* arena = nullptr) const;
 
 private:
-    std::vector<char16_t> m_chars;
+    qsizetype Size() const { return qsizetype(m_wide ? m_chars.size() : m_narrow.size()); }
+    // Moves the characters collected so far to the UTF-16 buffer, which takes the rest.
+    void Widen();
+
+    std::vector<uchar> m_narrow; // while every character is below U+0100
+    std::vector<char16_t> m_chars; // from the first character above U+00FF on
     std::vector<qsizetype> m_ends;
     bool m_wide = false;
 };
@@ -121,6 +135,16 @@ public:
     explicit TRecord(TFieldsArray fields);
     TRecord(const TRecord&) = delete;
     TRecord& operator=(const TRecord&) = delete;
+    // A record built by a reader, placed with its values in the arena.
+    static std::unique_ptr<TRecord> Create(const TFieldValuesBuilder& values, TRecordArena& arena);
+    // Records made with new come from the system allocator; delete gives the memory back to
+    // the arena or the system, whichever it came from.
+    static void* operator new(size_t size);
+    static void* operator new(size_t, void* place) noexcept { return place; }
+    void operator delete(TRecord* record, std::destroying_delete_t);
+    // Only for a constructor that throws, before there is a record to destroy.
+    static void operator delete(void* memory);
+    static void operator delete(void*, void*) noexcept {}
 
     // ---- The readers of the data file and the binary record stream (defined in
     // unDataFile.cpp). ----
@@ -128,10 +152,11 @@ public:
     // character that ended the record. valueCount receives the number of values read.
     static std::unique_ptr<TRecord> CreateFromText(const QChar*& position, qsizetype& remaining, QChar separator,
                                                    int& valueCount);
-    // The record layouts of the binary stream versions 102, 101 and 100.
-    static std::unique_ptr<TRecord> CreateFromBinary102(TStream& stream, int columnCount);
-    static std::unique_ptr<TRecord> CreateFromBinary101(TStream& stream, int columnCount);
-    static std::unique_ptr<TRecord> CreateFromBinary100(TStream& stream);
+    // The record layouts of the binary stream versions 102, 101 and 100, placed in the
+    // arena.
+    static std::unique_ptr<TRecord> CreateFromBinary102(TStream& stream, int columnCount, TRecordArena& arena);
+    static std::unique_ptr<TRecord> CreateFromBinary101(TStream& stream, int columnCount, TRecordArena& arena);
+    static std::unique_ptr<TRecord> CreateFromBinary100(TStream& stream, TRecordArena& arena);
 
     quint64 Serial() const { return m_serial; }
 
@@ -175,7 +200,8 @@ public:
 
 private:
     TFieldsArray m_fields;
-    quint64 m_serial;
+    quint64 m_serial : 63;
+    quint64 m_inArena : 1 = 0;
 };
 
 // The order of two records for sorting: the primary column, then the secondary columns, then

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "baLargeMemory.h"
 #include "unRecord.h"
 #include "unValues.h"
 
@@ -38,7 +39,7 @@ private:
     QStringView Text(const TKey& key, const TEntry& entry, std::vector<char16_t>& buffer) const;
     void QuickSort(qsizetype left, qsizetype right, bool ascending);
 
-    std::vector<TEntry> m_entries;
+    std::vector<TEntry, TLargeAllocator<TEntry>> m_entries;
     std::vector<TKey> m_keys;
     TValueFormats m_formats;
     std::vector<char16_t> m_bufferA;

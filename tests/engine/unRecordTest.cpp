@@ -106,6 +106,19 @@ TEST(FieldValuesTest, TheBuilderPacksEndedValuesAndCanBeReused)
     EXPECT_EQ(builder.Build().ToStringList(), List({u"\u263A"}));
     builder.Clear();
     EXPECT_EQ(builder.Build().Count(), 0);
+
+    // Latin-1 collected one byte each, then a wide character turns everything into UTF-16.
+    const uchar latin1[] = {'c', 'a', 'f', 0xE9};
+    builder.AppendLatin1(latin1, 4);
+    builder.EndValue();
+    builder.Append(u"x\u00FF");
+    builder.Append(QChar(0x263A));
+    builder.AppendLatin1(latin1, 1);
+    builder.EndValue();
+    EXPECT_EQ(builder.CurrentLength(), 0);
+    values = builder.Build();
+    EXPECT_TRUE(values.IsWide());
+    EXPECT_EQ(values.ToStringList(), List({u"caf\u00E9", u"x\u00FF\u263Ac"}));
 }
 
 namespace {
