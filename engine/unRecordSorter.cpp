@@ -2,6 +2,8 @@
 
 #include "unColumns.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
@@ -67,8 +69,8 @@ struct TPackedClass {
 
 // How many characters of a key's value an entry holds itself: enough for most words and
 // names to differ within them (ten were too few for a column of names, and sorting it read
-// the records far more often).
-constexpr qsizetype kInlineChars = 13;
+// the records far more often), and two machine words to compare.
+constexpr qsizetype kInlineChars = 16;
 // How many keys an entry holds: the primary and the first one that breaks its ties.
 constexpr size_t kInlineKeys = 2;
 
@@ -78,37 +80,47 @@ constexpr size_t kInlineKeys = 2;
 struct TInlineValue {
     quint32 Length;
     TPackedClass Class;
-    bool Prefix; // Chars holds the first min(Length, kInlineChars) characters
-    bool Inline; // Chars holds the whole text
+    quint8 Stored;
+    // The characters as the comparison sees them (letters a-z as A-Z unless the key is
+    // case-sensitive), zero beyond the stored ones.
     char Chars[kInlineChars];
 
-    void Set(QStringView text, const TValueFormats& formats)
+    static constexpr quint8 Prefix = 1; // Chars holds the first min(Length, kInlineChars) characters
+    static constexpr quint8 Whole = 2;  // Chars holds the whole text
+
+    void Set(QStringView text, const TValueFormats& formats, bool caseSensitive)
     {
         Length = quint32(text.size());
         Class = TPackedClass::Pack(ClassifyValue(text, formats));
         const QStringView start = text.first(std::min(text.size(), kInlineChars));
-        Prefix = std::all_of(start.begin(), start.end(), [](QChar c) { return c.unicode() <= 0xFF; });
-        Inline = Prefix && text.size() == start.size();
-        if (Prefix)
-            for (qsizetype i = 0; i < start.size(); ++i) Chars[i] = char(start[i].unicode());
+        const bool prefix = std::all_of(start.begin(), start.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+        Stored = quint8((prefix ? Prefix : 0) | (prefix && text.size() == start.size() ? Whole : 0));
+        std::fill(std::begin(Chars), std::end(Chars), 0);
+        if (!prefix) return;
+        for (qsizetype i = 0; i < start.size(); ++i) {
+            const char16_t u = start[i].unicode();
+            Chars[i] = char(!caseSensitive && u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u);
+        }
     }
 
-    quint32 Stored() const { return std::min(Length, quint32(kInlineChars)); }
+    bool HasPrefix() const { return Stored & Prefix; }
+    bool IsWhole() const { return Stored & Whole; }
 };
 
-// The text comparison of CompareValues over the characters both entries hold: the
-// difference of the first differing units (letters a-z counted as A-Z unless
-// case-sensitive), 0 when they agree that far. Latin-1 bytes are the UTF-16 units of their
-// characters.
-int CompareStoredTexts(const TInlineValue& a, const TInlineValue& b, bool caseSensitive)
+static_assert(sizeof(TInlineValue) == 32, "two inline keys and a record fit in 80 bytes");
+
+// The text comparison of CompareValues over the characters both entries hold: its sign at
+// the first differing unit, 0 when they agree that far. Latin-1 bytes are the UTF-16 units of
+// their characters, and zeros after the shorter text make it the smaller, as a text is
+// smaller than any it begins; a zero character of a text only makes a tie, which the callers
+// settle from the whole texts.
+int CompareStoredTexts(const TInlineValue& a, const TInlineValue& b)
 {
-    auto unit = [caseSensitive](char c) {
-        const int u = uchar(c);
-        return !caseSensitive && u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u;
-    };
-    const quint32 common = std::min(a.Stored(), b.Stored());
-    for (quint32 i = 0; i < common; ++i)
-        if (const int r = unit(a.Chars[i]) - unit(b.Chars[i])) return r;
+    for (size_t offset = 0; offset < kInlineChars; offset += sizeof(quint64)) {
+        const auto wordA = qFromBigEndian<quint64>(a.Chars + offset);
+        const auto wordB = qFromBigEndian<quint64>(b.Chars + offset);
+        if (wordA != wordB) return wordA < wordB ? -1 : 1;
+    }
     return 0;
 }
 
@@ -204,12 +216,13 @@ int TRecordSorter::CompareKey(size_t index, const TEntry& a, const TEntry& b)
                                  key.Classes[b.Slot].Unpack(), key.CaseSensitive);
     const TInlineValue& valueA = a.Keys[index];
     const TInlineValue& valueB = b.Keys[index];
-    if (valueA.Prefix && valueB.Prefix) {
-        int r = CompareStoredTexts(valueA, valueB, key.CaseSensitive);
-        if (r == 0 && valueA.Inline && valueB.Inline) r = int(valueA.Length) - int(valueB.Length);
+    const bool whole = valueA.IsWhole() && valueB.IsWhole();
+    if (valueA.HasPrefix() && valueB.HasPrefix()) {
+        int r = CompareStoredTexts(valueA, valueB);
+        if (r == 0 && whole) r = int(valueA.Length) - int(valueB.Length);
         // Texts that are neither numbers, dates nor times compare as texts; equal texts are equal.
         if (r != 0) return (valueA.Class.Flags | valueB.Class.Flags) == 0 ? r : CompareInlineKinds(r, valueA, valueB);
-        if (valueA.Inline && valueB.Inline) return 0;
+        if (whole) return 0;
     }
     return CompareClassified(Text(key, a, m_bufferA), valueA.Class.Unpack(), Text(key, b, m_bufferB),
                              valueB.Class.Unpack(), key.CaseSensitive);
@@ -231,7 +244,7 @@ void TRecordSorter::Build(size_t first, size_t last)
             TKey& key = m_keys[k];
             if (key.Column->IsVirtual()) key.Texts[entry.Slot] = entry.Record->GetField(*key.Column);
             const QStringView text = Text(key, entry, m_bufferA);
-            if (k < kInlineKeys) entry.Keys[k].Set(text, m_formats);
+            if (k < kInlineKeys) entry.Keys[k].Set(text, m_formats, key.CaseSensitive);
             else key.Classes[entry.Slot] = TPackedClass::Pack(ClassifyValue(text, m_formats));
         }
     }

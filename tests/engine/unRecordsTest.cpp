@@ -391,8 +391,12 @@ TEST_F(RecordsTest, SortingGivesTheOrderOfCompareRecords)
     const QStringList pool{"",      "1",     "1.0",   "01",     "2,5",     "10",   "-3",  "1e2", "abc",
                            "ABC",   "b",     "12/31/2023", "1/2/2024", "2/1/2024", "10:30", "9:05 PM",
                            "x y",   "\u00E9", "\u0101", "Zz", "a10", "a9",
-                           // longer than what the sorter keeps beside each record
-                           "Long text value", "long text value", "123456789012", "123456789012.5", "10:30:15 PM"};
+                           // as long as and longer than what the sorter keeps beside each record
+                           "Long text value", "long text value", "Long text value one", "long text value two",
+                           "Long text value one!", "sixteen letters.", "sixteen letters.x", "sixteen letterz", "123456789012",
+                           "123456789012.5", "10:30:15 PM",
+                           // zero characters, which the kept characters pad with
+                           QString(QChar(0)), QStringLiteral("a") + QChar(0), QStringLiteral("a") + QChar(0) + "b", "a"};
     std::mt19937 random(7);
     all.BeginUpdate();
     for (int i = 0; i < 400; ++i) {
