@@ -16,6 +16,13 @@
 #include <type_traits>
 #include <vector>
 
+// The byte readers classify 64 bytes at a time with SSE2 where the compiler targets it;
+// QUILLERY_SCALAR_BYTES forces the portable classification, so that it can be tested here.
+#if defined(__SSE2__) && !defined(QUILLERY_SCALAR_BYTES)
+#include <emmintrin.h>
+#define QUILLERY_SSE2_BYTES 1
+#endif
+
 namespace {
 
 constexpr char16_t kQuote = u'"';
@@ -41,29 +48,36 @@ enum TCharClass : unsigned char {
     ccPlain,
     ccQuote,
     ccLineEnd,
-    ccContinuation, // UTF-8: a byte after the first of a sequence (adds no UTF-16 unit)
-    ccLead4,        // UTF-8: the first byte of a four-byte sequence (two UTF-16 units)
-    ccSeparator0,   // ccSeparator0 + k: kDataSeparators[k]
+    ccSeparator0, // ccSeparator0 + k: kDataSeparators[k]
 };
 
 struct TClassTable {
     unsigned char Of[256] = {};
 
-    explicit TClassTable(bool utf8)
+    TClassTable()
     {
         Of[kQuote] = ccQuote;
         Of[kCR] = ccLineEnd;
         Of[kLF] = ccLineEnd;
         for (size_t k = 0; k < kDataSeparators.size(); ++k)
             Of[kDataSeparators[k]] = static_cast<unsigned char>(ccSeparator0 + k);
-        if (!utf8) return;
-        for (int byte = 0x80; byte < 0xC0; ++byte) Of[byte] = ccContinuation;
-        for (int byte = 0xF0; byte < 0xF8; ++byte) Of[byte] = ccLead4;
     }
 };
 
-const TClassTable kPlainClasses(false);
-const TClassTable kUtf8Classes(true);
+const TClassTable kClasses;
+
+// Every unit that steers the counting pass.
+constexpr std::array<uchar, 7> kSteeringBytes = {uchar(kQuote), uchar(kCR), uchar(kLF), uchar(kDataSeparators[0]),
+                                                 uchar(kDataSeparators[1]), uchar(kDataSeparators[2]),
+                                                 uchar(kDataSeparators[3])};
+
+// A range of bytes from 0x80 on; the default one is empty.
+struct TByteRange {
+    uchar Low = 0xFF;
+    uchar High = 0x80;
+
+    bool Empty() const { return Low > High; }
+};
 
 // Where runs of bytes become characters before they join a value: one per reading, reused
 // run after run.
@@ -81,9 +95,9 @@ private:
 
 struct TUtf16Units {
     using Unit = char16_t;
-    static unsigned char Class(Unit c) { return c < 256 ? kPlainClasses.Of[c] : static_cast<unsigned char>(ccPlain); }
+    static unsigned char Class(Unit c) { return c < 256 ? kClasses.Of[c] : static_cast<unsigned char>(ccPlain); }
     static qsizetype Length(const Unit*, qsizetype count) { return count; }
-    static void Append(TFieldValuesBuilder& values, const Unit* units, qsizetype count, TWideBuffer&)
+    static void Append(TFieldValuesBuilder& values, const Unit* units, qsizetype count, bool, TWideBuffer&)
     {
         values.Append(QStringView(units, count));
     }
@@ -92,41 +106,53 @@ struct TUtf16Units {
 // Valid UTF-8, cut only between sequences.
 struct TUtf8Units {
     using Unit = uchar;
-    static constexpr bool kHighBytesCount = true;
-    static unsigned char Class(Unit c) { return kUtf8Classes.Of[c]; }
+    // Bytes that make no UTF-16 unit of their own, and those that make two.
+    static constexpr TByteRange kNoUnit = {0x80, 0xBF};
+    static constexpr TByteRange kTwoUnits = {0xF0, 0xF7};
+    // Bytes that are not their own Latin-1 character.
+    static constexpr TByteRange kDecoded = {0x80, 0xFF};
+
+    static unsigned char Class(Unit c) { return kClasses.Of[c]; }
     static qsizetype Length(const Unit* bytes, qsizetype count)
     {
         qsizetype length = 0;
         for (qsizetype i = 0; i < count; ++i) length += ((bytes[i] & 0xC0) != 0x80) + (bytes[i] >= 0xF0);
         return length;
     }
-    static void Append(TFieldValuesBuilder& values, const Unit* bytes, qsizetype count, TWideBuffer& wide)
+    // decoded tells whether the run holds a byte of kDecoded.
+    static void Append(TFieldValuesBuilder& values, const Unit* bytes, qsizetype count, bool decoded, TWideBuffer& wide)
     {
-        // ASCII, the usual run, is its own Latin-1.
-        if (std::none_of(bytes, bytes + count, [](uchar b) { return b >= 0x80; })) {
-            values.AppendLatin1(bytes, count);
-            return;
-        }
-        char16_t* out = wide.Reserve(count);
-        QStringDecoder decoder(QStringDecoder::Utf8,
-                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        auto* first = reinterpret_cast<QChar*>(out);
-        const qsizetype length = decoder.appendToBuffer(first, QByteArrayView(bytes, count)) - first;
-        values.Append(QStringView(out, length));
+        if (decoded) AppendDecoded(values, bytes, count, wide);
+        else values.AppendLatin1(bytes, count);
     }
+
+private:
+    static void AppendDecoded(TFieldValuesBuilder& values, const Unit* bytes, qsizetype count, TWideBuffer& wide);
 };
+
+void TUtf8Units::AppendDecoded(TFieldValuesBuilder& values, const Unit* bytes, qsizetype count, TWideBuffer& wide)
+{
+    char16_t* out = wide.Reserve(count);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    auto* first = reinterpret_cast<QChar*>(out);
+    const qsizetype length = decoder.appendToBuffer(first, QByteArrayView(bytes, count)) - first;
+    values.Append(QStringView(out, length));
+}
 
 struct TWindows1252Units {
     using Unit = uchar;
-    static constexpr bool kHighBytesCount = false;
-    static unsigned char Class(Unit c) { return kPlainClasses.Of[c]; }
+    static constexpr TByteRange kNoUnit = {};
+    static constexpr TByteRange kTwoUnits = {};
+    // Only these differ from Latin-1.
+    static constexpr TByteRange kDecoded = {0x80, 0x9F};
+
+    static unsigned char Class(Unit c) { return kClasses.Of[c]; }
     static qsizetype Length(const Unit*, qsizetype count) { return count; }
-    static void Append(TFieldValuesBuilder& values, const Unit* bytes, qsizetype count, TWideBuffer&)
+    static void Append(TFieldValuesBuilder& values, const Unit* bytes, qsizetype count, bool decoded, TWideBuffer&)
     {
-        // Only 0x80..0x9F differ from Latin-1.
-        if (std::none_of(bytes, bytes + count, [](uchar b) { return b >= 0x80 && b < 0xA0; }))
-            values.AppendLatin1(bytes, count);
-        else values.Append(DecodeWindows1252(reinterpret_cast<const char*>(bytes), count));
+        if (decoded) values.Append(DecodeWindows1252(reinterpret_cast<const char*>(bytes), count));
+        else values.AppendLatin1(bytes, count);
     }
 };
 
@@ -146,134 +172,340 @@ bool LineComplete(const Unit* stop, const Unit* end, bool atEnd)
     return atEnd || end - stop >= 2;
 }
 
-// ---- Finding bytes eight at a time ----
+// ---- Finding the units that steer the readers ----
+//
+// In a usual table a quote, line end or separator stands every ten bytes or so. The byte
+// readers therefore classify a chunk of 64 bytes at once into bit masks and walk the set
+// bits from stop to stop, instead of searching afresh from each one. The same masks weigh
+// the bytes that the readers must count or convert.
 
-constexpr quint64 kOnes = 0x0101010101010101ULL;
-constexpr quint64 kHighBits = 0x8080808080808080ULL;
+constexpr qsizetype kChunk = 64;
+using TChunkBits = quint64;
 
-// A set of ASCII bytes to look for, each repeated over a word, and whether every byte from
-// 0x80 on belongs to the set too.
-template <size_t N>
-struct TByteSet {
-    std::array<quint64, N> Repeated;
-    bool High;
+// The bits below count (0 to 64).
+TChunkBits LowBits(qsizetype count)
+{
+    return count >= kChunk ? ~TChunkBits(0) : (TChunkBits(1) << count) - 1;
+}
 
-    constexpr TByteSet(const std::array<uchar, N>& bytes, bool high) : Repeated(), High(high)
-    {
-        for (size_t i = 0; i < N; ++i) Repeated[i] = kOnes * bytes[i];
-    }
+// std::popcount, which becomes a library call where the processor's own instruction is not
+// assumed: weights are counted at every stop in a chunk of high bytes.
+int CountBits(TChunkBits bits)
+{
+    bits -= (bits >> 1) & 0x5555555555555555ULL;
+    bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((bits * 0x0101010101010101ULL) >> 56);
+}
 
-    bool Contains(uchar byte) const
-    {
-        return (High && byte >= 0x80) || std::find(Repeated.begin(), Repeated.end(), kOnes * byte) != Repeated.end();
-    }
-
-    // The first byte of [p, end) in the set, or end. A byte of the word that equals a byte
-    // of the set becomes zero under the exclusive or; the lowest zero byte is found exactly.
-    const uchar* FindFirst(const uchar* p, const uchar* end) const
-    {
-        for (; end - p >= 8; p += 8) {
-            const quint64 word = qFromLittleEndian<quint64>(p);
-            quint64 hits = High ? word & kHighBits : 0;
-            for (const quint64 repeated : Repeated) {
-                const quint64 v = word ^ repeated;
-                hits |= (v - kOnes) & ~v & kHighBits;
-            }
-            if (hits) return p + std::countr_zero(hits) / 8;
-        }
-        while (p < end && !Contains(*p)) ++p;
-        return p;
-    }
+// What one chunk holds, bit i for its byte i.
+struct TChunkMasks {
+    TChunkBits Stops = 0;
+    TChunkBits Plus = 0;  // bytes that weigh one
+    TChunkBits Minus = 0; // bytes that weigh minus one
 };
+
+// The bytes a pass looks for: N ASCII bytes that stop it, and two ranges of high bytes
+// that weigh one and minus one.
+template <size_t N>
+class TByteClasses {
+public:
+#ifdef QUILLERY_SSE2_BYTES
+    TByteClasses(const std::array<uchar, N>& stops, TByteRange plus, TByteRange minus)
+        : m_plus(Vectors(plus)), m_minus(Vectors(minus))
+    {
+        for (size_t i = 0; i < N; ++i) m_stops[i] = _mm_set1_epi8(char(stops[i]));
+    }
+
+    // The masks of the kChunk bytes from chunk on.
+    TChunkMasks Classify(const uchar* chunk) const
+    {
+        TChunkMasks masks;
+        __m128i lanes[kChunk / 16];
+        __m128i any = _mm_setzero_si128();
+        for (int lane = 0; lane < kChunk / 16; ++lane) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + 16 * lane));
+            __m128i hits = _mm_cmpeq_epi8(bytes, m_stops[0]);
+            for (size_t i = 1; i < N; ++i) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, m_stops[i]));
+            masks.Stops |= Bits(hits, lane);
+            any = _mm_or_si128(any, bytes);
+            lanes[lane] = bytes;
+        }
+        // Both ranges lie from 0x80 on: ASCII, the usual chunk, weighs nothing.
+        if (_mm_movemask_epi8(any) == 0) return masks;
+        for (int lane = 0; lane < kChunk / 16; ++lane) {
+            if (m_plus.Used) masks.Plus |= Bits(InRange(lanes[lane], m_plus), lane);
+            if (m_minus.Used) masks.Minus |= Bits(InRange(lanes[lane], m_minus), lane);
+        }
+        return masks;
+    }
+
+private:
+    struct TRangeVectors {
+        __m128i Low;
+        __m128i Span;
+        bool Used;
+    };
+
+    static TRangeVectors Vectors(TByteRange range)
+    {
+        return {_mm_set1_epi8(char(range.Low)), _mm_set1_epi8(char(range.High - range.Low)), !range.Empty()};
+    }
+
+    static TChunkBits Bits(__m128i hits, int lane)
+    {
+        return TChunkBits(unsigned(_mm_movemask_epi8(hits))) << (16 * lane);
+    }
+
+    // A byte is in the range when its distance above Low, taken unsigned, is at most the span.
+    static __m128i InRange(__m128i bytes, const TRangeVectors& range)
+    {
+        const __m128i distance = _mm_sub_epi8(bytes, range.Low);
+        return _mm_cmpeq_epi8(_mm_min_epu8(distance, range.Span), distance);
+    }
+
+    __m128i m_stops[N];
+    TRangeVectors m_plus;
+    TRangeVectors m_minus;
+#else
+    TByteClasses(const std::array<uchar, N>& stops, TByteRange plus, TByteRange minus)
+    {
+        for (const uchar byte : stops) m_flags[byte] |= kStop;
+        for (int byte = plus.Low; byte <= plus.High; ++byte) m_flags[size_t(byte)] |= kPlus;
+        for (int byte = minus.Low; byte <= minus.High; ++byte) m_flags[size_t(byte)] |= kMinus;
+    }
+
+    TChunkMasks Classify(const uchar* chunk) const
+    {
+        TChunkMasks masks;
+        uchar any = 0;
+        for (int i = 0; i < kChunk; ++i) {
+            masks.Stops |= TChunkBits(m_flags[chunk[i]] & kStop) << i;
+            any |= chunk[i];
+        }
+        if (any < 0x80) return masks;
+        for (int i = 0; i < kChunk; ++i) {
+            const uchar flags = m_flags[chunk[i]];
+            masks.Plus |= TChunkBits((flags & kPlus) != 0) << i;
+            masks.Minus |= TChunkBits((flags & kMinus) != 0) << i;
+        }
+        return masks;
+    }
+
+private:
+    static constexpr uchar kStop = 1, kPlus = 2, kMinus = 4;
+    std::array<uchar, 256> m_flags = {};
+#endif
+};
+
+// Walks the stops of [begin, end) in order, chunk by chunk from begin, and weighs the bytes
+// on the way. The place it stands on only moves forward.
+template <size_t N>
+class TByteCursor {
+public:
+    TByteCursor(const TByteClasses<N>& classes, const uchar* begin, const uchar* end)
+        : m_classes(classes), m_chunk(begin), m_end(end)
+    {
+        Load();
+    }
+
+    // Stands on p, which is not before the place the cursor stands on and at most end.
+    void Seek(const uchar* p)
+    {
+        if (p - m_chunk >= kChunk) [[unlikely]] {
+            while (p - m_chunk >= kChunk && m_end - m_chunk > kChunk) Advance();
+        }
+        m_masks.Stops &= ~LowBits(p - m_chunk);
+    }
+
+    // The first stop from where the cursor stands, or end; the cursor stands on it.
+    const uchar* Next()
+    {
+        while (m_masks.Stops == 0) {
+            if (m_end - m_chunk <= kChunk) return m_end;
+            Advance();
+        }
+        return m_chunk + std::countr_zero(m_masks.Stops);
+    }
+
+    // The weight of the bytes from begin to q, which lies between where the cursor stands
+    // and the end of its chunk.
+    qsizetype Weight(const uchar* q) const
+    {
+        if ((m_masks.Plus | m_masks.Minus) == 0) return m_weight;
+        const TChunkBits below = LowBits(q - m_chunk);
+        return m_weight + CountBits(m_masks.Plus & below) - CountBits(m_masks.Minus & below);
+    }
+
+    // Remembers p, where the cursor stands, for PlusSinceMark: cheaper than two weights
+    // where only the presence of a byte matters.
+    void Mark(const uchar* p)
+    {
+        m_plusAfterMark = m_masks.Plus & ~LowBits(p - m_chunk);
+        m_plusPassed = false;
+    }
+    // Whether a byte that weighs one stands from the mark up to q, which lies as for Weight.
+    bool PlusSinceMark(const uchar* q) const { return m_plusPassed || (m_plusAfterMark & LowBits(q - m_chunk)) != 0; }
+
+private:
+    void Advance()
+    {
+        m_weight += CountBits(m_masks.Plus) - CountBits(m_masks.Minus);
+        m_plusPassed = m_plusPassed || m_plusAfterMark != 0;
+        m_chunk += kChunk;
+        Load();
+        m_plusAfterMark = m_masks.Plus;
+    }
+
+    // The last chunk, shorter, is classified from a copy: nothing past end is read.
+    void Load()
+    {
+        const qsizetype left = m_end - m_chunk;
+        if (left >= kChunk) {
+            m_masks = m_classes.Classify(m_chunk);
+            return;
+        }
+        uchar tail[kChunk] = {};
+        if (left > 0) std::memcpy(tail, m_chunk, size_t(left));
+        m_masks = m_classes.Classify(tail);
+        // The padding weighs nothing, but a separator NUL would find it.
+        m_masks.Stops &= LowBits(left);
+    }
+
+    TByteClasses<N> m_classes;
+    const uchar* m_chunk;
+    const uchar* m_end;
+    TChunkMasks m_masks; // stops before where the cursor stands are cleared
+    qsizetype m_weight = 0; // of the bytes before m_chunk
+    TChunkBits m_plusAfterMark = 0; // in the chunk
+    bool m_plusPassed = false;      // in the chunks from the mark's to the one before
+};
+
+// The same walk over UTF-16 text, unit by unit: the reference the byte readers are checked
+// against. Nothing weighs.
+template <typename IsStop>
+class TUnitCursor {
+public:
+    TUnitCursor(const char16_t* begin, const char16_t* end, IsStop isStop)
+        : m_position(begin), m_end(end), m_isStop(isStop)
+    {
+    }
+
+    void Seek(const char16_t* p) { m_position = p; }
+    const char16_t* Next()
+    {
+        while (m_position < m_end && !m_isStop(*m_position)) ++m_position;
+        return m_position;
+    }
+    qsizetype Weight(const char16_t*) const { return 0; }
+    void Mark(const char16_t*) {}
+    bool PlusSinceMark(const char16_t*) const { return false; }
+
+private:
+    const char16_t* m_position;
+    const char16_t* m_end;
+    IsStop m_isStop;
+};
+
+// The cursor of the counting pass: it stops at every steering unit, and in UTF-8 the
+// weight counts the bytes that add no UTF-16 unit, less the lead bytes that add two.
+template <typename Units>
+auto ScanCursor(const typename Units::Unit* begin, const typename Units::Unit* end)
+{
+    if constexpr (sizeof(typename Units::Unit) == 1)
+        return TByteCursor<7>(TByteClasses<7>(kSteeringBytes, Units::kNoUnit, Units::kTwoUnits), begin, end);
+    else
+        return TUnitCursor(begin, end, [](char16_t c) { return c < 256 && kClasses.Of[c] != ccPlain; });
+}
+
+// The cursor of the reader: it stops at a quote, CR, LF and the separator, which is ASCII
+// for bytes, and the bytes that need decoding weigh one.
+template <typename Units>
+auto RunCursor(const typename Units::Unit* begin, const typename Units::Unit* end, char16_t separator)
+{
+    if constexpr (sizeof(typename Units::Unit) == 1) {
+        const std::array<uchar, 4> stops = {uchar(kQuote), uchar(kCR), uchar(kLF), uchar(separator)};
+        return TByteCursor<4>(TByteClasses<4>(stops, Units::kDecoded, {}), begin, end);
+    } else {
+        return TUnitCursor(begin, end,
+                           [separator](char16_t c) { return c == kQuote || IsLineEnd(c) || c == separator; });
+    }
+}
 
 // ---- Reading one line ----
 
+// Collects one line's values in the builder, keeping the limits. Runs of units are counted
+// as they come, so that the builder's own counts are consulted only for long values.
 template <typename Units>
-void AppendChecked(TFieldValuesBuilder& values, const typename Units::Unit* units, qsizetype count, TWideBuffer& wide)
-{
-    if (count <= 0) return;
-    // A run never makes more characters than it has units: only a long one needs counting.
-    const qsizetype length = values.CurrentLength();
-    if (length + count > kMaxValueLength && length + Units::Length(units, count) > kMaxValueLength)
-        throw EStreamError();
-    Units::Append(values, units, count, wide);
-}
-
-void EndValueChecked(TFieldValuesBuilder& values)
-{
-    if (values.ValueCount() == kMaxLineValues) throw EStreamError();
-    values.EndValue();
-}
-
-// The units that end a run outside quotes: quote, CR, LF and the separator.
-class TRunStops {
+class TLineValues {
 public:
-    explicit TRunStops(char16_t separator)
-        : m_bytes({uchar(kQuote), uchar(kCR), uchar(kLF), uchar(separator)}, false), m_separator(separator)
+    using Unit = typename Units::Unit;
+
+    TLineValues(TFieldValuesBuilder& values, TWideBuffer& wide) : m_values(values), m_wide(wide) { values.Clear(); }
+
+    // decoded tells whether the run holds units that are not their own Latin-1 character.
+    void Append(const Unit* units, qsizetype count, bool decoded)
     {
-        m_stop[kQuote] = m_stop[kCR] = m_stop[kLF] = true;
-        if (separator < 256) m_stop[separator] = true;
+        if (count <= 0) return;
+        m_units += count;
+        // A run never makes more characters than it has units: only a long one needs counting.
+        if (m_units > kMaxValueLength) CheckLength(units, count);
+        Units::Append(m_values, units, count, decoded, m_wide);
     }
 
-    template <typename Unit>
-    bool IsStop(Unit c) const
+    void EndValue()
     {
-        return c < 256 ? m_stop[c] : c == m_separator;
+        if (++m_count > kMaxLineValues) throw EStreamError();
+        m_values.EndValue();
+        m_units = 0;
     }
-    char16_t Separator() const { return m_separator; }
-    // For bytes, whose separator is always ASCII.
-    const TByteSet<4>& Bytes() const { return m_bytes; }
 
 private:
-    TByteSet<4> m_bytes;
-    bool m_stop[256] = {};
-    char16_t m_separator;
+    void CheckLength(const Unit* units, qsizetype count) const
+    {
+        if (m_values.CurrentLength() + Units::Length(units, count) > kMaxValueLength) throw EStreamError();
+    }
+
+    TFieldValuesBuilder& m_values;
+    TWideBuffer& m_wide;
+    qsizetype m_units = 0; // of the value being collected
+    int m_count = 0;       // values ended
 };
 
-// The end of the run of units from p on that the reader takes as they are: outside quotes up
-// to a line end, a quote or the separator; inside quotes up to a quote.
-template <typename Unit>
-const Unit* PlainRunEnd(const Unit* p, const Unit* end, const TRunStops& stops, bool inQuotes)
-{
-    if (inQuotes) {
-        if constexpr (sizeof(Unit) == 1) {
-            const void* quote = std::memchr(p, kQuote, size_t(end - p));
-            return quote ? static_cast<const Unit*>(quote) : end;
-        }
-        while (p < end && *p != kQuote) ++p;
-        return p;
-    }
-    if constexpr (sizeof(Unit) == 1) return stops.Bytes().FindFirst(p, end);
-    while (p < end && !stops.IsStop(*p)) ++p;
-    return p;
-}
-
-// ReadDelimitedFields over any units; returns the unit that ended the line.
-template <typename Units>
-const typename Units::Unit* ReadFields(const typename Units::Unit* p, const typename Units::Unit* end,
-                                       const TRunStops& stops, TFieldValuesBuilder& values, TWideBuffer& wide)
+// ReadDelimitedFields over any units, with the cursor of the reader standing at most on p;
+// returns the unit that ended the line. A run is taken as it is: outside quotes up to a line
+// end, a quote or the separator, inside quotes up to a quote.
+template <typename Units, typename Cursor>
+const typename Units::Unit* ReadFields(Cursor& cursor, const typename Units::Unit* p, const typename Units::Unit* end,
+                                       char16_t separator, TFieldValuesBuilder& builder, TWideBuffer& wide)
 {
     using Unit = typename Units::Unit;
-    values.Clear();
+    TLineValues<Units> values(builder, wide);
     bool inQuotes = false;
     while (p < end) {
         const Unit* run = p;
-        p = PlainRunEnd(p, end, stops, inQuotes);
-        AppendChecked<Units>(values, run, p - run, wide);
+        cursor.Seek(p);
+        cursor.Mark(p);
+        p = cursor.Next();
+        while (inQuotes && p < end && *p != kQuote) {
+            cursor.Seek(p + 1);
+            p = cursor.Next();
+        }
+        values.Append(run, p - run, cursor.PlusSinceMark(p));
         if (p == end) break;
         if (!inQuotes && IsLineEnd(*p)) break;
-        if (!inQuotes && *p == stops.Separator()) {
-            EndValueChecked(values);
+        if (!inQuotes && *p == separator) {
+            values.EndValue();
             ++p;
         } else if (inQuotes && p + 1 < end && p[1] == kQuote) {
-            AppendChecked<Units>(values, p, 1, wide);
+            values.Append(p, 1, false);
             p += 2;
         } else {
             inQuotes = !inQuotes;
             ++p;
         }
     }
-    EndValueChecked(values);
+    values.EndValue();
     return p;
 }
 
@@ -291,11 +523,11 @@ qsizetype ReadBlockLines(const typename Units::Unit* begin, const typename Units
 {
     using Unit = typename Units::Unit;
     TFieldValuesBuilder& values = LineBuilder();
-    const TRunStops stops(separator);
+    auto cursor = RunCursor<Units>(begin, end, separator);
     TWideBuffer wide;
     const Unit* p = begin;
     while (p < end) {
-        const Unit* stop = ReadFields<Units>(p, end, stops, values, wide);
+        const Unit* stop = ReadFields<Units>(cursor, p, end, separator, values, wide);
         if (!LineComplete(stop, end, atEnd)) break;
         take(values);
         p = SkipLineEnd(stop, end);
@@ -314,7 +546,6 @@ struct TLineScan {
     std::array<int, 4> Splits{};
     std::array<qsizetype, 4> ValueStart{};
     std::array<bool, 4> Failed{};
-    qsizetype Added = 0;
     qsizetype Lines = 0; // lines that hold a character, as CountTextLines counts them
 
     void Split(size_t k, qsizetype added)
@@ -326,43 +557,34 @@ struct TLineScan {
 
     void End(qsizetype added)
     {
-        Added = added;
         for (size_t k = 0; k < Splits.size(); ++k)
             if (added - ValueStart[k] > kMaxValueLength || Splits[k] >= kMaxLineValues) Failed[k] = true;
     }
 };
 
-// The bytes the counting pass stops at: all but the plain ones, and with high every byte
-// from 0x80 on (UTF-8, where they count characters).
-template <bool high>
-const TByteSet<7> kScanStops({uchar(kQuote), uchar(kCR), uchar(kLF), uchar(kDataSeparators[0]), uchar(kDataSeparators[1]),
-                              uchar(kDataSeparators[2]), uchar(kDataSeparators[3])},
-                             high);
-
-template <typename Units>
-const typename Units::Unit* ScanLine(const typename Units::Unit* p, const typename Units::Unit* end, TLineScan& line)
+// Counts the line from p on with the counting pass's cursor, standing at most on p; returns
+// the unit that ended it.
+template <typename Units, typename Cursor>
+const typename Units::Unit* ScanLine(Cursor& cursor, const typename Units::Unit* p, const typename Units::Unit* end,
+                                     TLineScan& line)
 {
     using Unit = typename Units::Unit;
     const Unit* const lineStart = p;
-    qsizetype dropped = 0; // units that add no character
+    cursor.Seek(p);
+    const qsizetype startWeight = cursor.Weight(p);
+    qsizetype quotes = 0; // quotes that add no character
+    const auto added = [&](const Unit* q) { return (q - lineStart) - (cursor.Weight(q) - startWeight) - quotes; };
     bool inQuotes = false;
     line = TLineScan();
     line.Lines = p < end && !IsLineEnd(*p);
     while (p < end) {
-        if constexpr (sizeof(Unit) == 1) {
-            p = kScanStops<Units::kHighBytesCount>.FindFirst(p, end);
-            if (p == end) break;
-        }
+        cursor.Seek(p);
+        p = cursor.Next();
+        if (p == end) break;
         const unsigned char kind = Units::Class(*p);
-        if (kind == ccPlain) {
-            ++p;
-            continue;
-        }
-        if (kind == ccContinuation || kind == ccLead4) {
-            dropped += kind == ccContinuation ? 1 : -1;
-        } else if (inQuotes) {
+        if (inQuotes) {
             if (kind == ccQuote) {
-                ++dropped;
+                ++quotes;
                 if (p + 1 < end && p[1] == kQuote) ++p;
                 else inQuotes = false;
             } else if (kind == ccLineEnd && p + 1 < end && !IsLineEnd(p[1])) {
@@ -371,14 +593,14 @@ const typename Units::Unit* ScanLine(const typename Units::Unit* p, const typena
         } else if (kind == ccLineEnd) {
             break;
         } else if (kind == ccQuote) {
-            ++dropped;
+            ++quotes;
             inQuotes = true;
         } else {
-            line.Split(kind - ccSeparator0, (p - lineStart) - dropped);
+            line.Split(kind - ccSeparator0, added(p));
         }
         ++p;
     }
-    line.End((p - lineStart) - dropped);
+    line.End(added(p));
     return p;
 }
 
@@ -428,8 +650,9 @@ qsizetype ScanBlockLines(const typename Units::Unit* begin, const typename Units
     using Unit = typename Units::Unit;
     const Unit* p = begin;
     TLineScan line;
+    auto cursor = ScanCursor<Units>(begin, end);
     while (p < end) {
-        const Unit* stop = ScanLine<Units>(p, end, line);
+        const Unit* stop = ScanLine<Units>(cursor, p, end, line);
         if (!LineComplete(stop, end, atEnd)) break;
         totals.Add(line);
         p = SkipLineEnd(stop, end);
@@ -569,6 +792,42 @@ QString ReadUtf16(TStream& stream, bool bigEndian)
 
 // ---- Writing ----
 
+constexpr quint64 kOnes = 0x0101010101010101ULL;
+constexpr quint64 kHighBits = 0x8080808080808080ULL;
+
+// A set of ASCII bytes to look for in short values, each repeated over a word.
+template <size_t N>
+struct TByteSet {
+    std::array<quint64, N> Repeated;
+
+    constexpr explicit TByteSet(const std::array<uchar, N>& bytes) : Repeated()
+    {
+        for (size_t i = 0; i < N; ++i) Repeated[i] = kOnes * bytes[i];
+    }
+
+    bool Contains(uchar byte) const
+    {
+        return std::find(Repeated.begin(), Repeated.end(), kOnes * byte) != Repeated.end();
+    }
+
+    // The first byte of [p, end) in the set, or end. A byte of the word that equals a byte
+    // of the set becomes zero under the exclusive or; the lowest zero byte is found exactly.
+    const uchar* FindFirst(const uchar* p, const uchar* end) const
+    {
+        for (; end - p >= 8; p += 8) {
+            const quint64 word = qFromLittleEndian<quint64>(p);
+            quint64 hits = 0;
+            for (const quint64 repeated : Repeated) {
+                const quint64 v = word ^ repeated;
+                hits |= (v - kOnes) & ~v & kHighBits;
+            }
+            if (hits) return p + std::countr_zero(hits) / 8;
+        }
+        while (p < end && !Contains(*p)) ++p;
+        return p;
+    }
+};
+
 // Whether the value holds a quote, the separator, CR or LF: the characters that make the
 // writer quote a value. Latin-1 values (most) are searched eight bytes at a time.
 template <typename View>
@@ -576,7 +835,7 @@ bool NeedsQuotes(View value, QChar separator)
 {
     if constexpr (std::is_same_v<View, QLatin1StringView>) {
         if (separator.unicode() < 0x80) {
-            const TByteSet<4> specials({uchar(kQuote), uchar(kCR), uchar(kLF), uchar(separator.unicode())}, false);
+            const TByteSet<4> specials({uchar(kQuote), uchar(kCR), uchar(kLF), uchar(separator.unicode())});
             const auto* bytes = reinterpret_cast<const uchar*>(value.data());
             return specials.FindFirst(bytes, bytes + value.size()) != bytes + value.size();
         }
@@ -623,8 +882,10 @@ QChar DataSeparatorOfIndex(int index)
 void ReadDelimitedFields(const QChar*& position, qsizetype& remaining, QChar separator, TFieldValuesBuilder& values)
 {
     const auto* begin = reinterpret_cast<const char16_t*>(position);
+    const char16_t* end = begin + remaining;
+    auto cursor = RunCursor<TUtf16Units>(begin, end, separator.unicode());
     TWideBuffer unused;
-    const char16_t* stop = ReadFields<TUtf16Units>(begin, begin + remaining, TRunStops(separator.unicode()), values, unused);
+    const char16_t* stop = ReadFields<TUtf16Units>(cursor, begin, end, separator.unicode(), values, unused);
     remaining -= stop - begin;
     position += stop - begin;
 }

@@ -208,6 +208,8 @@ void ExpectAllReadersAgree(const QString& text, const QList<std::pair<const char
 
 TEST(DataFileScan, OutcomesOfEverySeparator)
 {
+    const QString pairs = u"\U0001F600"_qs.repeated(kMaxValueLength / 2);
+    const QString twoBytes(kMaxValueLength - 1, u'é');
     const struct {
         const char* Name;
         QString Text;
@@ -226,6 +228,15 @@ TEST(DataFileScan, OutcomesOfEverySeparator)
          {0, 0, 0, 0}},
         {"long value split only by commas", QString(kMaxValueLength, u'x') + u',' + QString(kMaxValueLength, u'y'),
          {prFailed, prUniform, prFailed, prFailed}, {0, 2, 0, 0}},
+        // Values of more bytes than characters: the limit counts UTF-16 units.
+        {"longest value of two-byte characters", twoBytes + u'é', {prUneven, prUneven, prUneven, prUneven}, {1, 1, 1, 1}},
+        {"two-byte characters one too many", twoBytes + u"éé"_qs, {prFailed, prFailed, prFailed, prFailed}, {0, 0, 0, 0}},
+        {"longest value of surrogate pairs", pairs + u'x', {prUneven, prUneven, prUneven, prUneven}, {1, 1, 1, 1}},
+        {"surrogate pairs one unit too many", pairs + u"xy"_qs, {prFailed, prFailed, prFailed, prFailed}, {0, 0, 0, 0}},
+        {"longest value of runs of two-byte characters", u'"' + twoBytes + u"\"\"\""_qs,
+         {prUneven, prUneven, prUneven, prUneven}, {1, 1, 1, 1}},
+        {"runs of two-byte characters one too many", u'"' + twoBytes + u"\"\"é\""_qs,
+         {prFailed, prFailed, prFailed, prFailed}, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         const auto outcomes = ScanDelimitedText(c.Text.constData(), c.Text.size()).Outcomes;
@@ -268,6 +279,43 @@ TEST(DataFileScan, BlocksOfBytesReadAsOneText)
     const QByteArray bytes = text.toUtf8();
     ASSERT_GT(bytes.size(), 1 << 20);
     ExpectAllReadersAgree(text, {{"utf-8", bytes}});
+}
+
+// The byte readers classify 64 bytes at once, in lanes of 16: every kind of stop, with
+// characters of two to four bytes right before and after it, at every place of a chunk and
+// of the shorter last chunk.
+TEST(DataFileScan, StopsAtEveryPlaceOfAChunk)
+{
+    const QString patterns[] = {
+        u"é;\"x,\r\n\"\"y|\"\t€;\r\n…\r\r\"é\"\"\"b\n\"\"ü"_qs, // Windows-1252 too, with bytes from 0x80 to 0x9F
+        u"\U0001F600;ü\"\U0001F600\"\"\r\n\"ä,\n\U0001F600|\r€\t"_qs,
+    };
+    for (const QString& pattern : patterns)
+        for (int offset = 0; offset <= 2 * 64; ++offset) {
+            const QString text = QString(offset, u'a') + pattern + QString(offset % 7, u'b');
+            SCOPED_TRACE(offset);
+            ExpectAllReadersAgree(text, EncodedForms(text));
+        }
+}
+
+// Lines that the first read block (1 MiB of bytes) cuts inside a quoted value, between CR and
+// LF, or inside a UTF-8 sequence, at every byte of them: the next block reads them whole.
+TEST(DataFileScan, LinesCutByTheReadBlock)
+{
+    const qsizetype block = 1 << 20;
+    // Long lines fill the block at little cost.
+    QString filler;
+    while (filler.size() < block - 70000) filler += QString(65000, u'f') + u'\n';
+    const QString pieces[] = {u"\"a;\r\nb\"\";c\r\"\n;d\r\n"_qs, u"é;€\U0001F600\r\n\U0001F600"_qs};
+    for (const QString& piece : pieces) {
+        const qsizetype pieceBytes = piece.toUtf8().size();
+        for (qsizetype cut = 0; cut <= pieceBytes; ++cut) {
+            // The block ends after the piece's first cut bytes.
+            const QString text = filler + QString(block - filler.size() - cut, u'g') + piece + u"z;z"_qs;
+            SCOPED_TRACE(cut);
+            ExpectAllReadersAgree(text, {{"utf-8", text.toUtf8()}});
+        }
+    }
 }
 
 TEST(DataFileScan, ChoosesTheOptionsSeparatorFirstThenTheFirstUniformOne)
