@@ -2,16 +2,77 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
+
+// Under AddressSanitizer the sanitizer's allocator must see every block: it reports a lost
+// one as a leak, and it looks for pointers only in memory it knows, so that blocks pointed
+// to from ours would be reported lost too.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLERY_LARGE_FROM_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLERY_LARGE_FROM_MALLOC 1
+#endif
+#endif
+
+namespace {
+
+// A whole number of huge pages; 0 when that overflows.
+size_t Rounded(size_t size)
+{
+    return (size + kHugePageSize - 1) & ~(kHugePageSize - 1);
+}
+
+#ifdef QUILLERY_LARGE_FROM_MALLOC
+
+void* MapAligned(size_t size)
+{
+    void* memory = std::aligned_alloc(kHugePageSize, size);
+    if (!memory) throw std::bad_alloc();
+    return memory;
+}
+
+void Unmap(void* memory, size_t)
+{
+    std::free(memory);
+}
+
+#else
+
+// Straight from the kernel, and back to it when freed: the C library would keep freed blocks
+// this large for later use, and aligned ones fragment its heap, so that a process opening
+// and closing large tables would hold twice their memory.
+void* MapAligned(size_t size)
+{
+    const size_t reserved = size + kHugePageSize;
+    if (reserved < size) throw std::bad_alloc();
+    void* mapped = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    // Only the aligned part is kept; the pages before and after it go back at once.
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kHugePageSize - 1) & ~std::uintptr_t(kHugePageSize - 1);
+    if (aligned > start) munmap(mapped, aligned - start);
+    const std::uintptr_t end = start + reserved;
+    if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+    return reinterpret_cast<void*>(aligned);
+}
+
+void Unmap(void* memory, size_t size)
+{
+    munmap(memory, size);
+}
+
+#endif
+
+} // namespace
 
 void* AllocateLarge(size_t size)
 {
     if (size < kHugePageSize) return ::operator new(size == 0 ? 1 : size);
-    // aligned_alloc wants a multiple of the alignment; the rounding is never touched.
-    const size_t rounded = (size + kHugePageSize - 1) & ~(kHugePageSize - 1);
+    const size_t rounded = Rounded(size);
     if (rounded < size) throw std::bad_alloc();
-    void* memory = std::aligned_alloc(kHugePageSize, rounded);
-    if (!memory) throw std::bad_alloc();
+    void* memory = MapAligned(rounded);
 #ifdef MADV_HUGEPAGE
     // Advice only: without huge pages the memory works the same, with more page faults.
     madvise(memory, rounded, MADV_HUGEPAGE);
@@ -22,5 +83,5 @@ void* AllocateLarge(size_t size)
 void FreeLarge(void* memory, size_t size) noexcept
 {
     if (size < kHugePageSize) ::operator delete(memory);
-    else std::free(memory);
+    else Unmap(memory, Rounded(size));
 }
