@@ -137,6 +137,7 @@ void BuildLines(const TRecords& records, QChar separator, bool progress, Write w
     QString line;
     for (int i = 0; i < records.Count(); ++i) {
         scope.Step(i, records.Count());
+        records.PrefetchAhead(i);
         line.resize(0);
         WriteDelimitedFields(records[i]->Values(), line, used, quoteAll);
         write(line);
@@ -276,6 +277,7 @@ void WriteDelimitedFields(const TFieldValues& values, QString& line, QChar separ
 void CheckDataFileValues(const TRecords& records)
 {
     for (int r = 0; r < records.Count(); ++r) {
+        records.PrefetchAhead(r);
         const TFieldValues& values = records[r]->Values();
         for (int i = 0; i < values.Count(); ++i) {
             if (values.Length(i) <= kMaxValueLength) continue;

@@ -160,6 +160,17 @@ public:
 
     quint64 Serial() const { return m_serial; }
 
+    // Starts loading the record into the processor's cache, with the lines after it, where a
+    // record read from a file keeps its values; for loops over many records, whose memory
+    // the order of a list scatters.
+    void Prefetch() const
+    {
+        const auto* bytes = reinterpret_cast<const char*>(this);
+        __builtin_prefetch(bytes);
+        __builtin_prefetch(bytes + 64);
+        __builtin_prefetch(bytes + 128);
+    }
+
     // The value of a real column (empty beyond the stored values), or the result of a
     // virtual column's formula for this record, computed on every call.
     QString GetField(const TColumn& column) const;

@@ -257,7 +257,7 @@ void TRecordSorter::Prefetch(size_t index) const
 {
     constexpr size_t kRecordDistance = 16;
     constexpr size_t kValuesDistance = 8;
-    if (index + kRecordDistance < m_entries.size()) __builtin_prefetch(m_entries[index + kRecordDistance].Record);
+    if (index + kRecordDistance < m_entries.size()) m_entries[index + kRecordDistance].Record->Prefetch();
     if (index + kValuesDistance < m_entries.size()) m_entries[index + kValuesDistance].Record->Values().Prefetch();
 }
 

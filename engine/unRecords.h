@@ -52,6 +52,13 @@ public:
     TRecord* operator[](int index) const { return Items(index); }
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
+    // Starts loading the record some steps after index into the processor's cache: a loop
+    // over a long list calls it at every step, as a sorted list's records lie far apart.
+    void PrefetchAhead(int index) const
+    {
+        constexpr int kDistance = 8;
+        if (index + kDistance < Count()) Items(index + kDistance)->Prefetch();
+    }
 
     int UpdateCount() const { return m_updateCount; }
     void BeginUpdate();
