@@ -314,17 +314,26 @@ void CopyFieldValues(const TFieldValues& source, TFieldValues& destination)
 
 void TFieldValuesBuilder::Clear()
 {
-    m_narrow.clear();
+    m_narrowSize = 0;
     m_chars.clear();
     m_ends.clear();
     m_wide = false;
 }
 
+void TFieldValuesBuilder::GrowNarrow(qsizetype extra)
+{
+    const qsizetype capacity = std::max<qsizetype>({256, 2 * m_narrowCapacity, m_narrowSize + extra + 1});
+    auto grown = std::make_unique_for_overwrite<uchar[]>(size_t(capacity));
+    if (m_narrowSize > 0) std::memcpy(grown.get(), m_narrow.get(), size_t(m_narrowSize));
+    m_narrow = std::move(grown);
+    m_narrowCapacity = capacity;
+}
+
 void TFieldValuesBuilder::Widen()
 {
     if (m_wide) return;
-    m_chars.assign(m_narrow.begin(), m_narrow.end());
-    m_narrow.clear();
+    m_chars.assign(m_narrow.get(), m_narrow.get() + m_narrowSize);
+    m_narrowSize = 0;
     m_wide = true;
 }
 
@@ -335,9 +344,9 @@ void TFieldValuesBuilder::Append(QStringView text)
         m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + text.size());
         return;
     }
-    const size_t used = m_narrow.size();
-    m_narrow.resize(used + size_t(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) m_narrow[used + size_t(i)] = uchar(text[i].unicode());
+    if (m_narrowSize + text.size() >= m_narrowCapacity) GrowNarrow(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) m_narrow[size_t(m_narrowSize + i)] = uchar(text[i].unicode());
+    m_narrowSize += text.size();
 }
 
 TFieldValues TFieldValuesBuilder::Build(TRecordArena* arena) const
@@ -350,7 +359,7 @@ TFieldValues TFieldValuesBuilder::Build(TRecordArena* arena) const
     uchar* chars = block->CharData();
     if (wide) std::memcpy(chars, m_chars.data(), size_t(total) * 2);
     else if (m_wide) std::copy(m_chars.begin(), m_chars.begin() + total, chars);
-    else if (total > 0) std::memcpy(chars, m_narrow.data(), size_t(total));
+    else if (total > 0) std::memcpy(chars, m_narrow.get(), size_t(total));
     for (size_t i = 0; i < m_ends.size(); ++i) block->SetEnd(qsizetype(i), m_ends[i]);
     return TFieldValues(block);
 }

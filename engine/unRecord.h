@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -85,15 +86,26 @@ public:
     void Append(QChar c)
     {
         if (c.unicode() > 0xFF) Widen();
-        if (m_wide) m_chars.push_back(c.unicode());
-        else m_narrow.push_back(uchar(c.unicode()));
+        if (m_wide) {
+            m_chars.push_back(c.unicode());
+            return;
+        }
+        const auto byte = uchar(c.unicode());
+        AppendLatin1(&byte, 1);
     }
     void Append(QStringView text);
     // Appends bytes that are Latin-1 characters, without widening them into a buffer first.
+    // The readers call it for every run of a value, ten million times in a large table: the
+    // usual path is one copy into room already there.
     void AppendLatin1(const uchar* bytes, qsizetype count)
     {
-        if (m_wide) m_chars.insert(m_chars.end(), bytes, bytes + count);
-        else m_narrow.insert(m_narrow.end(), bytes, bytes + count);
+        if (m_wide) {
+            m_chars.insert(m_chars.end(), bytes, bytes + count);
+            return;
+        }
+        if (m_narrowSize + count >= m_narrowCapacity) GrowNarrow(count);
+        std::memcpy(m_narrow.get() + m_narrowSize, bytes, size_t(count));
+        m_narrowSize += count;
     }
     // Ends the value being collected (possibly empty) and starts the next one.
     void EndValue() { m_ends.push_back(Size()); }
@@ -106,11 +118,17 @@ public:
     TFieldValues Build(TRecordArena* arena = nullptr) const;
 
 private:
-    qsizetype Size() const { return qsizetype(m_wide ? m_chars.size() : m_narrow.size()); }
+    qsizetype Size() const { return m_wide ? qsizetype(m_chars.size()) : m_narrowSize; }
+    // Makes room for extra more Latin-1 characters and one beyond them.
+    void GrowNarrow(qsizetype extra);
     // Moves the characters collected so far to the UTF-16 buffer, which takes the rest.
     void Widen();
 
-    std::vector<uchar> m_narrow; // while every character is below U+0100
+    // While every character is below U+0100: one byte each, never shrunk; always some room
+    // beyond the characters once anything was appended.
+    std::unique_ptr<uchar[]> m_narrow;
+    qsizetype m_narrowSize = 0;
+    qsizetype m_narrowCapacity = 0;
     std::vector<char16_t> m_chars; // from the first character above U+00FF on
     std::vector<qsizetype> m_ends;
     bool m_wide = false;
