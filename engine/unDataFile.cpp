@@ -81,7 +81,7 @@ int ReadAttempt(TRecords& records, int expectedLines, int padTo, int& fieldCount
     int maxCount = 0;
     TParseResult result = prUniform;
     TProgressScope progress(true);
-    TRecordArena arena;
+    TRecordArenas arenas;
     records.BeginUpdate();
     try {
         records.FreeRecords();
@@ -93,7 +93,7 @@ int ReadAttempt(TRecords& records, int expectedLines, int padTo, int& fieldCount
                 minCount = records.Count() == 0 ? count : std::min(minCount, count);
                 maxCount = std::max(maxCount, count);
                 while (values.ValueCount() < padTo) values.EndValue();
-                records.Add(TRecord::Create(values, arena));
+                records.Add(TRecord::Create(values, arenas));
             });
         }
         if (records.Count() > 0 && (minCount != maxCount || maxCount <= 1)) result = prUneven;
@@ -208,12 +208,12 @@ qint64 SmallestRecord(quint16 version, qint32 columnCount)
     }
 }
 
-std::unique_ptr<TRecord> ReadBinaryRecord(TStream& stream, quint16 version, qint32 columnCount, TRecordArena& arena)
+std::unique_ptr<TRecord> ReadBinaryRecord(TStream& stream, quint16 version, qint32 columnCount, TRecordArenas& arenas)
 {
     switch (version) {
-    case 100: return TRecord::CreateFromBinary100(stream, arena);
-    case 101: return TRecord::CreateFromBinary101(stream, columnCount, arena);
-    default: return TRecord::CreateFromBinary102(stream, columnCount, arena);
+    case 100: return TRecord::CreateFromBinary100(stream, arenas);
+    case 101: return TRecord::CreateFromBinary101(stream, columnCount, arenas);
+    default: return TRecord::CreateFromBinary102(stream, columnCount, arenas);
     }
 }
 
@@ -310,7 +310,7 @@ std::unique_ptr<TRecord> TRecord::CreateFromText(const QChar*& position, qsizety
     return std::make_unique<TRecord>(builder.Build());
 }
 
-std::unique_ptr<TRecord> TRecord::CreateFromBinary102(TStream& stream, int columnCount, TRecordArena& arena)
+std::unique_ptr<TRecord> TRecord::CreateFromBinary102(TStream& stream, int columnCount, TRecordArenas& arenas)
 {
     TFieldValuesBuilder& builder = RecordBuilder();
     for (int i = 0; i < columnCount; ++i) {
@@ -318,10 +318,10 @@ std::unique_ptr<TRecord> TRecord::CreateFromBinary102(TStream& stream, int colum
         if (count > 0) ReadUtf16Value(stream, count, builder);
         else builder.EndValue();
     }
-    return Create(builder, arena);
+    return Create(builder, arenas);
 }
 
-std::unique_ptr<TRecord> TRecord::CreateFromBinary101(TStream& stream, int columnCount, TRecordArena& arena)
+std::unique_ptr<TRecord> TRecord::CreateFromBinary101(TStream& stream, int columnCount, TRecordArenas& arenas)
 {
     if (ReadLittleEndian<qint32>(stream) < 0) throw EStreamError();
     TFieldValuesBuilder& builder = RecordBuilder();
@@ -329,10 +329,10 @@ std::unique_ptr<TRecord> TRecord::CreateFromBinary101(TStream& stream, int colum
         const QByteArray bytes = ReadBytes(stream, ReadLittleEndian<quint16>(stream));
         AppendValue(builder, DecodeAnsi(bytes));
     }
-    return Create(builder, arena);
+    return Create(builder, arenas);
 }
 
-std::unique_ptr<TRecord> TRecord::CreateFromBinary100(TStream& stream, TRecordArena& arena)
+std::unique_ptr<TRecord> TRecord::CreateFromBinary100(TStream& stream, TRecordArenas& arenas)
 {
     const auto count = ReadLittleEndian<qint32>(stream);
     if (count < 0 || count > kMaxVersion100Bytes) throw EStreamError();
@@ -349,7 +349,7 @@ std::unique_ptr<TRecord> TRecord::CreateFromBinary100(TStream& stream, TRecordAr
         start = end + 1;
     }
     if (tail) AppendValue(builder, QStringView(text).sliced(start));
-    return Create(builder, arena);
+    return Create(builder, arenas);
 }
 
 // ---- TRecords: the data file ----
@@ -422,8 +422,8 @@ int TRecords::LoadFromBinary(TStream& stream)
     // the list as it was.
     std::vector<std::unique_ptr<TRecord>> read;
     read.reserve(size_t(recordCount));
-    TRecordArena arena;
-    for (qint32 i = 0; i < recordCount; ++i) read.push_back(ReadBinaryRecord(stream, version, columnCount, arena));
+    TRecordArenas arenas;
+    for (qint32 i = 0; i < recordCount; ++i) read.push_back(ReadBinaryRecord(stream, version, columnCount, arenas));
     BeginUpdate();
     try {
         SetCapacity(std::max(Capacity(), Count() + recordCount));

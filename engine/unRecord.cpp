@@ -399,14 +399,13 @@ TRecord::TRecord(TFieldsArray fields)
 {
 }
 
-std::unique_ptr<TRecord> TRecord::Create(const TFieldValuesBuilder& values, TRecordArena& arena)
+std::unique_ptr<TRecord> TRecord::Create(const TFieldValuesBuilder& values, TRecordArenas& arenas)
 {
     static_assert(alignof(TRecord) <= 8, "arena pieces are aligned to 8");
-    // The record first, so that its values follow it in memory.
-    void* piece = arena.Allocate(sizeof(TRecord));
+    void* piece = arenas.Records.Allocate(sizeof(TRecord));
     std::unique_ptr<TRecord> record(new (piece) TRecord());
     record->m_inArena = 1;
-    record->m_fields.Values = values.Build(&arena);
+    record->m_fields.Values = values.Build(&arenas.Values);
     return record;
 }
 

@@ -13,6 +13,7 @@
 class TColumn;
 class TColumns;
 class TRecordArena;
+struct TRecordArenas;
 class TStream;
 
 // The values of one record, indexed by the DataIndex of the real columns.
@@ -46,8 +47,13 @@ public:
     QStringView Utf16(int index, std::vector<char16_t>& buffer) const;
     // Whether the characters are stored as UTF-16 (some character is above U+00FF).
     bool IsWide() const;
-    // Starts loading the values into the processor's cache, for loops over many records.
-    void Prefetch() const { __builtin_prefetch(m_block); }
+    // Starts loading the values into the processor's cache, for loops over many records: the
+    // counts and the first characters (a prefetch never faults, whatever the address).
+    void Prefetch() const
+    {
+        __builtin_prefetch(m_block);
+        __builtin_prefetch(reinterpret_cast<const char*>(m_block) + 64);
+    }
     QStringList ToStringList() const;
     bool operator==(const TFieldValues& other) const;
 
@@ -153,8 +159,8 @@ public:
     explicit TRecord(TFieldsArray fields);
     TRecord(const TRecord&) = delete;
     TRecord& operator=(const TRecord&) = delete;
-    // A record built by a reader, placed with its values in the arena.
-    static std::unique_ptr<TRecord> Create(const TFieldValuesBuilder& values, TRecordArena& arena);
+    // A record built by a reader, placed with its values in the arenas.
+    static std::unique_ptr<TRecord> Create(const TFieldValuesBuilder& values, TRecordArenas& arenas);
     // Records made with new come from the system allocator; delete gives the memory back to
     // the arena or the system, whichever it came from.
     static void* operator new(size_t size);
@@ -171,23 +177,16 @@ public:
     static std::unique_ptr<TRecord> CreateFromText(const QChar*& position, qsizetype& remaining, QChar separator,
                                                    int& valueCount);
     // The record layouts of the binary stream versions 102, 101 and 100, placed in the
-    // arena.
-    static std::unique_ptr<TRecord> CreateFromBinary102(TStream& stream, int columnCount, TRecordArena& arena);
-    static std::unique_ptr<TRecord> CreateFromBinary101(TStream& stream, int columnCount, TRecordArena& arena);
-    static std::unique_ptr<TRecord> CreateFromBinary100(TStream& stream, TRecordArena& arena);
+    // arenas.
+    static std::unique_ptr<TRecord> CreateFromBinary102(TStream& stream, int columnCount, TRecordArenas& arenas);
+    static std::unique_ptr<TRecord> CreateFromBinary101(TStream& stream, int columnCount, TRecordArenas& arenas);
+    static std::unique_ptr<TRecord> CreateFromBinary100(TStream& stream, TRecordArenas& arenas);
 
     quint64 Serial() const { return m_serial; }
 
-    // Starts loading the record into the processor's cache, with the lines after it, where a
-    // record read from a file keeps its values; for loops over many records, whose memory
-    // the order of a list scatters.
-    void Prefetch() const
-    {
-        const auto* bytes = reinterpret_cast<const char*>(this);
-        __builtin_prefetch(bytes);
-        __builtin_prefetch(bytes + 64);
-        __builtin_prefetch(bytes + 128);
-    }
+    // Starts loading the record into the processor's cache, for loops over many records,
+    // whose memory the order of a list scatters; its values need a Prefetch of their own.
+    void Prefetch() const { __builtin_prefetch(this); }
 
     // The value of a real column (empty beyond the stored values), or the result of a
     // virtual column's formula for this record, computed on every call.

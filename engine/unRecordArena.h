@@ -9,8 +9,7 @@
 // Asking the system allocator for two small pieces per record costs more than the reading
 // itself on a large table, and the pages it hands out one by one are each faulted in on
 // first touch. An arena instead cuts its pieces front to back from slabs of one huge page
-// (AllocateLarge), so that a record and its values usually share a cache line and a million
-// records touch a few dozen slabs.
+// (AllocateLarge): a million records touch a few dozen slabs, in the order of the file.
 //
 // A piece is given back with Release, from any owner, in any order, after the arena itself
 // is gone: every slab counts the pieces in use, and returns to the system when the arena has
@@ -44,4 +43,13 @@ private:
     char* m_next = nullptr;
     char* m_end = nullptr;
     qint64 m_pieces = 0; // handed out from m_slab
+};
+
+// Where a reader places its records and their values. They are kept in separate arenas as
+// they live differently: a record stays until it is deleted, while every change of a value
+// gives a record a new block of values; a slab of values goes once all its records were
+// changed, a slab that also held the records never would.
+struct TRecordArenas {
+    TRecordArena Records;
+    TRecordArena Values;
 };

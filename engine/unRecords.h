@@ -52,12 +52,15 @@ public:
     TRecord* operator[](int index) const { return Items(index); }
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
-    // Starts loading the record some steps after index into the processor's cache: a loop
-    // over a long list calls it at every step, as a sorted list's records lie far apart.
+    // Starts loading the records some steps after index into the processor's cache, and the
+    // values of records nearer, once their record is there: a loop over a long list calls it
+    // at every step, as a sorted list's records lie far apart.
     void PrefetchAhead(int index) const
     {
-        constexpr int kDistance = 8;
-        if (index + kDistance < Count()) Items(index + kDistance)->Prefetch();
+        constexpr int kRecordDistance = 16;
+        constexpr int kValuesDistance = 8;
+        if (index + kRecordDistance < Count()) Items(index + kRecordDistance)->Prefetch();
+        if (index + kValuesDistance < Count()) Items(index + kValuesDistance)->Values().Prefetch();
     }
 
     int UpdateCount() const { return m_updateCount; }

@@ -71,29 +71,37 @@ TEST(RecordArenaTest, PiecesReleasedInAnyOrderFreeEverySlab)
     EXPECT_EQ(TRecordArena::SlabsInUse(), before);
 }
 
-TEST(RecordArenaTest, RecordsInTheArenaOwnTheirValuesLikeAnyOther)
+TEST(RecordArenaTest, RecordsInTheArenasOwnTheirValuesLikeAnyOther)
 {
     const qint64 before = TRecordArena::SlabsInUse();
     TColumns columns;
     TColumn* first = columns.AddNew(false);
     TFieldValues copy;
+    std::unique_ptr<TRecord> record;
+    std::unique_ptr<TRecord> other;
     {
-        TRecordArena arena;
-        std::unique_ptr<TRecord> record = TRecord::Create(Builder({"a", "caf\u00E9"}), arena);
-        std::unique_ptr<TRecord> other = TRecord::Create(Builder({"b", QString::fromUtf16(u"\u263A")}), arena);
+        TRecordArenas arenas;
+        record = TRecord::Create(Builder({"a", "caf\u00E9"}), arenas);
+        other = TRecord::Create(Builder({"b", QString::fromUtf16(u"\u263A")}), arenas);
         std::unique_ptr<TRecord> plain = std::make_unique<TRecord>(2);
+        EXPECT_EQ(TRecordArena::SlabsInUse(), before + 2);
         EXPECT_EQ(record->Values().ToStringList(), QStringList({"a", "caf\u00E9"}));
         EXPECT_TRUE(other->Values().IsWide());
         EXPECT_LT(record->Serial(), other->Serial());
         EXPECT_LT(other->Serial(), plain->Serial());
-        // A copy belongs to the system allocator and outlives the arena's slab.
+        // A copy belongs to the system allocator and outlives the arenas' slabs.
         copy = record->Values();
-        // New values take the place of the arena's piece, which is given back.
-        record->SetField(*first, u"changed");
-        other->SetValues(TFieldValues(QStringList({"c"})));
-        EXPECT_EQ(record->Values().ToStringList(), QStringList({"changed", "caf\u00E9"}));
-        EXPECT_EQ(other->Values().ToStringList(), QStringList({"c"}));
     }
+    // New values take the place of the arena's pieces, which are given back: once every
+    // record has new values, their slab goes, and the records' slab stays with the records.
+    record->SetField(*first, u"changed");
+    EXPECT_EQ(TRecordArena::SlabsInUse(), before + 2);
+    other->SetValues(TFieldValues(QStringList({"c"})));
+    EXPECT_EQ(TRecordArena::SlabsInUse(), before + 1);
+    EXPECT_EQ(record->Values().ToStringList(), QStringList({"changed", "caf\u00E9"}));
+    EXPECT_EQ(other->Values().ToStringList(), QStringList({"c"}));
+    record.reset();
+    other.reset();
     EXPECT_EQ(TRecordArena::SlabsInUse(), before);
     EXPECT_EQ(copy.ToStringList(), QStringList({"a", "caf\u00E9"}));
 }
