@@ -279,6 +279,9 @@ void CheckDataFileValues(const TRecords& records)
     for (int r = 0; r < records.Count(); ++r) {
         records.PrefetchAhead(r);
         const TFieldValues& values = records[r]->Values();
+        // One look at most records: a short loop body lets the processor fetch the records
+        // of a sorted list, which lie far apart, many at a time.
+        if (values.TotalLength() <= kMaxValueLength) continue;
         for (int i = 0; i < values.Count(); ++i) {
             if (values.Length(i) <= kMaxValueLength) continue;
             throw EStreamError(QStringLiteral("Record %1 cannot be saved: its value in column \"%2\" has %3 characters, "

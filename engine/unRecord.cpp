@@ -227,6 +227,11 @@ qsizetype TFieldValues::Length(int index) const
     return m_block->End(index) - m_block->Start(index);
 }
 
+qsizetype TFieldValues::TotalLength() const
+{
+    return m_block ? m_block->TotalLength() : 0;
+}
+
 QStringView TFieldValues::Utf16(int index, std::vector<char16_t>& buffer) const
 {
     if (index < 0 || index >= Count()) return QStringView();

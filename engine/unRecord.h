@@ -42,6 +42,8 @@ public:
     // Value i without a copy (Latin-1 or UTF-16), valid until this array changes or goes.
     QAnyStringView View(int index) const;
     qsizetype Length(int index) const;
+    // The characters of all values together, which no single value exceeds.
+    qsizetype TotalLength() const;
     // Value i in UTF-16 whatever the storage: a view into the block when it is UTF-16,
     // else a view into buffer, which receives the widened characters.
     QStringView Utf16(int index, std::vector<char16_t>& buffer) const;

@@ -240,6 +240,13 @@ TEST_F(DataFileTest, ValueTooLongForTheReaderStopsTheSaveBeforeAnyByte)
         EXPECT_TRUE(e.Message().contains(QStringLiteral("\"Notes\""))) << e.what();
     }
     EXPECT_EQ(stream.GetSize(), 0);
+
+    // Values that are long only together are saved.
+    m_records.FreeRecords();
+    const QString half(kMaxValueLength / 2 + 1, u'y');
+    AddRecord({half, half + half.first(kMaxValueLength - half.size())});
+    m_records.SaveToStream(stream, QChar(), false);
+    EXPECT_GT(stream.GetSize(), kMaxValueLength);
 }
 
 TEST_F(DataFileTest, WriteDataFileTouchesNothingWhenAValueIsTooLong)
