@@ -234,6 +234,18 @@ private:
     quint64 m_inArena : 1 = 0;
 };
 
+// For loops over many records that lie far apart in memory, as those of a sorted list do: at
+// each step, starts loading the record some steps on, and the values of a nearer one, whose
+// record has arrived by then. recordAt(i) gives the record of step i, count the steps.
+template <typename RecordAt>
+void PrefetchRecordsAhead(size_t index, size_t count, RecordAt recordAt)
+{
+    constexpr size_t kRecordsAhead = 16;
+    constexpr size_t kValuesAhead = 8;
+    if (index + kRecordsAhead < count) recordAt(index + kRecordsAhead)->Prefetch();
+    if (index + kValuesAhead < count) recordAt(index + kValuesAhead)->Values().Prefetch();
+}
+
 // The order of two records for sorting: the primary column, then the secondary columns, then
 // every other column in list order, each by CompareValues with the column's case rule; two
 // different records never compare equal (the later-made record is the greater).

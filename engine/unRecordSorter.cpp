@@ -251,14 +251,10 @@ void TRecordSorter::Build(size_t first, size_t last)
     for (size_t k = first; k < last; ++k) m_keys[k].Built = true;
 }
 
-// Records lie all over the heap: a loop over them asks for each record, and then for its
-// values, some steps before it reaches them.
+// The entries' records lie far apart once a list has been sorted.
 void TRecordSorter::Prefetch(size_t index) const
 {
-    constexpr size_t kRecordDistance = 16;
-    constexpr size_t kValuesDistance = 8;
-    if (index + kRecordDistance < m_entries.size()) m_entries[index + kRecordDistance].Record->Prefetch();
-    if (index + kValuesDistance < m_entries.size()) m_entries[index + kValuesDistance].Record->Values().Prefetch();
+    PrefetchRecordsAhead(index, m_entries.size(), [this](size_t i) { return m_entries[i].Record; });
 }
 
 QStringView TRecordSorter::Text(const TKey& key, const TEntry& entry, std::vector<char16_t>& buffer) const

@@ -52,15 +52,10 @@ public:
     TRecord* operator[](int index) const { return Items(index); }
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
-    // Starts loading the records some steps after index into the processor's cache, and the
-    // values of records nearer, once their record is there: a loop over a long list calls it
-    // at every step, as a sorted list's records lie far apart.
+    // PrefetchRecordsAhead over this list: a loop over a long list calls it at every step.
     void PrefetchAhead(int index) const
     {
-        constexpr int kRecordDistance = 16;
-        constexpr int kValuesDistance = 8;
-        if (index + kRecordDistance < Count()) Items(index + kRecordDistance)->Prefetch();
-        if (index + kValuesDistance < Count()) Items(index + kValuesDistance)->Values().Prefetch();
+        PrefetchRecordsAhead(size_t(index), m_items.size(), [this](size_t i) { return m_items[i]; });
     }
 
     int UpdateCount() const { return m_updateCount; }

@@ -26,14 +26,14 @@ size_t Rounded(size_t size)
 
 #ifdef QUILLERY_LARGE_FROM_MALLOC
 
-void* MapAligned(size_t size)
+void* ObtainAligned(size_t size)
 {
     void* memory = std::aligned_alloc(kHugePageSize, size);
     if (!memory) throw std::bad_alloc();
     return memory;
 }
 
-void Unmap(void* memory, size_t)
+void GiveBack(void* memory, size_t)
 {
     std::free(memory);
 }
@@ -43,7 +43,7 @@ void Unmap(void* memory, size_t)
 // Straight from the kernel, and back to it when freed: the C library would keep freed blocks
 // this large for later use, and aligned ones fragment its heap, so that a process opening
 // and closing large tables would hold twice their memory.
-void* MapAligned(size_t size)
+void* ObtainAligned(size_t size)
 {
     const size_t reserved = size + kHugePageSize;
     if (reserved < size) throw std::bad_alloc();
@@ -58,7 +58,7 @@ void* MapAligned(size_t size)
     return reinterpret_cast<void*>(aligned);
 }
 
-void Unmap(void* memory, size_t size)
+void GiveBack(void* memory, size_t size)
 {
     munmap(memory, size);
 }
@@ -72,7 +72,7 @@ void* AllocateLarge(size_t size)
     if (size < kHugePageSize) return ::operator new(size == 0 ? 1 : size);
     const size_t rounded = Rounded(size);
     if (rounded < size) throw std::bad_alloc();
-    void* memory = MapAligned(rounded);
+    void* memory = ObtainAligned(rounded);
 #ifdef MADV_HUGEPAGE
     // Advice only: without huge pages the memory works the same, with more page faults.
     madvise(memory, rounded, MADV_HUGEPAGE);
@@ -83,5 +83,5 @@ void* AllocateLarge(size_t size)
 void FreeLarge(void* memory, size_t size) noexcept
 {
     if (size < kHugePageSize) ::operator delete(memory);
-    else Unmap(memory, Rounded(size));
+    else GiveBack(memory, Rounded(size));
 }
