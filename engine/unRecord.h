@@ -51,7 +51,7 @@ public:
     bool IsWide() const;
     // Starts loading the values into the processor's cache, for loops over many records: the
     // counts and the first characters (a prefetch never faults, whatever the address).
-    void Prefetch() const
+    [[gnu::always_inline]] void Prefetch() const
     {
         __builtin_prefetch(m_block);
         __builtin_prefetch(reinterpret_cast<const char*>(m_block) + 64);
@@ -188,7 +188,7 @@ public:
 
     // Starts loading the record into the processor's cache, for loops over many records,
     // whose memory the order of a list scatters; its values need a Prefetch of their own.
-    void Prefetch() const { __builtin_prefetch(this); }
+    [[gnu::always_inline]] void Prefetch() const { __builtin_prefetch(this); }
 
     // The value of a real column (empty beyond the stored values), or the result of a
     // virtual column's formula for this record, computed on every call.
@@ -237,8 +237,11 @@ private:
 // For loops over many records that lie far apart in memory, as those of a sorted list do: at
 // each step, starts loading the record some steps on, and the values of a nearer one, whose
 // record has arrived by then. recordAt(i) gives the record of step i, count the steps.
+//
+// The prefetching routines are always inlined: a function doing nothing but prefetch counts
+// as free of side effects to the compiler, which then drops the calls to it.
 template <typename RecordAt>
-void PrefetchRecordsAhead(size_t index, size_t count, RecordAt recordAt)
+[[gnu::always_inline]] inline void PrefetchRecordsAhead(size_t index, size_t count, RecordAt recordAt)
 {
     constexpr size_t kRecordsAhead = 16;
     constexpr size_t kValuesAhead = 8;

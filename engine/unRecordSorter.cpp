@@ -238,7 +238,8 @@ void TRecordSorter::Build(size_t first, size_t last)
         if (k >= kInlineKeys) m_keys[k].Classes.resize(m_entries.size());
     }
     for (size_t i = 0; i < m_entries.size(); ++i) {
-        Prefetch(i);
+        // The records lie far apart once a list has been sorted.
+        PrefetchRecordsAhead(i, m_entries.size(), [this](size_t k) { return m_entries[k].Record; });
         TEntry& entry = m_entries[i];
         for (size_t k = first; k < last; ++k) {
             TKey& key = m_keys[k];
@@ -249,12 +250,6 @@ void TRecordSorter::Build(size_t first, size_t last)
         }
     }
     for (size_t k = first; k < last; ++k) m_keys[k].Built = true;
-}
-
-// The entries' records lie far apart once a list has been sorted.
-void TRecordSorter::Prefetch(size_t index) const
-{
-    PrefetchRecordsAhead(index, m_entries.size(), [this](size_t i) { return m_entries[i].Record; });
 }
 
 QStringView TRecordSorter::Text(const TKey& key, const TEntry& entry, std::vector<char16_t>& buffer) const

@@ -35,7 +35,6 @@ private:
     int Compare(const TEntry& a, const TEntry& b);
     int CompareKey(size_t index, const TEntry& a, const TEntry& b);
     void Build(size_t first, size_t last);
-    void Prefetch(size_t index) const;
     QStringView Text(const TKey& key, const TEntry& entry, std::vector<char16_t>& buffer) const;
     void QuickSort(qsizetype left, qsizetype right, bool ascending);
 

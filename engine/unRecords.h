@@ -53,7 +53,7 @@ public:
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
     // PrefetchRecordsAhead over this list: a loop over a long list calls it at every step.
-    void PrefetchAhead(int index) const
+    [[gnu::always_inline]] void PrefetchAhead(int index) const
     {
         PrefetchRecordsAhead(size_t(index), m_items.size(), [this](size_t i) { return m_items[i]; });
     }
