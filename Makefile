@@ -1,10 +1,11 @@
 # make run  - installs what is missing, builds, starts the program (installed edition)
 # make test - installs what is missing, builds, runs every test
+# make screenshots - renders every registered window offscreen to build/screenshots/*.png
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run run-portable test build deps
+.PHONY: run run-portable test build deps screenshots
 
 deps:
 	@scripts/deps.sh
@@ -21,3 +22,6 @@ run-portable: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen QT_ENABLE_HIGHDPI_SCALING=0 ctest --output-on-failure -j $(JOBS)
+
+screenshots: build
+	QT_QPA_PLATFORM=offscreen QT_ENABLE_HIGHDPI_SCALING=0 $(BUILD)/tests/quillery-screenshots $(BUILD)/screenshots
