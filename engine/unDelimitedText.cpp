@@ -678,10 +678,17 @@ qsizetype CompleteUtf8Prefix(const uchar* data, qsizetype size)
     return size;
 }
 
+// What a look at bytes for UTF-8 found.
+struct TUtf8Check {
+    bool Valid = true;      // every byte is part of a valid sequence
+    bool Multibyte = false; // a byte from 0x80 on was seen
+};
+
 // IsValidUtf8, skipping ASCII eight bytes at a time: no sequence holds an ASCII byte, so
 // each run of other bytes can be judged by itself.
-bool IsValidUtf8Runs(const uchar* bytes, qsizetype count)
+TUtf8Check CheckUtf8Runs(const uchar* bytes, qsizetype count)
 {
+    TUtf8Check check;
     qsizetype i = 0;
     while (i < count) {
         quint64 word;
@@ -689,27 +696,56 @@ bool IsValidUtf8Runs(const uchar* bytes, qsizetype count)
         while (i < count && bytes[i] < 0x80) ++i;
         const qsizetype run = i;
         while (i < count && bytes[i] >= 0x80) ++i;
-        if (i > run && !IsValidUtf8(reinterpret_cast<const char*>(bytes + run), i - run)) return false;
+        if (i == run) continue;
+        check.Multibyte = true;
+        if (!IsValidUtf8(reinterpret_cast<const char*>(bytes + run), i - run)) {
+            check.Valid = false;
+            return check;
+        }
     }
-    return true;
+    return check;
+}
+
+// How ForEachBlock hands the bytes on.
+enum class TBlockBytes {
+    Raw,   // as they are
+    Utf8,  // as they are, a block never ending inside a UTF-8 sequence
+    Mixed, // as UTF-8, cut as with Utf8; the bytes outside valid sequences rewritten as UTF-8
+           // of their Windows-1252 characters (AppendMixedAsUtf8), only where such a byte is
+};
+
+// What ForEachBlock met with TBlockBytes::Mixed.
+struct TBlockReport {
+    bool Rewritten = false; // some bytes were not valid UTF-8
+    bool Multibyte = false; // a valid sequence of more than one byte was kept
+};
+
+// Rewrites the bytes [from, to) of the block by AppendMixedAsUtf8, moving what follows;
+// returns how much longer they became.
+qsizetype RewriteMixed(QByteArray& block, qsizetype from, qsizetype to, TBlockReport& report)
+{
+    QByteArray rewritten;
+    report.Multibyte = AppendMixedAsUtf8(block.constData() + from, to - from, rewritten) || report.Multibyte;
+    report.Rewritten = true;
+    block.replace(from, to - from, rewritten);
+    return rewritten.size() - (to - from);
 }
 
 // Hands consume the bytes from the stream's position to its end, block after block in one
 // buffer: consume(begin, end, atEnd) returns how many bytes it took, and the rest is handed
 // again with the next block (the buffer grows when nothing was taken from a full one); with
-// atEnd it must take all. With utf8 a block never ends inside a sequence; with validate
-// every byte is first checked to be valid UTF-8, and the reading stops with false at the
-// first that is not.
+// atEnd it must take all. The bytes are handed as mode says.
 template <typename Consume>
-bool ForEachBlock(TStream& stream, bool utf8, bool validate, Consume consume)
+TBlockReport ForEachBlock(TStream& stream, TBlockBytes mode, Consume consume)
 {
     // Room for what is left and one byte more, so that a small stream is read in one go.
     const qint64 left = stream.GetSize() - stream.GetPosition();
     QByteArray block(qsizetype(std::clamp<qint64>(left + 1, 16, kReadBlock)), Qt::Uninitialized);
     auto* buffer = reinterpret_cast<uchar*>(block.data());
     qsizetype filled = 0;
-    qsizetype checked = 0;
+    qsizetype checked = 0; // bytes already handed as mode says
     bool atEnd = false;
+    TBlockReport report;
     for (;;) {
         if (filled == block.size()) {
             block.resize(block.size() * 2);
@@ -720,10 +756,20 @@ bool ForEachBlock(TStream& stream, bool utf8, bool validate, Consume consume)
             if (got <= 0) atEnd = true;
             else filled += qsizetype(got);
         }
-        const qsizetype usable = atEnd || !utf8 ? filled : std::max(checked, CompleteUtf8Prefix(buffer, filled));
-        if (validate && !IsValidUtf8Runs(buffer + checked, usable - checked)) return false;
+        qsizetype usable =
+            atEnd || mode == TBlockBytes::Raw ? filled : std::max(checked, CompleteUtf8Prefix(buffer, filled));
+        if (mode == TBlockBytes::Mixed) {
+            const TUtf8Check check = CheckUtf8Runs(buffer + checked, usable - checked);
+            report.Multibyte = report.Multibyte || (check.Valid && check.Multibyte);
+            if (!check.Valid) {
+                const qsizetype growth = RewriteMixed(block, checked, usable, report);
+                buffer = reinterpret_cast<uchar*>(block.data());
+                usable += growth;
+                filled += growth;
+            }
+        }
         const qsizetype taken = consume(buffer, buffer + usable, atEnd);
-        if (atEnd) return true;
+        if (atEnd) return report;
         std::memmove(buffer, buffer + taken, size_t(filled - taken));
         filled -= taken;
         checked = usable - taken;
@@ -742,32 +788,21 @@ bool HasUtf8Mark(const uchar* head, qint64 count)
     return count >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
 }
 
-// The UTF-8 text from the stream's position; with checkValid, valid becomes false (and the
-// text empty) at the first byte that is not valid UTF-8. expected sizes the text at first.
-QString ReadUtf8(TStream& stream, qint64 expected, bool checkValid, bool& valid)
+// The text from the stream's position, UTF-8 where the bytes form it and Windows-1252 where
+// they do not. expected sizes the text at first.
+QString ReadMixedUtf8(TStream& stream, qint64 expected)
 {
     QString text(static_cast<qsizetype>(std::max<qint64>(expected, 0)), Qt::Uninitialized);
     qsizetype used = 0;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    valid = ForEachBlock(stream, true, checkValid, [&](const uchar* begin, const uchar* end, bool) {
+    ForEachBlock(stream, TBlockBytes::Mixed, [&](const uchar* begin, const uchar* end, bool) {
         const qsizetype count = end - begin;
-        // A stream that grew since its size was taken still fits.
+        // A stream that grew since its size was taken still fits; every byte makes at most one unit.
         if (used + count > text.size()) text.resize(std::max(used + count, 2 * text.size()));
         used = decoder.appendToBuffer(text.data() + used, QByteArrayView(begin, count)) - text.constData();
         return count;
     });
-    if (!valid) return QString();
     text.truncate(used);
-    return text;
-}
-
-QString ReadWindows1252(TStream& stream)
-{
-    QString text;
-    ForEachBlock(stream, false, false, [&](const uchar* begin, const uchar* end, bool) {
-        text += DecodeWindows1252(reinterpret_cast<const char*>(begin), end - begin);
-        return end - begin;
-    });
     return text;
 }
 
@@ -775,7 +810,7 @@ QString ReadWindows1252(TStream& stream)
 QString ReadUtf16(TStream& stream, bool bigEndian)
 {
     QString text;
-    ForEachBlock(stream, false, false, [&](const uchar* begin, const uchar* end, bool atEnd) {
+    ForEachBlock(stream, TBlockBytes::Raw, [&](const uchar* begin, const uchar* end, bool atEnd) {
         const qsizetype pairs = (end - begin) / 2;
         const qsizetype used = text.size();
         text.resize(used + pairs);
@@ -938,26 +973,15 @@ TDataText::TDataText(TStream& stream) : m_stream(stream), m_start(stream.GetPosi
         Decode();
         return;
     }
-    const bool utf8Mark = HasUtf8Mark(head, got);
-    if (utf8Mark) m_bytesStart += 3;
+    if (HasUtf8Mark(head, got)) m_bytesStart += 3;
     TScanTotals totals;
     stream.SetPosition(m_bytesStart);
-    const bool valid = ForEachBlock(stream, true, true, [&](const uchar* begin, const uchar* end, bool atEnd) {
+    const TBlockReport report = ForEachBlock(stream, TBlockBytes::Mixed, [&](const uchar* begin, const uchar* end, bool atEnd) {
         return ScanBlockLines<TUtf8Units>(begin, end, atEnd, totals);
     });
-    if (valid) {
-        m_scan = totals.Result();
-    } else if (utf8Mark) {
-        Decode();
-    } else {
-        m_encoding = TEncoding::Windows1252;
-        totals = TScanTotals();
-        stream.SetPosition(m_bytesStart);
-        ForEachBlock(stream, false, false, [&](const uchar* begin, const uchar* end, bool atEnd) {
-            return ScanBlockLines<TWindows1252Units>(begin, end, atEnd, totals);
-        });
-        m_scan = totals.Result();
-    }
+    m_scan = totals.Result();
+    // Bytes of which none forms a UTF-8 sequence are plain Windows-1252, read as they are.
+    if (report.Rewritten) m_encoding = report.Multibyte ? TEncoding::Mixed : TEncoding::Windows1252;
 }
 
 void TDataText::Decode()
@@ -973,23 +997,21 @@ void TDataText::ReadLines(QChar separator, const TLineHandler& take)
     // Bytes are only split by ASCII separators.
     if (m_encoding != TEncoding::Decoded && separator.unicode() >= 0x80) Decode();
     const char16_t unit = separator.unicode();
-    switch (m_encoding) {
-    case TEncoding::Decoded:
+    if (m_encoding == TEncoding::Decoded) {
         ReadDelimitedLines(m_text.constData(), m_text.size(), separator, take);
-        break;
-    case TEncoding::Utf8:
-        m_stream.SetPosition(m_bytesStart);
-        ForEachBlock(m_stream, true, false, [&](const uchar* begin, const uchar* end, bool atEnd) {
-            return ReadBlockLines<TUtf8Units>(begin, end, atEnd, unit, take);
-        });
-        break;
-    case TEncoding::Windows1252:
-        m_stream.SetPosition(m_bytesStart);
-        ForEachBlock(m_stream, false, false, [&](const uchar* begin, const uchar* end, bool atEnd) {
+        return;
+    }
+    m_stream.SetPosition(m_bytesStart);
+    if (m_encoding == TEncoding::Windows1252) {
+        ForEachBlock(m_stream, TBlockBytes::Raw, [&](const uchar* begin, const uchar* end, bool atEnd) {
             return ReadBlockLines<TWindows1252Units>(begin, end, atEnd, unit, take);
         });
-        break;
+        return;
     }
+    const TBlockBytes bytes = m_encoding == TEncoding::Mixed ? TBlockBytes::Mixed : TBlockBytes::Utf8;
+    ForEachBlock(m_stream, bytes, [&](const uchar* begin, const uchar* end, bool atEnd) {
+        return ReadBlockLines<TUtf8Units>(begin, end, atEnd, unit, take);
+    });
 }
 
 // ---- Writing ----
@@ -1011,17 +1033,13 @@ QString ReadDataText(TStream& stream)
     const qint64 count = stream.GetSize() - start;
     uchar head[3] = {};
     const qint64 got = stream.Read(head, 3);
-    bool valid = true;
-    if (HasUtf8Mark(head, got)) return ReadUtf8(stream, count - 3, false, valid);
     if (HasUtf16Mark(head, got)) {
         stream.SetPosition(start + 2);
         return ReadUtf16(stream, head[0] == 0xFE);
     }
-    stream.SetPosition(start);
-    QString text = ReadUtf8(stream, count, true, valid);
-    if (valid) return text;
-    stream.SetPosition(start);
-    return ReadWindows1252(stream);
+    const bool utf8Mark = HasUtf8Mark(head, got);
+    stream.SetPosition(utf8Mark ? start + 3 : start);
+    return ReadMixedUtf8(stream, utf8Mark ? count - 3 : count);
 }
 
 // ---- TDataTextWriter ----

@@ -75,11 +75,13 @@ TTextScan ScanDelimitedText(const QChar* text, qsizetype length);
 int ChooseDataSeparator(const std::array<TParseOutcome, 4>& outcomes, int optionIndex);
 
 // The text of a data file in a stream, from the stream's position to its end, read twice:
-// once to count (on construction), once to read the lines. A byte-order mark of UTF-8,
-// UTF-16LE or UTF-16BE selects that encoding and is skipped; without one the bytes are UTF-8
-// when they all form valid UTF-8, else Windows-1252 (the system's ANSI rule). UTF-8 and
-// Windows-1252 are read straight from the bytes, block after block, so that a large file is
-// never held whole; only UTF-16 and UTF-8 with bad bytes are decoded whole first.
+// once to count (on construction), once to read the lines. A byte-order mark of UTF-16LE or
+// UTF-16BE selects that encoding; otherwise, with a UTF-8 mark (skipped) or without one, the
+// bytes are decoded sequence by sequence: every valid UTF-8 sequence as UTF-8, every other
+// byte as Windows-1252 (DecodeAnsi), so that one stray byte changes nothing around it. The
+// bytes are read straight, block after block, so that a large file is never held whole; only
+// the blocks that hold a stray byte are rewritten first, and a file without any UTF-8
+// sequence is read as Windows-1252 directly. Only UTF-16 is decoded whole.
 class TDataText {
 public:
     explicit TDataText(TStream& stream);
@@ -89,7 +91,12 @@ public:
     void ReadLines(QChar separator, const TLineHandler& take);
 
 private:
-    enum class TEncoding { Utf8, Windows1252, Decoded };
+    enum class TEncoding {
+        Utf8,        // valid UTF-8 throughout
+        Mixed,       // UTF-8 with stray Windows-1252 bytes
+        Windows1252, // no UTF-8 sequence at all
+        Decoded,     // held in m_text
+    };
 
     // Decodes the whole text into m_text, for the reads that need characters.
     void Decode();

@@ -20,6 +20,45 @@ int Utf8SequenceLength(unsigned char lead)
     return 0;
 }
 
+// The length of the valid UTF-8 sequence at p (size bytes left), 0 when none starts there.
+// The second byte's range excludes overlong forms, surrogates and values past U+10FFFF.
+int Utf8SequenceAt(const unsigned char* p, qsizetype size)
+{
+    const unsigned char lead = p[0];
+    if (lead < 0x80) return 1;
+    const int length = Utf8SequenceLength(lead);
+    if (length == 0 || size < length) return 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead == 0xE0) low = 0xA0;
+    else if (lead == 0xED) high = 0x9F;
+    else if (lead == 0xF0) low = 0x90;
+    else if (lead == 0xF4) high = 0x8F;
+    if (p[1] < low || p[1] > high) return 0;
+    for (int k = 2; k < length; ++k)
+        if ((p[k] & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+char16_t Windows1252Char(unsigned char byte)
+{
+    return (byte >= 0x80 && byte < 0xA0) ? kCp1252High[byte - 0x80] : char16_t(byte);
+}
+
+// Every Windows-1252 character lies in the 16-bit range: two or three bytes from 0x80 on.
+void AppendUtf8(QByteArray& out, char16_t c)
+{
+    if (c < 0x80) {
+        out.append(char(c));
+    } else if (c < 0x800) {
+        out.append(char(0xC0 | (c >> 6)));
+        out.append(char(0x80 | (c & 0x3F)));
+    } else {
+        out.append(char(0xE0 | (c >> 12)));
+        out.append(char(0x80 | ((c >> 6) & 0x3F)));
+        out.append(char(0x80 | (c & 0x3F)));
+    }
+}
+
 char Windows1252Byte(char16_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
@@ -33,27 +72,33 @@ char Windows1252Byte(char16_t c)
 bool IsValidUtf8(const char* data, qsizetype size)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
-    qsizetype i = 0;
-    while (i < size) {
-        const unsigned char lead = p[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        const int length = Utf8SequenceLength(lead);
-        if (length == 0 || i + length > size) return false;
-        // The second byte's range excludes overlong forms, surrogates and values past U+10FFFF.
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead == 0xE0) low = 0xA0;
-        else if (lead == 0xED) high = 0x9F;
-        else if (lead == 0xF0) low = 0x90;
-        else if (lead == 0xF4) high = 0x8F;
-        if (p[i + 1] < low || p[i + 1] > high) return false;
-        for (int k = 2; k < length; ++k)
-            if ((p[i + k] & 0xC0) != 0x80) return false;
+    for (qsizetype i = 0; i < size;) {
+        const int length = Utf8SequenceAt(p + i, size - i);
+        if (length == 0) return false;
         i += length;
     }
     return true;
+}
+
+bool AppendMixedAsUtf8(const char* data, qsizetype size, QByteArray& out)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    bool multibyte = false;
+    out.reserve(out.size() + size + size / 2);
+    qsizetype kept = 0; // the start of the valid bytes not yet copied
+    for (qsizetype i = 0; i < size;) {
+        const int length = Utf8SequenceAt(p + i, size - i);
+        if (length > 0) {
+            multibyte = multibyte || length > 1;
+            i += length;
+            continue;
+        }
+        out.append(data + kept, i - kept);
+        AppendUtf8(out, Windows1252Char(p[i]));
+        kept = ++i;
+    }
+    out.append(data + kept, size - kept);
+    return multibyte;
 }
 
 QString DecodeWindows1252(const char* data, qsizetype size)
@@ -61,8 +106,7 @@ QString DecodeWindows1252(const char* data, qsizetype size)
     QString result(size, Qt::Uninitialized);
     QChar* out = result.data();
     for (qsizetype i = 0; i < size; ++i) {
-        const auto byte = static_cast<unsigned char>(data[i]);
-        out[i] = (byte >= 0x80 && byte < 0xA0) ? QChar(kCp1252High[byte - 0x80]) : QChar(byte);
+        out[i] = QChar(Windows1252Char(static_cast<unsigned char>(data[i])));
     }
     return result;
 }
@@ -82,7 +126,9 @@ QByteArray EncodeWindows1252(const QString& text)
 QString DecodeAnsi(const char* data, qsizetype size)
 {
     if (IsValidUtf8(data, size)) return QString::fromUtf8(data, size);
-    return DecodeWindows1252(data, size);
+    QByteArray utf8;
+    AppendMixedAsUtf8(data, size, utf8);
+    return QString::fromUtf8(utf8);
 }
 
 QString DecodeAnsi(const QByteArray& bytes)

@@ -168,6 +168,16 @@ void ExpectSameScan(const TTextScan& scan, const std::array<TReading, 4>& readin
     }
 }
 
+// UTF-8 with every "é" as its one Windows-1252 byte, as an editor on Windows leaves a UTF-8
+// file; empty when that changes nothing or happens to form another valid sequence.
+QByteArray MixedForm(const QString& text)
+{
+    QByteArray mixed = text.toUtf8();
+    mixed.replace("\xC3\xA9", "\xE9");
+    if (IsValidUtf8(mixed.constData(), mixed.size()) || DecodeAnsi(mixed) != text) return QByteArray();
+    return mixed;
+}
+
 // The encodings a data file may come in, with what marks them.
 QList<std::pair<const char*, QByteArray>> EncodedForms(const QString& text)
 {
@@ -178,6 +188,8 @@ QList<std::pair<const char*, QByteArray>> EncodedForms(const QString& text)
     const QByteArray ansi = EncodeWindows1252(text);
     if (DecodeWindows1252(ansi.constData(), ansi.size()) == text && !IsValidUtf8(ansi.constData(), ansi.size()))
         forms.append({"windows-1252", ansi});
+    const QByteArray mixed = MixedForm(text);
+    if (!mixed.isEmpty()) forms.append({{"utf-8 with stray bytes", mixed}, {"utf-8 mark and stray bytes", "\xEF\xBB\xBF" + mixed}});
     return forms;
 }
 
@@ -313,7 +325,11 @@ TEST(DataFileScan, LinesCutByTheReadBlock)
             // The block ends after the piece's first cut bytes.
             const QString text = filler + QString(block - filler.size() - cut, u'g') + piece + u"z;z"_qs;
             SCOPED_TRACE(cut);
-            ExpectAllReadersAgree(text, {{"utf-8", text.toUtf8()}});
+            QList<std::pair<const char*, QByteArray>> forms = {{"utf-8", text.toUtf8()}};
+            // The stray byte moves the cut by one: both sides of it are met over the cuts.
+            const QByteArray mixed = MixedForm(text);
+            if (!mixed.isEmpty()) forms.append({"utf-8 with stray bytes", mixed});
+            ExpectAllReadersAgree(text, forms);
         }
     }
 }
@@ -436,6 +452,9 @@ TEST(DataFileDecoding, ByteOrderMarksAndTheAnsiRule)
         {"valid utf-8 without mark", QByteArray("a\xC3\xBC\xE2\x82\xAC"), u"aü€"_qs},
         {"invalid utf-8 is windows-1252", QByteArray("a\xFC\x80"), u"aü€"_qs},
         {"incomplete sequence at the end", QByteArray("a\xC3"), u"aÃ"_qs},
+        {"one stray byte in utf-8", QByteArray("caf\xC3\xA9 \xE9"), u"café é"_qs},
+        {"stray byte after a utf-8 mark", QByteArray("\xEF\xBB\xBF" "\xE2\x82\xAC\x80"), u"€€"_qs},
+        {"cut sequence then a valid one", QByteArray("\xE2\x82\xC3\xA9"), u"â‚é"_qs},
     };
     for (const auto& c : cases) EXPECT_EQ(Decoded(c.Bytes), c.Text) << c.Name;
 }
@@ -447,7 +466,7 @@ TEST(DataFileDecoding, ReadsFromTheStreamsPosition)
 }
 
 // Files larger than one read block: a sequence cut by the block boundary stays whole, and a
-// bad byte far behind the start still makes the whole file Windows-1252.
+// stray byte far behind the start changes nothing before it.
 TEST(DataFileDecoding, LargeFilesDecodeAcrossBlocks)
 {
     const qsizetype block = 1 << 20;
@@ -463,8 +482,8 @@ TEST(DataFileDecoding, LargeFilesDecodeAcrossBlocks)
     bad[1] = char(0xBC);
     bad += '\x80';
     const QString text = Decoded(bad);
-    ASSERT_EQ(text.size(), bad.size());
-    EXPECT_EQ(text.left(2), QStringLiteral("Ã¼"));
+    ASSERT_EQ(text.size(), bad.size() - 1);
+    EXPECT_EQ(text.left(2), QStringLiteral("üa"));
     EXPECT_EQ(text.back(), QChar(0x20AC));
 }
 

@@ -42,8 +42,21 @@ INSTANTIATE_TEST_SUITE_P(
         TDecodeCase{"above_unicode", "\xF4\x90\x80\x80", u"\u00F4\u0090\u20AC\u20AC"_qs, false},
         TDecodeCase{"truncated_at_end", "ab\xE2\x82", u"ab\u00E2\u201A"_qs, false},
         TDecodeCase{"lone_continuation", "a\x80z", u"a\u20ACz"_qs, false},
-        TDecodeCase{"bad_continuation", "\xC3(", u"\u00C3("_qs, false}),
+        TDecodeCase{"bad_continuation", "\xC3(", u"\u00C3("_qs, false},
+        // Sequence by sequence: one stray byte leaves the valid sequences around it UTF-8.
+        TDecodeCase{"utf8_with_stray_byte", "caf\xC3\xA9 \xE9t\xE9 \xE2\x82\xAC\x80", u"caf\u00E9 \u00E9t\u00E9 \u20AC\u20AC"_qs, false},
+        TDecodeCase{"cut_sequence_before_valid_one", "\xE2\x82\xC3\xBC", u"\u00E2\u201A\u00FC"_qs, false}),
     [](const testing::TestParamInfo<TDecodeCase>& info) { return std::string(info.param.name); });
+
+TEST(CodePage, MixedBytesBecomeValidUtf8)
+{
+    QByteArray out("x");
+    EXPECT_FALSE(AppendMixedAsUtf8("\xE9t\xE9", 3, out)); // plain Windows-1252
+    EXPECT_EQ(out, QByteArray("x\xC3\xA9t\xC3\xA9"));
+    out.clear();
+    EXPECT_TRUE(AppendMixedAsUtf8("\xE2\x82\xAC\x80", 4, out));
+    EXPECT_EQ(out, QByteArray("\xE2\x82\xAC\xE2\x82\xAC"));
+}
 
 TEST(CodePage, Windows1252IsLatin1AboveA0)
 {
