@@ -24,6 +24,7 @@ public:
     {
         return false;
     }
+    void Beep() override {}
 
 private:
     static TMsgBoxResult CautiousAnswer(TMsgBoxFlags flags)

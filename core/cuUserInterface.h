@@ -83,6 +83,9 @@ public:
     // The folder browser: caption as title, starting at folder (else at root when given);
     // true and the chosen folder (no trailing separator) when the user chose one.
     virtual bool BrowseForFolder(const QString& caption, const QString& root, QString& folder) = 0;
+
+    // The system's default beep: a refused key or a search that found nothing.
+    virtual void Beep() = 0;
 };
 
 // The interface in use: the installed one, else the headless default.

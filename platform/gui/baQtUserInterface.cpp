@@ -36,26 +36,17 @@ QMessageBox::Icon IconOf(TMsgBoxFlags flags)
     }
 }
 
-// A modal window of ours shows the arrow even while the busy cursor covers the program, as
-// the system's own dialogs always did.
-class TArrowWhileModal {
-public:
-    TArrowWhileModal() : m_active(QGuiApplication::overrideCursor() != nullptr)
-    {
-        if (m_active) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-    }
-    ~TArrowWhileModal()
-    {
-        if (m_active) QGuiApplication::restoreOverrideCursor();
-    }
-    TArrowWhileModal(const TArrowWhileModal&) = delete;
-    TArrowWhileModal& operator=(const TArrowWhileModal&) = delete;
-
-private:
-    bool m_active;
-};
-
 } // namespace
+
+TArrowWhileModal::TArrowWhileModal() : m_active(QGuiApplication::overrideCursor() != nullptr)
+{
+    if (m_active) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+
+TArrowWhileModal::~TArrowWhileModal()
+{
+    if (m_active) QGuiApplication::restoreOverrideCursor();
+}
 
 TQtUserInterface::~TQtUserInterface()
 {
@@ -113,6 +104,11 @@ bool TQtUserInterface::BrowseForFolder(const QString& caption, const QString& ro
     if (chosen.isEmpty()) return false;
     folder = chosen;
     return true;
+}
+
+void TQtUserInterface::Beep()
+{
+    QApplication::beep();
 }
 
 std::unique_ptr<QMessageBox> CreateMessageBox(const QString& text, const QString& caption,

@@ -23,9 +23,23 @@ public:
     bool StartProgram(const QString& program, const QStringList& arguments) override;
     QString ChooseProgram(const QString& fileName) override;
     bool BrowseForFolder(const QString& caption, const QString& root, QString& folder) override;
+    void Beep() override;
 
 private:
     TCursor m_cursor = crDefault;
+};
+
+// A modal window of ours shows the arrow even while the busy cursor covers the program, as
+// the system's own dialogs always did: hold one while the window runs.
+class TArrowWhileModal {
+public:
+    TArrowWhileModal();
+    ~TArrowWhileModal();
+    TArrowWhileModal(const TArrowWhileModal&) = delete;
+    TArrowWhileModal& operator=(const TArrowWhileModal&) = delete;
+
+private:
+    bool m_active;
 };
 
 // The box MessageBox shows (not yet shown): plain text, buttons, icon and default button from

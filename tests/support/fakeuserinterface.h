@@ -51,6 +51,7 @@ public:
     std::vector<TProgramCall> startedPrograms;
     QStringList chooseProgramFiles;
     std::vector<TBrowseCall> browseCalls;
+    int beeps = 0;
     TCursor cursor = crDefault;
 
     TMsgBoxResult MessageBox(const QString& text, const QString& caption, TMsgBoxFlags flags,
@@ -90,4 +91,5 @@ public:
         if (folderChosen) folder = chosenFolder;
         return folderChosen;
     }
+    void Beep() override { ++beeps; }
 };
