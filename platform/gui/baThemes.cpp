@@ -91,14 +91,18 @@ void DrawThemedButton(QPainter& painter, const QWidget* widget, TThemedButton pa
 void DrawEdge(QPainter& painter, const QRect& rect, unsigned edge, unsigned flags)
 {
     const bool flat = flags & BF_FLAT;
+    const bool soft = (flags & BF_SOFT) && !flat;
     if (edge & BDR_RAISEDOUTER)
-        DrawRing(painter, rect, 0, flags, flat ? clBtnShadow : cl3DLight, flat ? clBtnShadow : cl3DDkShadow);
+        DrawRing(painter, rect, 0, flags, flat ? clBtnShadow : soft ? clBtnHighlight : cl3DLight,
+                 flat ? clBtnShadow : cl3DDkShadow);
     else if (edge & BDR_SUNKENOUTER)
-        DrawRing(painter, rect, 0, flags, clBtnShadow, flat ? clBtnShadow : clBtnHighlight);
+        DrawRing(painter, rect, 0, flags, soft ? cl3DDkShadow : clBtnShadow, flat ? clBtnShadow : clBtnHighlight);
     if (edge & BDR_RAISEDINNER)
-        DrawRing(painter, rect, 1, flags, flat ? clBtnFace : clBtnHighlight, flat ? clBtnFace : clBtnShadow);
+        DrawRing(painter, rect, 1, flags, flat ? clBtnFace : soft ? cl3DLight : clBtnHighlight,
+                 flat ? clBtnFace : clBtnShadow);
     else if (edge & BDR_SUNKENINNER)
-        DrawRing(painter, rect, 1, flags, flat ? clBtnFace : cl3DDkShadow, flat ? clBtnFace : cl3DLight);
+        DrawRing(painter, rect, 1, flags, flat ? clBtnFace : soft ? clBtnShadow : cl3DDkShadow,
+                 flat ? clBtnFace : cl3DLight);
     if (!(flags & BF_MIDDLE)) return;
     const int inset = (edge & (BDR_RAISEDINNER | BDR_SUNKENINNER)) ? 2 : (edge ? 1 : 0);
     const QRect middle(rect.left() + ((flags & BF_LEFT) ? inset : 0),

@@ -47,6 +47,8 @@ constexpr unsigned BF_RIGHT = 0x4;
 constexpr unsigned BF_BOTTOM = 0x8;
 constexpr unsigned BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
 constexpr unsigned BF_MIDDLE = 0x800; // fill the inside with the button face
+constexpr unsigned BF_SOFT = 0x1000;  // the push-button look: the brighter ring outside
+constexpr unsigned BF_ADJUST = 0x2000; // (canvas only) the rectangle moves inside the rings
 constexpr unsigned BF_FLAT = 0x4000;  // outer ring in the shadow colour, inner ring in the face
 
 // Draws the edge's rings on the chosen sides of rect; the bottom and right sides own the
