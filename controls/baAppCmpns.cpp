@@ -1,5 +1,7 @@
 #include "baAppCmpns.h"
 
+#include "baDialogServices.h"
+#include "baException.h"
 #include "baExceptionGuard.h"
 #include "baTimers.h"
 #include "cuUtils.h"
@@ -200,4 +202,124 @@ void TReopenFilesMenuFiller::ClickTimer(QObject* timer)
     const QString fileName = static_cast<TClickTimer*>(timer)->FileName();
     delete timer;
     if (m_onMenuItemClick) m_onMenuItemClick(this, fileName);
+}
+
+// ---- TFileFilters ----
+
+const QString kAllFilesFilter = QStringLiteral("All Files (*.*)|*.*");
+
+namespace {
+
+// The types of one filter entry: the text they share and their extensions.
+struct TFilterGroup {
+    QString key;
+    QStringList extensions;
+};
+
+TFilterGroup* FindGroup(std::vector<TFilterGroup>& groups, const QString& key)
+{
+    for (TFilterGroup& group : groups)
+        if (group.key.compare(key, Qt::CaseInsensitive) == 0) return &group;
+    return nullptr;
+}
+
+QString FilterEntry(const TFilterGroup& group)
+{
+    QStringList patterns;
+    for (const QString& extension : group.extensions) patterns.append(QStringLiteral("*.") + extension);
+    return QStringLiteral("%1 (%2)|%3").arg(group.key, patterns.join(QStringLiteral(", ")), patterns.join(u';'));
+}
+
+} // namespace
+
+TFileFilters& TFileFilters::operator=(const TFileFilters& other)
+{
+    if (this == &other) return *this;
+    m_items.clear();
+    for (const auto& item : other.m_items) m_items.push_back(std::make_unique<TFileFilter>(*item));
+    return *this;
+}
+
+TFileFilter* TFileFilters::Add()
+{
+    m_items.push_back(std::make_unique<TFileFilter>());
+    return m_items.back().get();
+}
+
+void TFileFilters::BuildFilter(bool forOpen, bool merge, bool allFirst, bool allLast,
+                               QStringList* extensions, QString& filter) const
+{
+    std::vector<TFilterGroup> groups;
+    for (const auto& item : m_items) {
+        if (!(forOpen ? item->UseForOpen() : item->UseForSave())) continue;
+        const QString key = item->Text().isEmpty() ? item->FileExt().toUpper() : item->Text();
+        TFilterGroup* group = merge ? FindGroup(groups, key) : nullptr;
+        if (!group) group = &groups.emplace_back(TFilterGroup{key, {}});
+        group->extensions.append(item->FileExt().toLower());
+    }
+    QStringList entries;
+    QStringList firstExtensions;
+    if (allFirst) {
+        entries.append(kAllFilesFilter);
+        firstExtensions.append(QString());
+    }
+    for (const TFilterGroup& group : groups) {
+        entries.append(FilterEntry(group));
+        firstExtensions.append(group.extensions.first());
+    }
+    if (allLast) {
+        entries.append(kAllFilesFilter);
+        firstExtensions.append(QString());
+    }
+    filter = entries.join(u'|');
+    if (extensions) *extensions = firstExtensions;
+}
+
+// ---- TOpenSaveDialog ----
+
+TOpenSaveDialog::TOpenSaveDialog(QObject* owner) : QObject(owner) {}
+
+TOpenSaveDialog::~TOpenSaveDialog() = default;
+
+QString TOpenSaveDialog::OpenFilter() const
+{
+    const bool allFiles = !(m_options & osoOpenNoAllFiles);
+    const bool allFirst = m_options & osoDefaultFilterAll;
+    QString filter;
+    m_fileFilters.BuildFilter(true, !(m_options & osoNoMergeOpenFilters), allFiles && allFirst,
+                              allFiles && !allFirst, nullptr, filter);
+    return filter;
+}
+
+bool TOpenSaveDialog::ExecuteOpen()
+{
+    const TFileDialogRequest request{fdkOpen, m_title, OpenFilter(), 1, m_fileName};
+    TFileDialogResult result;
+    if (!DialogServices().ExecuteFileDialog(request, result) || result.Files.isEmpty()) return false;
+    m_fileName = result.Files.first();
+    return true;
+}
+
+bool TOpenSaveDialog::ExecuteOpenMulti()
+{
+    const TFileDialogRequest request{fdkOpenMulti, m_title, OpenFilter()};
+    TFileDialogResult result;
+    if (!DialogServices().ExecuteFileDialog(request, result) || result.Files.isEmpty()) return false;
+    m_files = result.Files;
+    return true;
+}
+
+bool TOpenSaveDialog::ExecuteSave()
+{
+    QStringList extensions;
+    TFileDialogRequest request{fdkSave, m_title};
+    m_fileFilters.BuildFilter(false, false, false, !(m_options & osoSaveNoAllFiles), &extensions, request.Filter);
+    // Without an entry the dialog would have no default extension and nothing to offer.
+    if (extensions.isEmpty()) throw Exception(QStringLiteral("The save dialog has no file type to offer."));
+    request.DefaultExt = extensions.first();
+    request.FileName = m_fileName;
+    TFileDialogResult result;
+    if (!DialogServices().ExecuteFileDialog(request, result) || result.Files.isEmpty()) return false;
+    m_fileName = result.Files.first();
+    return true;
 }

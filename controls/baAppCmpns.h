@@ -3,8 +3,13 @@
 #include "baEvents.h"
 #include "cuKnot.h"
 
+#include <QFlags>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -108,3 +113,102 @@ private:
 
 // The caption of a reopen item for a full file name.
 QString ReopenCaption(const QString& fileName, bool showPath, bool showExtension);
+
+// ---- File dialogs with filter lists ----
+
+// One file type the open and save dialogs offer.
+class TFileFilter {
+public:
+    // The extension without dot.
+    const QString& FileExt() const { return m_fileExt; }
+    void SetFileExt(const QString& fileExt) { m_fileExt = fileExt; }
+    // The display text; empty shows the extension in capitals.
+    const QString& Text() const { return m_text; }
+    void SetText(const QString& text) { m_text = text; }
+    bool UseForOpen() const { return m_useForOpen; }
+    void SetUseForOpen(bool use) { m_useForOpen = use; }
+    bool UseForSave() const { return m_useForSave; }
+    void SetUseForSave(bool use) { m_useForSave = use; }
+
+private:
+    QString m_fileExt = QStringLiteral("txt");
+    QString m_text;
+    bool m_useForOpen = true;
+    bool m_useForSave = true;
+};
+
+// The file types of a dialog, in the order they were added. Copying copies the items.
+class TFileFilters {
+public:
+    TFileFilters() = default;
+    TFileFilters(const TFileFilters& other) { *this = other; }
+    TFileFilters& operator=(const TFileFilters& other);
+
+    // Appends a type with the defaults (extension "txt", both uses).
+    TFileFilter* Add();
+    int Count() const { return int(m_items.size()); }
+    TFileFilter* Item(int index) const { return m_items.at(std::size_t(index)).get(); }
+    void Clear() { m_items.clear(); }
+
+    // The dialog's filter entries "Text (*.a, *.b)|*.a;*.b" joined by '|', of the types used
+    // for opening (forOpen) or for saving, each type in its own entry or, with merge, those of
+    // one text (letter case aside) in one entry; the entry of all files first or last when
+    // asked. extensions, when given, receives each entry's first extension (an empty line
+    // for the entry of all files).
+    void BuildFilter(bool forOpen, bool merge, bool allFirst, bool allLast, QStringList* extensions,
+                     QString& filter) const;
+
+private:
+    std::vector<std::unique_ptr<TFileFilter>> m_items;
+};
+
+// The entry of all files in the dialogs' filters.
+extern const QString kAllFilesFilter;
+
+enum TOpenSaveOption : unsigned {
+    osoOpenNoAllFiles = 0x01,     // the open dialogs offer no entry of all files
+    osoSaveNoAllFiles = 0x02,     // the save dialog offers none
+    osoNoMergeOpenFilters = 0x04, // the open dialogs keep types of one text apart
+    osoDefaultFilterAll = 0x08,   // the open dialogs offer all files first (preselected)
+};
+Q_DECLARE_FLAGS(TOpenSaveOptions, TOpenSaveOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TOpenSaveOptions)
+
+// The open and save dialogs over one list of file types. The dialogs run through the dialog
+// services; each Execute answers true when the user confirmed.
+class TOpenSaveDialog : public QObject {
+public:
+    explicit TOpenSaveDialog(QObject* owner = nullptr);
+    ~TOpenSaveDialog() override;
+
+    // Empty: the dialog's own title.
+    const QString& Title() const { return m_title; }
+    void SetTitle(const QString& title) { m_title = title; }
+    TOpenSaveOptions Options() const { return m_options; }
+    void SetOptions(TOpenSaveOptions options) { m_options = options; }
+    TFileFilters& FileFilters() { return m_fileFilters; }
+    const TFileFilters& FileFilters() const { return m_fileFilters; }
+    void SetFileFilters(const TFileFilters& filters) { m_fileFilters = filters; }
+    // The choice of the last single-file dialog, and the proposal of the next one.
+    const QString& FileName() const { return m_fileName; }
+    void SetFileName(const QString& fileName) { m_fileName = fileName; }
+    // The choice of the last dialog for several files.
+    const QStringList& Files() const { return m_files; }
+
+    // One existing file into FileName.
+    bool ExecuteOpen();
+    // One or more existing files into Files.
+    bool ExecuteOpenMulti();
+    // A name to save under into FileName; an existing file is confirmed first. Raises,
+    // showing nothing, when no type is offered for saving and the entry of all files is off.
+    bool ExecuteSave();
+
+private:
+    QString OpenFilter() const;
+
+    QString m_title;
+    TOpenSaveOptions m_options;
+    TFileFilters m_fileFilters;
+    QString m_fileName;
+    QStringList m_files;
+};
