@@ -1,6 +1,5 @@
 #include "baExceptionGuard.h"
 
-#include "baException.h"
 #include "cuUtils.h"
 
 #include <QtGlobal>
@@ -13,7 +12,20 @@ TExceptionHandler& InstalledHandler()
     return handler;
 }
 
+bool IsAbort(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
+
+EAbort::EAbort() : Exception(QStringLiteral("Operation aborted")) {}
 
 QString ExceptionMessage(std::exception_ptr error)
 {
@@ -36,6 +48,7 @@ void ShowException(std::exception_ptr error)
 void HandleException(std::exception_ptr error) noexcept
 {
     try {
+        if (IsAbort(error)) return;
         const TExceptionHandler& handler = InstalledHandler();
         if (handler)
             handler(error);

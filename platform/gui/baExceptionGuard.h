@@ -1,5 +1,7 @@
 #pragma once
 
+#include "baException.h"
+
 #include <QString>
 
 #include <concepts>
@@ -11,6 +13,13 @@
 // of ours runs inside Guard, which hands whatever it raises to the application's exception
 // handler instead. The handler is replaceable, so that tests can record or re-raise.
 
+// A silent abort: an event handler that raises it stops its work without a message, as when
+// a page of a wizard keeps the user on it because nothing was entered yet.
+class EAbort : public Exception {
+public:
+    EAbort();
+};
+
 // What the application does with an exception that reached the top of an event handler.
 using TExceptionHandler = std::function<void(std::exception_ptr error)>;
 
@@ -21,7 +30,7 @@ QString ExceptionMessage(std::exception_ptr error);
 // icon and the default caption.
 void ShowException(std::exception_ptr error);
 
-// Hands the exception to the installed handler. Never raises: a handler that fails itself is
+// Hands the exception to the installed handler; EAbort goes nowhere. Never raises: a handler that fails itself is
 // reported on the log, since nothing else is left to report it.
 void HandleException(std::exception_ptr error) noexcept;
 // Installs a handler (an empty one brings ShowException back); returns the one it replaces.

@@ -80,3 +80,15 @@ TEST(ExceptionGuard, GuardedSlotsTakeTheArgumentsTheyWantAndKeepExceptionsInside
 }
 
 } // namespace
+
+TEST(ExceptionGuard, ASilentAbortReachesNoHandler)
+{
+    TFakeUserInterface ui;
+    QStringList seen;
+    TScopedExceptionHandler handler([&](std::exception_ptr e) { seen << ExceptionMessage(e); });
+    EXPECT_FALSE(Guard([] { throw EAbort(); }));
+    EXPECT_TRUE(seen.isEmpty());
+    SetExceptionHandler({});
+    EXPECT_FALSE(Guard([] { throw EAbort(); }));
+    EXPECT_TRUE(ui.messageBoxes.empty());
+}
