@@ -83,6 +83,9 @@ void FindHyperlinks(QStringView text, bool acceptWeb, bool acceptEmails, THyperl
         links.push_back({1, text.size()});
         return;
     }
+    // E-mail addresses are looked for only when the text's first '@' is not its first
+    // character, so "@note joe@ab.cd" holds no e-mail link.
+    acceptEmails = acceptEmails && text.indexOf(u'@') > 0;
     if (!acceptWeb && !acceptEmails) return;
     const qsizetype size = text.size();
     qsizetype i = 0;

@@ -27,7 +27,8 @@ using THyperlinks = std::vector<THyperlinkData>;
 //     path is taken from the current folder, the open table's), it is one link.
 //   - Otherwise the text is cut into tokens at the separators: the characters U+0000 to U+0021
 //     (control characters, blank and '!'), '(', ')', ',', ';', '<' and '>'. A token is a link
-//     when acceptWeb is set and IsUrl accepts it, or acceptEmails is set and IsEmail does.
+//     when acceptWeb is set and IsUrl accepts it, or acceptEmails is set, the text's first '@'
+//     is not its first character and IsEmail accepts the token.
 void FindHyperlinks(QStringView text, bool acceptWeb, bool acceptEmails, THyperlinks& links,
                     bool isFileColumn);
 

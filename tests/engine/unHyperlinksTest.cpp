@@ -52,6 +52,10 @@ TEST(HyperlinksTest, FindsTheLinksOfATextAsTokens)
         {u"ends in www.", aBoth, {}},
         {u"ends in joe@", aBoth, {}},
         {u"@ab.cd", aBoth, {}},
+        // E-mail addresses count only when the text's first '@' stands after its first character.
+        {u"@ joe@ab.com", aEmails, {}},
+        {u"@ joe@ab.com www.ab.com", aBoth, {{14, 10}}},
+        {u"x @ joe@ab.com", aEmails, {{5, 10}}},
     };
     for (const LinkCase& c : cases) {
         const QString text = QString::fromUtf16(c.text);
