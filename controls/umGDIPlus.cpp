@@ -15,7 +15,7 @@
 
 namespace {
 
-enum class TPictureFormat { Unknown, Png, Gif, Bmp, Jpeg };
+enum class TPictureFormat { Unknown, Png, Gif, Bmp, Jpeg, Tiff };
 
 TPictureFormat SniffFormat(const QByteArray& bytes)
 {
@@ -23,6 +23,9 @@ TPictureFormat SniffFormat(const QByteArray& bytes)
     if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) return TPictureFormat::Gif;
     if (bytes.startsWith("BM")) return TPictureFormat::Bmp;
     if (bytes.startsWith("\xFF\xD8\xFF")) return TPictureFormat::Jpeg;
+    // Both byte orders: "II" with 42 little-endian, "MM" with 42 big-endian.
+    if (bytes.startsWith(QByteArrayView("II*\0", 4)) || bytes.startsWith(QByteArrayView("MM\0*", 4)))
+        return TPictureFormat::Tiff;
     return TPictureFormat::Unknown;
 }
 
@@ -158,6 +161,9 @@ QImage DecodePicture(const QByteArray& bytes)
         return ReadWithQt(bytes, "bmp");
     case TPictureFormat::Jpeg:
         return ReadJpeg(bytes);
+    case TPictureFormat::Tiff:
+        // Qt's image-format plugin; without it installed, TIFF is refused like unknown bytes.
+        return ReadWithQt(bytes, "tiff");
     default:
         throw EGdipException(kGdipInvalidParameter);
     }

@@ -27,8 +27,9 @@ private:
 inline void GdipLoad() {}
 inline void GdipUnload() {}
 
-// Decodes one PNG, GIF (its first frame), BMP or JPEG picture into straight ARGB pixels:
-// the first three through Qt's image readers, JPEG through libjpeg.
+// Decodes one PNG, GIF (its first frame), BMP, TIFF (its first page) or JPEG picture into
+// straight ARGB pixels: JPEG through libjpeg, the others through Qt's image readers (TIFF
+// through Qt's image-format plugins).
 class TGDIPlusImage {
 public:
     // Frees a previous image, then decodes the bytes from the stream's position to its end.

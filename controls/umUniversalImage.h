@@ -10,7 +10,7 @@
 class TStream;
 
 // Turns a picture stream of any supported kind into 32-bit frames: a Targa file gives one
-// frame, an icon or cursor file one per stored image, PNG, GIF, BMP and JPEG one each.
+// frame, an icon or cursor file one per stored image, PNG, GIF, BMP, TIFF and JPEG one each.
 // New frames draw by blending with their alpha (dmBlend).
 class TUniversalImage {
 public:

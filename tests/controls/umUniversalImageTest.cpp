@@ -90,6 +90,8 @@ TEST(UniversalImage, EveryFormatDecodesItsFixture)
         {"blocks.jpg", {{16, 8}}, {{0, {3, 4}, kRed}, {0, {12, 4}, kBlue}}, 8},
         {"grey.jpg", {{8, 8}}, {{0, {4, 4}, qRgb(128, 128, 128)}}, 2},
         {"cmyk.jpg", {{8, 8}}, {{0, {4, 4}, qRgb(255, 0, 255)}}, 2},
+        {"rgb-intel.tif", {{3, 2}}, {{0, {0, 0}, kRed}, {0, {2, 0}, kBlue}, {0, {2, 1}, qRgb(128, 128, 128)}}, 0},
+        {"rgb-motorola.tif", {{3, 2}}, {{0, {1, 0}, kGreen}, {0, {0, 1}, kWhite}, {0, {1, 1}, kBlack}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
