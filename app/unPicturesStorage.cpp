@@ -6,7 +6,18 @@
 #include "cuUtils.h"
 #include "umUniversalImage.h"
 
+#include <QFile>
+#include <QImageReader>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+// Sizes read from headers are forgotten all at once beyond this many names.
+constexpr qsizetype kMaxRememberedSizes = 100000;
 
 QImage FirstImageOf(TStream& stream)
 {
@@ -16,10 +27,37 @@ QImage FirstImageOf(TStream& stream)
     return image.FirstImage()->Image();
 }
 
-QImage LoadPictureFile(const QString& fileName)
+// An open descriptor of a regular file, or EFileError. Opening does not wait for a writer
+// (O_NONBLOCK), and the check is made on what was opened, so nothing can be swapped in
+// between.
+int OpenRegularFile(const QString& fileName)
 {
-    TFileStream stream(fileName, TFileMode::OpenRead);
-    return FirstImageOf(stream);
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) RaiseFileError("Cannot open file", fileName, errno);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        RaiseFileError("Cannot open file", fileName, error);
+    }
+    return fd;
+}
+
+// The size of the file's first picture as its header states it; an invalid size when the
+// header does not tell.
+QSize HeaderSize(const QString& fileName)
+{
+    QFile file;
+    if (!file.open(OpenRegularFile(fileName), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return {};
+    QImageReader reader(&file);
+    return reader.size();
+}
+
+QImage KeptCopy(const QImage& picture)
+{
+    const QSize limit = TPicturesStorage::kMaxKeptSize;
+    if (picture.width() <= limit.width() && picture.height() <= limit.height()) return picture;
+    return picture.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -29,48 +67,100 @@ QImage LoadResourceImage(const QString& resourceName)
     return FirstImageOf(*CreateResourceStream(resourceName));
 }
 
-const QString TPicturesStorage::kNoPictureResource = QStringLiteral(":/images/QuilleryNoPicture.png");
-
-TPicturesStorage::TPicturesStorage(const QList<QImage>& plusMinusIcons) : m_plusMinusIcons(plusMinusIcons) {}
-
-TPicturesStorage::~TPicturesStorage()
+QImage LoadPictureFile(const QString& fileName)
 {
-    Clear();
+    TFileStream stream(OpenRegularFile(fileName), fileName);
+    return FirstImageOf(stream);
 }
 
-const QImage* TPicturesStorage::GetPicture(const QString& fileName)
+const QString TPicturesStorage::kNoPictureResource = QStringLiteral(":/images/QuilleryNoPicture.png");
+
+TPicturesStorage::TPicturesStorage(const QList<QImage>& plusMinusIcons, qint64 byteLimit)
+    : m_plusMinusIcons(plusMinusIcons), m_byteLimit(byteLimit)
 {
-    const auto found = m_pictures.find(fileName);
-    if (found != m_pictures.end()) return found->second.get();
-    if (Count() > kMaxCount) return nullptr;
-    auto picture = std::make_unique<QImage>(MakePicture(fileName));
-    return m_pictures.emplace(fileName, std::move(picture)).first->second.get();
+}
+
+TCellPicture TPicturesStorage::GetPicture(const QString& fileName)
+{
+    if (fileName == QLatin1String("+") || fileName == QLatin1String("-")) {
+        const QImage icon = m_plusMinusIcons.value(fileName == QLatin1String("+") ? 0 : 1);
+        return {icon, icon.size()};
+    }
+    if (std::optional<TCellPicture> cached = Cached(fileName)) return *cached;
+    if (m_failed.contains(fileName)) return NoPicture();
+    std::optional<TCellPicture> loaded = Load(fileName);
+    if (!loaded) {
+        m_failed.insert(fileName);
+        return NoPicture();
+    }
+    Insert(fileName, *loaded);
+    return *loaded;
+}
+
+QSize TPicturesStorage::PictureSize(const QString& fileName)
+{
+    const auto index = m_index.constFind(fileName);
+    if (index != m_index.cend()) return (*index)->Picture.Size;
+    const auto known = m_sizes.constFind(fileName);
+    if (known != m_sizes.cend()) return *known;
+    QSize size;
+    if (!m_failed.contains(fileName) && fileName != QLatin1String("+") && fileName != QLatin1String("-")) {
+        try {
+            size = HeaderSize(fileName);
+        } catch (const std::exception&) {
+            // The load below records the failure.
+        }
+    }
+    if (!size.isValid()) return GetPicture(fileName).Size;
+    if (m_sizes.size() >= kMaxRememberedSizes) m_sizes.clear();
+    m_sizes.insert(fileName, size);
+    return size;
 }
 
 void TPicturesStorage::Clear()
 {
-    FreeStringsObjects(m_pictures);
+    m_index.clear();
+    m_lru.clear();
+    m_bytes = 0;
+    m_failed.clear();
+    m_sizes.clear();
 }
 
-QImage TPicturesStorage::MakePicture(const QString& fileName)
+std::optional<TCellPicture> TPicturesStorage::Cached(const QString& fileName)
 {
-    QImage picture;
-    if (fileName == QLatin1String("+"))
-        picture = m_plusMinusIcons.value(0);
-    else if (fileName == QLatin1String("-"))
-        picture = m_plusMinusIcons.value(1);
-    else {
-        try {
-            picture = LoadPictureFile(fileName);
-        } catch (const std::exception&) {
-            // An unreadable picture shows as "no picture", without a message.
-        }
+    const auto index = m_index.constFind(fileName);
+    if (index == m_index.cend()) return std::nullopt;
+    m_lru.splice(m_lru.begin(), m_lru, *index);
+    return m_lru.front().Picture;
+}
+
+std::optional<TCellPicture> TPicturesStorage::Load(const QString& fileName) const
+{
+    try {
+        const QImage picture = LoadPictureFile(fileName);
+        if (!picture.isNull()) return TCellPicture{KeptCopy(picture), picture.size()};
+    } catch (const std::exception&) {
+        // An unreadable picture shows as "no picture", without a message.
     }
-    return picture.isNull() ? NoPicture() : picture;
+    return std::nullopt;
 }
 
-const QImage& TPicturesStorage::NoPicture()
+void TPicturesStorage::Insert(const QString& fileName, TCellPicture picture)
 {
-    if (!m_noPicture) m_noPicture = std::make_unique<QImage>(LoadResourceImage(kNoPictureResource));
-    return *m_noPicture;
+    const qint64 bytes = picture.Image.sizeInBytes();
+    while (!m_lru.empty() && m_bytes + bytes > m_byteLimit) {
+        m_bytes -= m_lru.back().Picture.Image.sizeInBytes();
+        m_index.remove(m_lru.back().Name);
+        m_lru.pop_back();
+    }
+    m_lru.push_front({fileName, std::move(picture)});
+    m_index.insert(fileName, m_lru.begin());
+    m_bytes += bytes;
+    m_sizes.remove(fileName);
+}
+
+TCellPicture TPicturesStorage::NoPicture()
+{
+    if (m_noPicture.isNull()) m_noPicture = LoadResourceImage(kNoPictureResource);
+    return {m_noPicture, m_noPicture.size()};
 }

@@ -1,9 +1,12 @@
 #include "unPicturesStorage.h"
 
 #include "appTestSupport.h"
+#include "baException.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,22 +39,61 @@ TEST_F(PicturesStorageTest, PlusAndMinusAreTheIconsEvenWhenFilesOfThoseNamesExis
     QDir::setCurrent(dir.path());
     SavePicture(QStringLiteral("+"), Filled(Qt::blue));
     SavePicture(QStringLiteral("-"), Filled(Qt::blue));
-    const QImage* plus = storage.GetPicture(QStringLiteral("+"));
-    const QImage* minus = storage.GetPicture(QStringLiteral("-"));
+    const TCellPicture plus = storage.GetPicture(QStringLiteral("+"));
+    const TCellPicture minus = storage.GetPicture(QStringLiteral("-"));
+    const QSize minusSize = storage.PictureSize(QStringLiteral("-"));
     QDir::setCurrent(current);
-    ASSERT_TRUE(plus && minus);
-    EXPECT_EQ(*plus, Filled(Qt::green));
-    EXPECT_EQ(*minus, Filled(Qt::red));
+    EXPECT_EQ(plus.Image, Filled(Qt::green));
+    EXPECT_EQ(minus.Image, Filled(Qt::red));
+    EXPECT_EQ(minusSize, QSize(16, 16));
 }
 
-TEST_F(PicturesStorageTest, AFileIsLoadedOnceForNamesOfAnyLetterCase)
+TEST_F(PicturesStorageTest, AFileIsLoadedOnceAndNamesKeepTheirLetterCase)
 {
     const QString fileName = SavePicture(QStringLiteral("Photo.png"), Filled(Qt::yellow, QSize(5, 3)));
-    const QImage* picture = storage.GetPicture(fileName);
-    ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(*picture, Filled(Qt::yellow, QSize(5, 3)));
-    EXPECT_EQ(storage.GetPicture(fileName.toUpper()), picture);
+    const TCellPicture picture = storage.GetPicture(fileName);
+    EXPECT_EQ(picture.Image, Filled(Qt::yellow, QSize(5, 3)));
+    EXPECT_EQ(picture.Size, QSize(5, 3));
+    EXPECT_EQ(storage.GetPicture(fileName).Image.constBits(), picture.Image.constBits()); // loaded once
     EXPECT_EQ(storage.Count(), 1);
+    // Another letter case names another file, which does not exist here.
+    EXPECT_EQ(storage.GetPicture(fileName.toUpper()).Image, NoPicture());
+    EXPECT_EQ(storage.Count(), 1);
+}
+
+TEST_F(PicturesStorageTest, LargePicturesAreKeptShrunkWithTheirOriginalSize)
+{
+    const QString wide = SavePicture(QStringLiteral("wide.png"), Filled(Qt::blue, QSize(2000, 300)));
+    const QString tall = SavePicture(QStringLiteral("tall.png"), Filled(Qt::blue, QSize(100, 600)));
+    const TCellPicture widePicture = storage.GetPicture(wide);
+    EXPECT_EQ(widePicture.Size, QSize(2000, 300));
+    EXPECT_EQ(widePicture.Image.size(), QSize(1000, 150));
+    const TCellPicture tallPicture = storage.GetPicture(tall);
+    EXPECT_EQ(tallPicture.Size, QSize(100, 600));
+    EXPECT_EQ(tallPicture.Image.size(), QSize(50, 300));
+    EXPECT_EQ(storage.Bytes(), widePicture.Image.sizeInBytes() + tallPicture.Image.sizeInBytes());
+}
+
+TEST_F(PicturesStorageTest, TheLeastRecentlyUsedPicturesGoWhenTheBytesRunOut)
+{
+    const qint64 pictureBytes = Filled(Qt::blue, QSize(100, 100)).sizeInBytes();
+    TPicturesStorage small({}, 2 * pictureBytes);
+    QStringList names;
+    for (int i = 0; i < 3; ++i)
+        names.append(SavePicture(QStringLiteral("p%1.png").arg(i), Filled(Qt::blue, QSize(100, 100))));
+    small.GetPicture(names[0]);
+    small.GetPicture(names[1]);
+    small.GetPicture(names[0]); // now the most recently used
+    small.GetPicture(names[2]); // pushes out names[1]
+    EXPECT_EQ(small.Count(), 2);
+    EXPECT_LE(small.Bytes(), small.ByteLimit());
+
+    // A picture that went is read again: a changed file shows its new content.
+    SavePicture(QStringLiteral("p1.png"), Filled(Qt::red, QSize(100, 100)));
+    SavePicture(QStringLiteral("p0.png"), Filled(Qt::red, QSize(100, 100)));
+    EXPECT_EQ(small.GetPicture(names[1]).Image.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(small.GetPicture(names[2]).Image.pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(small.Count(), 2);
 }
 
 TEST_F(PicturesStorageTest, AFileThatCannotBeLoadedShowsNoPictureUntilTheCacheIsCleared)
@@ -62,17 +104,38 @@ TEST_F(PicturesStorageTest, AFileThatCannotBeLoadedShowsNoPictureUntilTheCacheIs
     const QString notAPicture = dir.filePath(QStringLiteral("text.jpg"));
     WriteFileBytes(notAPicture, "no picture here");
     for (const QString& name : {missing, notAPicture, dir.path()}) {
-        const QImage* picture = storage.GetPicture(name);
-        ASSERT_NE(picture, nullptr);
-        EXPECT_EQ(*picture, noPicture) << name.toStdString();
+        const TCellPicture picture = storage.GetPicture(name);
+        EXPECT_EQ(picture.Image, noPicture) << name.toStdString();
+        EXPECT_EQ(storage.PictureSize(name), QSize(32, 32)) << name.toStdString();
     }
-    EXPECT_NE(storage.GetPicture(missing), storage.GetPicture(notAPicture)); // each its own copy
 
     SavePicture(QStringLiteral("later.png"), Filled(Qt::cyan));
-    EXPECT_EQ(*storage.GetPicture(missing), noPicture);
+    EXPECT_EQ(storage.GetPicture(missing).Image, noPicture);
+    EXPECT_EQ(storage.PictureSize(missing), QSize(32, 32));
     storage.Clear();
     EXPECT_EQ(storage.Count(), 0);
-    EXPECT_EQ(*storage.GetPicture(missing), Filled(Qt::cyan));
+    EXPECT_EQ(storage.PictureSize(missing), QSize(16, 16));
+    EXPECT_EQ(storage.GetPicture(missing).Image, Filled(Qt::cyan));
+}
+
+TEST_F(PicturesStorageTest, SizesComeFromTheHeaderWithoutCaching)
+{
+    const QString fileName = SavePicture(QStringLiteral("big.png"), Filled(Qt::blue, QSize(1100, 400)));
+    EXPECT_EQ(storage.PictureSize(fileName), QSize(1100, 400));
+    EXPECT_EQ(storage.Count(), 0);
+    EXPECT_EQ(storage.GetPicture(fileName).Size, QSize(1100, 400));
+}
+
+TEST_F(PicturesStorageTest, OnlyRegularFilesAreRead)
+{
+    const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Opening a FIFO for reading would wait for a writer forever.
+    EXPECT_THROW(LoadPictureFile(fifo), EFileError);
+    EXPECT_EQ(storage.GetPicture(fifo).Image, NoPicture());
+    EXPECT_THROW(LoadPictureFile(dir.path()), EFileError);
+    const QString fileName = SavePicture(QStringLiteral("plain.png"), Filled(Qt::blue, QSize(2, 2)));
+    EXPECT_EQ(LoadPictureFile(fileName), Filled(Qt::blue, QSize(2, 2)));
 }
 
 } // namespace
