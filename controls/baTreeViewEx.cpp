@@ -1,12 +1,12 @@
 #include "baTreeViewEx.h"
 
+#include "baCanvas.h"
 #include "baException.h"
 
 #include <QApplication>
 #include <QHelpEvent>
 #include <QScreen>
 #include <QStyledItemDelegate>
-#include <QTextLayout>
 #include <QToolTip>
 #include <QTreeWidgetItemIterator>
 
@@ -66,31 +66,24 @@ int CursorHeight()
     return size > 0 ? size : 32;
 }
 
-// Breaks the text into lines no wider than maxWidth where it can (at word boundaries).
-QString WrapText(const QString& text, const QFont& font, int maxWidth)
+// The hint's text broken into lines no wider than the hint allows, as hints of the bordered
+// controls are.
+QString HintLines(const THintInfo& info)
 {
     QStringList lines;
-    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
-        QTextLayout layout(paragraph, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(maxWidth);
-            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        if (paragraph.isEmpty()) lines << QString();
-    }
-    return lines.join(QLatin1Char('\n'));
+    for (const TTextLine& line : LayoutTextLines(QFontMetrics(QToolTip::font()), info.HintStr,
+                                                 info.HintMaxWidth, DT_WORDBREAK | DT_NOPREFIX))
+        lines << line.Text;
+    return lines.join(u'\n');
 }
 
 } // namespace
 
-TInfoTipPlacement InfoTipPlacement(const QRect& nodeRect, int cursorHeight, int screenWidth)
+void PlaceInfoTip(THintInfo& info, const QRect& nodeRect, int cursorHeight, int screenWidth)
 {
-    return {QPoint(nodeRect.left() + 12, nodeRect.top() + cursorHeight), screenWidth / 2};
+    info.CursorRect = TRect(nodeRect);
+    info.HintPos = QPoint(nodeRect.left() + 12, nodeRect.top() + cursorHeight);
+    info.HintMaxWidth = screenWidth / 2;
 }
 
 TTreeViewEx::TTreeViewEx(QWidget* parent) : TControlBase<QTreeWidget>(parent)
@@ -355,19 +348,17 @@ bool TTreeViewEx::viewportEvent(QEvent* event)
 void TTreeViewEx::ShowInfoTip(const QHelpEvent& event)
 {
     QTreeWidgetItem* node = (m_showHint || m_onInfoTip) ? itemAt(event.pos()) : nullptr;
-    QString text;
-    QRect rect;
+    THintInfo info;
+    info.CursorPos = event.pos();
     if (node) {
-        text = node->text(0);
-        DoInfoTip(node, text);
-        rect = NodeDisplayRect(node);
+        info.HintStr = node->text(0);
+        DoInfoTip(node, info.HintStr);
+        PlaceInfoTip(info, NodeDisplayRect(node), CursorHeight(), screen()->geometry().width());
     }
-    if (text.isEmpty() || !rect.contains(event.pos())) {
+    if (info.HintStr.isEmpty() || !info.CursorRect.ToQRect().contains(info.CursorPos)) {
         QToolTip::hideText();
         return;
     }
-    const QScreen* screen = this->screen();
-    const TInfoTipPlacement placement = InfoTipPlacement(rect, CursorHeight(), screen->geometry().width());
-    QToolTip::showText(viewport()->mapToGlobal(placement.position),
-                       WrapText(text, QToolTip::font(), placement.maxWidth), viewport(), rect);
+    QToolTip::showText(viewport()->mapToGlobal(info.HintPos), HintLines(info), viewport(),
+                       info.CursorRect.ToQRect());
 }

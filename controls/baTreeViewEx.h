@@ -2,6 +2,7 @@
 
 #include "baControl.h"
 #include "baEvents.h"
+#include "baUtils.h"
 
 #include <QRect>
 #include <QString>
@@ -29,13 +30,10 @@ using TTVChangedEvent = TDelegate<QObject*, QTreeWidgetItem*>;
 // (sender, node, hint text to change).
 using TTVInfoTipEvent = TDelegate<QObject*, QTreeWidgetItem*, QString&>;
 
-// Where a hint for a node shows: 12 pixels right of the node's rectangle and one cursor
-// height below its top, no wider than half the screen.
-struct TInfoTipPlacement {
-    QPoint position;
-    int maxWidth;
-};
-TInfoTipPlacement InfoTipPlacement(const QRect& nodeRect, int cursorHeight, int screenWidth);
+// Places the hint of a node: it stays while the pointer is over the node's rectangle and
+// shows 12 pixels right of it and one cursor height below its top, no wider than half the
+// screen. The position is in the rectangle's coordinates.
+void PlaceInfoTip(THintInfo& info, const QRect& nodeRect, int cursorHeight, int screenWidth);
 
 class TTreeViewEx : public TControlBase<QTreeWidget> {
 public:

@@ -4,6 +4,7 @@
 #include "testinput.h"
 
 #include <QHelpEvent>
+#include <QScreen>
 #include <QToolTip>
 #include <gtest/gtest.h>
 
@@ -256,9 +257,11 @@ TEST_F(TreeViewExTest, TheChangeEventFollowsTheSelection)
 
 TEST(TreeViewExHint, SitsRightOfTheNodeOneCursorBelowItsTopAndHalfTheScreenWide)
 {
-    const TInfoTipPlacement placement = InfoTipPlacement(QRect(30, 40, 100, 18), 32, 1920);
-    EXPECT_EQ(placement.position, QPoint(42, 72));
-    EXPECT_EQ(placement.maxWidth, 960);
+    THintInfo info;
+    PlaceInfoTip(info, QRect(30, 40, 100, 18), 32, 1920);
+    EXPECT_EQ(info.HintPos, QPoint(42, 72));
+    EXPECT_EQ(info.HintMaxWidth, 960);
+    EXPECT_EQ(info.CursorRect.ToQRect(), QRect(30, 40, 100, 18));
 }
 
 TEST_F(TreeViewExTest, TheHintShowsTheTextTheOwnerGives)
@@ -276,6 +279,15 @@ TEST_F(TreeViewExTest, TheHintShowsTheTextTheOwnerGives)
     QApplication::sendEvent(Viewport(), &help);
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(), QStringLiteral("Tip of Beta"));
+
+    // A long text breaks into lines at half the screen's width.
+    m_nodes[1]->setText(0, QStringLiteral("word ").repeated(200));
+    QHelpEvent longHelp(QEvent::ToolTip, point, Viewport()->mapToGlobal(point));
+    QApplication::sendEvent(Viewport(), &longHelp);
+    const QStringList lines = QToolTip::text().split(u'\n');
+    EXPECT_GT(lines.size(), 2);
+    const int halfScreen = m_tree.screen()->geometry().width() / 2;
+    for (const QString& line : lines) EXPECT_LE(QFontMetrics(QToolTip::font()).horizontalAdvance(line), halfScreen);
     QToolTip::hideText();
 }
 

@@ -3,8 +3,55 @@
 #include "ssRegistry.h"
 
 #include "baTreeViewEx.h"
+#include "unColumns.h"
+#include "unRecord.h"
+#include "unRecords.h"
+#include "unSources.h"
+#include "unTableBaseCtrls.h"
+
+#include <QHBoxLayout>
 
 namespace {
+
+// A widget that owns the table lists its pickers show.
+class TSourcesHolder : public QWidget {
+public:
+    TSourcesHolder()
+    {
+        for (const char* caption : {"Name", "Town", "Phone", "Birthday"})
+            m_sources.Columns().AddNew(false)->SetCaption(QString::fromLatin1(caption));
+        m_sources.Columns().AddNew(true)->SetCaption(QStringLiteral("Age"));
+        m_sources.Columns()[2]->SetToExport(false);
+        for (int i = 0; i < 1200; ++i) m_sources.All().Add(std::make_unique<TRecord>(4));
+        for (int i = 0; i < 12; ++i) m_sources.Chosen().Add(m_sources.All()[i]);
+        m_sources.SetCurrent(TTableSources::siChosen);
+    }
+    TTableSources& Sources() { return m_sources; }
+
+private:
+    TTableSources m_sources;
+};
+
+std::unique_ptr<QWidget> MakePickers()
+{
+    auto holder = std::make_unique<TSourcesHolder>();
+    auto* layout = new QHBoxLayout(holder.get());
+    auto* sources = new TSourcesView(holder.get());
+    sources->SetSources(&holder->Sources());
+    auto* columns = new TColumnsView(holder.get());
+    columns->SetCheckboxes(true);
+    columns->SetColumnsChecking(ccToExport);
+    columns->SetColumns(&holder->Sources().Columns());
+    auto* realColumns = new TColumnsView(holder.get());
+    realColumns->SetHideVirtualColumns(true);
+    realColumns->SetColumns(&holder->Sources().Columns());
+    layout->addWidget(sources);
+    layout->addWidget(columns);
+    layout->addWidget(realColumns);
+    return holder;
+}
+
+TScreenshot s_pickers(QStringLiteral("views-pickers"), {560, 160}, MakePickers);
 
 std::unique_ptr<QWidget> MakeCheckBoxTree()
 {
