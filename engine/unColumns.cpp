@@ -8,6 +8,8 @@
 #include "unOptions.h"
 #include "unValues.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <optional>
 
@@ -400,19 +402,51 @@ TColumn* TColumns::FindByCaption(const QString& caption) const
     return nullptr;
 }
 
+namespace {
+
+// The letters a-z as A-Z, as SameTextAZ compares.
+QString FoldAZ(QString text)
+{
+    for (QChar& c : text)
+        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));
+    return text;
+}
+
+} // namespace
+
 QString TColumns::UniqueCaption(bool isVirtual) const
 {
+    // One set of the captions: trying each number against every column would cost the
+    // square of the column count per caption.
+    QSet<QString> taken;
+    taken.reserve(Count());
+    for (const TColumn* column : m_items) taken.insert(FoldAZ(column->Caption()));
     const QString base = LoadMessage(isVirtual ? 3006 : 3005);
     for (int n = 1;; ++n) {
         QString caption = base + QString::number(n);
-        if (!FindByCaption(caption)) return caption;
+        if (!taken.contains(FoldAZ(caption))) return caption;
     }
+}
+
+void TColumns::MakeRoomForRealColumns(int n)
+{
+    const int missing = RealColumnsMissing(n);
+    std::vector<TColumn*> surplus;
+    for (auto it = m_items.rbegin(); it != m_items.rend() && Count() - int(surplus.size()) + missing > kMaxColumns; ++it)
+        if (!(*it)->IsReal()) surplus.push_back(*it);
+    // One by one, each announced: a reset would make the record lists drop their records.
+    for (TColumn* column : surplus) delete column;
+}
+
+int TColumns::RealColumnsMissing(int n) const
+{
+    const int missing = std::max(0, n - RealCount());
+    return missing == 0 && RealCount() == 0 ? 3 : missing;
 }
 
 void TColumns::EnsureRealColumns(int n)
 {
-    int missing = std::max(0, n - RealCount());
-    if (missing == 0 && RealCount() == 0) missing = 3;
+    const int missing = RealColumnsMissing(n);
     std::vector<TColumn*> added;
     auto announce = [&] {
         for (TColumn* column : added) MsgSender().Send(this, msgColumnAdded, 0, NativeInt(column));

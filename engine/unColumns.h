@@ -197,6 +197,10 @@ public:
     // Appends real columns until there are n (three for a list without real columns when n
     // is 0), with unique captions; their msgColumnAdded messages follow once all are in.
     void EnsureRealColumns(int n);
+    // Frees the last virtual columns until the real columns that EnsureRealColumns(n) adds
+    // fit within kMaxColumns: a damaged ".gg" may name too many. Each goes with its
+    // msgColumnRemoved.
+    void MakeRoomForRealColumns(int n);
 
     // The ".gg" section: "Column" and "VirtualColumn" elements in list order.
     void LoadFromKnot(const TKnot& knot);
@@ -212,6 +216,8 @@ private:
     void Renumber();
     void ColumnChanged(TColumn* column);
     TColumn* AppendNew(bool isVirtual);
+    // How many real columns EnsureRealColumns(n) adds.
+    int RealColumnsMissing(int n) const;
 
     std::vector<TColumn*> m_items; // owned
     int m_realCount = 0;

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +69,12 @@ QString ReplaceExtension(const QString& fileName, const QString& extension)
     const QString current = ExtractFileExtNoDot(fileName);
     const QString stem = current.isEmpty() ? fileName : fileName.chopped(current.size() + 1);
     return stem + u'.' + extension;
+}
+
+// Whether a save can create its temporary files there.
+bool IsWritableFolder(const QString& folder)
+{
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
 }
 
 bool SameFile(int fd, const QString& fileName)
@@ -379,18 +386,39 @@ void TTable::Open(const QString& fileName, const QString& password, bool readOnl
     m_keys.reset();
     // Relative file and picture paths of the table are resolved against its folder.
     QDir::setCurrent(FolderOf(m_fileName));
+    RemoveStaleFiles();
     OpenStream(readOnlyRequest);
-    ReadCompanionFile();
-    ReadRecords();
+    try {
+        // Read as text, a protected container would become garbage records, and saving
+        // them would destroy the table for good.
+        if (m_password.IsEmpty() && TProtecter::GetFileKind(m_fileName) != pfPlain)
+            throw Exception(QStringLiteral("The table \"%1\" is password-protected; it cannot be opened without "
+                                           "its password.")
+                                .arg(QDir::toNativeSeparators(m_fileName)));
+        ReadCompanionFile();
+        ReadRecords();
+    } catch (...) {
+        m_stream.reset();
+        throw;
+    }
     m_undoRedo->ResetModified();
 }
 
-// Writable when the file can be opened for writing and no other program holds it locked;
-// read-only otherwise, sharing the file fully.
+// What killed saves of this table left: a half-done commit is completed or undone, and
+// temporary files no live process holds are removed.
+void TTable::RemoveStaleFiles() const
+{
+    RemoveStaleTemporaries(m_fileName);
+    RemoveStaleTemporaries(CompanionFileName());
+}
+
+// Writable when the file can be opened for writing, no other program holds it locked and
+// its folder takes the temporary files of a save; read-only otherwise, sharing the file
+// fully.
 void TTable::OpenStream(bool readOnlyRequest)
 {
     m_stream.reset();
-    if (!readOnlyRequest) {
+    if (!readOnlyRequest && IsWritableFolder(FolderOf(m_fileName))) {
         try {
             auto stream = std::make_unique<TFileStream>(m_fileName, TFileMode::OpenReadWrite);
             if (TryLockForWriting(stream->Handle())) {
@@ -445,6 +473,8 @@ void TTable::ReadRecords()
         m_stream.reset();
         throw;
     }
+    // The records decide: columns of a damaged ".gg" give way to the ones they need.
+    m_sources->Columns().MakeRoomForRealColumns(fieldCount);
     m_sources->Columns().EnsureRealColumns(fieldCount);
 }
 
@@ -481,15 +511,23 @@ void TTable::SaveAs(const QString& fileName)
     QDir::setCurrent(FolderOf(m_fileName));
 }
 
-// Both files are written whole before either replaces its old one. The data file goes first:
-// a ".gg" that cannot be written or replaced is shown and does not stop the save.
+// Both files are written whole and synced before either replaces its old one; a journal
+// makes the two renames one commit, so that a save killed between them is completed when the
+// table is opened next. A ".gg" that cannot be written or replaced is shown and does not stop
+// the save.
 void TTable::WriteFiles(const QString& fileName)
 {
+    RemoveStaleFiles();
     std::unique_ptr<TSafeFileStream> companion = WriteCompanionFile(CompanionFileName());
+    // The temporary data file carries the write lock from its creation on, so the file is
+    // never unguarded once it takes the data file's name.
     std::unique_ptr<TSafeFileStream> data = WriteRecords(fileName);
-    // Locked before it takes the data file's name, so that the file is never unguarded. A file
-    // system without locks leaves it unlocked, as it left the file that was opened.
-    TryLockForWriting(data->Handle());
+    data->Prepare();
+    if (companion) companion = PrepareCompanionFile(std::move(companion));
+    TSafeFileJournal journal(fileName);
+    std::vector<TSafeFileStream*> files = {data.get()};
+    if (companion) files.push_back(companion.get());
+    journal.Begin(files);
     data->Commit();
     m_stream = data->ReleaseFile();
     if (companion) {
@@ -499,8 +537,21 @@ void TTable::WriteFiles(const QString& fileName)
             TableHost().ShowException(std::current_exception());
         }
     }
+    journal.Finish();
     m_undoRedo->ResetModified();
     MakeBackupCopy();
+}
+
+// The ".gg" synced, ready for its rename; null when that failed, after showing the error.
+std::unique_ptr<TSafeFileStream> TTable::PrepareCompanionFile(std::unique_ptr<TSafeFileStream> companion)
+{
+    try {
+        companion->Prepare();
+        return companion;
+    } catch (const Exception&) {
+        TableHost().ShowException(std::current_exception());
+        return nullptr;
+    }
 }
 
 TNodePtr<TKnot> TTable::BuildCompanionTree()

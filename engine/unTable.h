@@ -114,8 +114,10 @@ public:
 //
 // Saving never truncates a file in place: the data file and the ".gg" are each written whole
 // to a temporary file beside them and renamed over the old ones (TSafeFileStream), the data
-// file first; the write lock moves to the new data file. When anything fails before the data
-// file is replaced, both old files stay as they were and the table stays modified.
+// file first, as one commit (TSafeFileJournal); the write lock moves to the new data file.
+// When anything fails before the data file is replaced, both old files stay as they were and
+// the table stays modified. Opening a table completes or undoes a save that was killed and
+// removes the temporary files it left.
 class TTable {
 public:
     // An empty, untitled table: no file, no columns, no records, not modified.
@@ -146,8 +148,9 @@ public:
 
     // Opens an existing table; raises on failure (the data file is then released and the
     // caller frees the table). A non-empty password must have been checked by the caller
-    // (TProtecter::CheckPassword). A file that cannot be opened for writing, or that another
-    // program holds locked, opens read-only.
+    // (TProtecter::CheckPassword); a protected file without a password is refused. A file
+    // that cannot be opened for writing, that another program holds locked, or whose folder
+    // cannot be written, opens read-only.
     void Open(const QString& fileName, const QString& password, bool readOnlyRequest);
     // A new table gets three real columns when it has none, and is modified.
     void InitNew();
@@ -213,12 +216,14 @@ private:
     void ApplyUseChoice();
     void RefreshFlags(TRecords& list, bool found, bool value);
 
+    void RemoveStaleFiles() const;
     void OpenStream(bool readOnlyRequest);
     void ReadCompanionFile();
     void ReadRecords();
     TNodePtr<TKnot> BuildCompanionTree();
     void WriteFiles(const QString& fileName);
     std::unique_ptr<TSafeFileStream> WriteCompanionFile(const QString& fileName);
+    std::unique_ptr<TSafeFileStream> PrepareCompanionFile(std::unique_ptr<TSafeFileStream> companion);
     std::unique_ptr<TSafeFileStream> WriteRecords(const QString& fileName);
     void MakeBackupCopy() const;
     void RewriteSession();

@@ -6,10 +6,10 @@
 // process), so two opens of one file conflict even inside one process, and it goes away
 // when the last descriptor of that open file is closed. Readers are never kept out.
 //
-// Moving the lock to a file written by TSafeFileStream: lock the temporary file through
-// TSafeFileStream::Handle() before Commit(), then keep the committed file open through
-// TSafeFileStream::ReleaseFile() and close the old stream. The new file is thus locked
-// from the moment it carries the target's name.
+// Moving the lock to a file written by TSafeFileStream: its temporary file is locked from
+// its creation on; keep the committed file open through TSafeFileStream::ReleaseFile() and
+// close the old stream. The new file is thus locked from the moment it carries the target's
+// name.
 
 // Takes the lock for the open file at fd, which must be open for writing. False when the
 // lock is not taken: another open file holds a lock on the file, or the file system keeps

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -18,6 +19,7 @@ namespace {
 
 constexpr qsizetype kBufferSize = 1 << 16;
 constexpr int kNameAttempts = 100;
+constexpr int kSuffixLength = 6;
 
 TSafeFileWriteFault* g_writeFault = nullptr;
 
@@ -34,7 +36,7 @@ QString ResolveTarget(const QString& fileName)
 QString RandomSuffix()
 {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString suffix(6, Qt::Uninitialized);
+    QString suffix(kSuffixLength, Qt::Uninitialized);
     for (QChar& c : suffix) c = QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
     return suffix;
 }
@@ -45,18 +47,51 @@ bool Exists(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
-// Creates "<target>.XXXXXX" exclusively, so that no other file (nor a link planted there)
-// is ever opened. A file that replaces an existing one stays private until Commit gives it
-// that file's permissions; a new file gets the usual ones at once.
+QString FolderOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+// ".<name>.tmp-": the temporary files of a target start with it, in the target's folder.
+QString TemporaryPrefix(const QString& targetPath)
+{
+    return u"."_qs + QFileInfo(targetPath).fileName() + u".tmp-"_qs;
+}
+
+QString JournalNameOf(const QString& targetPath)
+{
+    return FolderOf(targetPath) + u"/."_qs + QFileInfo(targetPath).fileName() + u".journal"_qs;
+}
+
+bool NamesOpenFile(int fd, const QString& path)
+{
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// Creates the temporary file exclusively, so that no other file (nor a link planted there)
+// is ever opened, and locks it at once. A file that replaces an existing one stays private
+// until Commit gives it that file's permissions; a new file gets the usual ones at once.
+// A cleaner that locked the new file first (RemoveStaleTemporaries) is about to remove it:
+// another name is tried. A file system without locks leaves the file unlocked.
 int CreateTemporary(const QString& targetPath, QString& temporaryName)
 {
     const mode_t mode = Exists(targetPath) ? 0600 : 0666;
+    const QString stem = FolderOf(targetPath) + u'/' + TemporaryPrefix(targetPath);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        temporaryName = targetPath + u'.' + RandomSuffix();
+        temporaryName = stem + RandomSuffix();
         const int fd = ::open(QFile::encodeName(temporaryName).constData(),
                               O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return fd;
+        }
+        if (TryLockForWriting(fd) || !IsLockedByOthers(fd)) return fd;
+        ::close(fd);
     }
+    errno = EEXIST;
     return -1;
 }
 
@@ -64,10 +99,121 @@ int CreateTemporary(const QString& targetPath, QString& temporaryName)
 // folder that cannot be synced is not reported as a failed save.
 void SyncFolderOf(const QString& path)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray folder = QFile::encodeName(FolderOf(path));
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
+    ::close(fd);
+}
+
+// ---- The journal of a commit of several files ----
+//
+// A text of lines: the header, then "<temporary name>\t<target name>\t<size>" per file in
+// the order of their renames, then the end line; names without a folder, in the journal's
+// folder. Without its end line the journal was cut short, so no rename had begun.
+
+constexpr char kJournalHeader[] = "quillery save journal 1";
+constexpr char kJournalEnd[] = "end";
+constexpr qint64 kJournalMaxSize = 1 << 16;
+
+struct TJournalEntry {
+    QString Temporary; // names in the journal's folder
+    QString Target;
+    qint64 Size = 0;
+};
+
+// The entries of a complete journal whose names are what a save writes; false otherwise.
+bool ParseJournal(const QByteArray& text, std::vector<TJournalEntry>& entries)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    // The text ends with a line break, so the last piece is empty.
+    if (lines.size() < 3 || lines[0] != kJournalHeader || lines[lines.size() - 2] != kJournalEnd ||
+        !lines.back().isEmpty())
+        return false;
+    for (qsizetype i = 1; i < lines.size() - 2; ++i) {
+        const QList<QByteArray> fields = lines[i].split('\t');
+        bool sizeRead = false;
+        TJournalEntry entry{QFile::decodeName(fields.value(0)), QFile::decodeName(fields.value(1)),
+                            fields.value(2).toLongLong(&sizeRead)};
+        const bool plainNames = !entry.Target.isEmpty() && !entry.Target.contains(u'/') &&
+                                entry.Target != u"."_qs && entry.Target != u".."_qs && !entry.Temporary.contains(u'/');
+        if (fields.size() != 3 || !sizeRead || !plainNames || !entry.Temporary.startsWith(TemporaryPrefix(entry.Target)))
+            return false;
+        entries.push_back(entry);
+    }
+    return true;
+}
+
+qint64 SizeOf(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+    return status.st_size;
+}
+
+// Completes the renames of a journal when every file is either still whole under its
+// temporary name or already renamed; otherwise removes the temporary files that are left, so
+// that the targets keep what they hold.
+void ReplayJournal(const QString& folder, const std::vector<TJournalEntry>& entries)
+{
+    bool whole = true;
+    for (const TJournalEntry& entry : entries) {
+        const qint64 pending = SizeOf(folder + entry.Temporary);
+        const bool renamed = pending < 0 && SizeOf(folder + entry.Target) == entry.Size;
+        whole = whole && (pending == entry.Size || renamed);
+    }
+    for (const TJournalEntry& entry : entries) {
+        const QByteArray temporary = QFile::encodeName(folder + entry.Temporary);
+        if (SizeOf(folder + entry.Temporary) < 0) continue;
+        if (whole) ::rename(temporary.constData(), QFile::encodeName(folder + entry.Target).constData());
+        else ::unlink(temporary.constData());
+    }
+}
+
+bool WriteWhole(int fd, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        done += written;
+    }
+    return true;
+}
+
+// Replays a journal that no live process holds, and removes it.
+void RecoverJournal(const QString& journalName)
+{
+    const QByteArray name = QFile::encodeName(journalName);
+    const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    // The lock is the live saver's, or another opener's that is replaying it right now.
+    if (!TryLockForWriting(fd)) {
+        ::close(fd);
+        return;
+    }
+    QByteArray text(kJournalMaxSize, Qt::Uninitialized);
+    const ssize_t got = ::pread(fd, text.data(), size_t(text.size()), 0);
+    text.truncate(got > 0 ? qsizetype(got) : 0);
+    std::vector<TJournalEntry> entries;
+    // A journal cut short was never acted on: its temporary files are stale ones.
+    if (ParseJournal(text, entries)) ReplayJournal(FolderOf(journalName) + u'/', entries);
+    SyncFolderOf(journalName);
+    ::unlink(name.constData());
+    SyncFolderOf(journalName);
+    ::close(fd);
+}
+
+// Removes a temporary file when no live process holds it; the cleaner's own lock keeps a
+// creator that has not locked it yet from using it (CreateTemporary tries another name).
+void RemoveIfStale(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && TryLockForWriting(fd) && NamesOpenFile(fd, path))
+        ::unlink(name.constData());
     ::close(fd);
 }
 
@@ -108,7 +254,7 @@ qint64 TSafeFileStream::Read(void* buffer, qint64 count)
 
 qint64 TSafeFileStream::Write(const void* buffer, qint64 count)
 {
-    if (!m_file || m_committed || count <= 0) return 0;
+    if (!m_file || m_prepared || count <= 0) return 0;
     if (m_buffer.size() + count > kBufferSize) Flush();
     if (count >= kBufferSize) WriteToFile(static_cast<const char*>(buffer), count);
     else m_buffer.append(static_cast<const char*>(buffer), static_cast<qsizetype>(count));
@@ -170,20 +316,29 @@ void TSafeFileStream::KeepPermissions()
         RaiseFileError("Cannot set the permissions of file", m_fileName, errno);
 }
 
-void TSafeFileStream::Commit()
+void TSafeFileStream::Prepare()
 {
-    if (m_committed) return;
-    File(); // a discarded stream has nothing to commit
+    File(); // a discarded stream has nothing to prepare
+    if (m_prepared) return;
     try {
         Flush();
         KeepPermissions();
         m_file->Sync();
-        if (::rename(QFile::encodeName(m_temporaryName).constData(),
-                     QFile::encodeName(m_targetPath).constData()) != 0)
-            RaiseFileError("Cannot replace file", m_fileName, errno);
     } catch (...) {
         Discard();
         throw;
+    }
+    m_prepared = true;
+}
+
+void TSafeFileStream::Commit()
+{
+    if (m_committed) return;
+    Prepare();
+    if (::rename(QFile::encodeName(m_temporaryName).constData(), QFile::encodeName(m_targetPath).constData()) != 0) {
+        const int error = errno;
+        Discard();
+        RaiseFileError("Cannot replace file", m_fileName, error);
     }
     m_committed = true;
     SyncFolderOf(m_targetPath);
@@ -233,4 +388,64 @@ void CheckReplaceable(const QString& fileName, bool checkLock)
     if (IsLockedByOthers(existing.Handle()))
         throw EFileError(QStringLiteral("Cannot create file \"%1\". The file is open for writing in another program.")
                              .arg(fileName));
+}
+
+// ---- TSafeFileJournal ----
+
+TSafeFileJournal::TSafeFileJournal(const QString& firstFileName) : m_fileName(JournalNameOf(ResolveTarget(firstFileName)))
+{
+}
+
+TSafeFileJournal::~TSafeFileJournal()
+{
+    Remove();
+}
+
+void TSafeFileJournal::Begin(const std::vector<TSafeFileStream*>& files)
+{
+    for (TSafeFileStream* file : files) file->Prepare();
+    QByteArray text = QByteArray(kJournalHeader) + '\n';
+    for (TSafeFileStream* file : files)
+        text += QFile::encodeName(QFileInfo(file->TemporaryName()).fileName()) + '\t' +
+                QFile::encodeName(QFileInfo(ResolveTarget(file->FileName())).fileName()) + '\t' +
+                QByteArray::number(file->GetSize()) + '\n';
+    text += QByteArray(kJournalEnd) + '\n';
+    // A journal that a killed save left must be replayed before its name is taken.
+    RecoverJournal(m_fileName);
+    const QByteArray name = QFile::encodeName(m_fileName);
+    m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_fd < 0) RaiseFileError("Cannot create file", m_fileName, errno);
+    TryLockForWriting(m_fd);
+    if (!WriteWhole(m_fd, text) || ::fsync(m_fd) != 0) {
+        const int error = errno;
+        Remove();
+        RaiseFileError("Cannot write file", m_fileName, error);
+    }
+    SyncFolderOf(m_fileName);
+}
+
+void TSafeFileJournal::Finish()
+{
+    Remove();
+}
+
+void TSafeFileJournal::Remove()
+{
+    if (m_fd < 0) return;
+    ::unlink(QFile::encodeName(m_fileName).constData());
+    ::close(m_fd);
+    m_fd = -1;
+    SyncFolderOf(m_fileName);
+}
+
+void RemoveStaleTemporaries(const QString& fileName)
+{
+    const QString target = ResolveTarget(fileName);
+    RecoverJournal(JournalNameOf(target));
+    const QDir folder(FolderOf(target));
+    const QString prefix = TemporaryPrefix(target);
+    // Compared by hand: a wildcard would take brackets in the table's name as a pattern.
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        if (name.size() == prefix.size() + kSuffixLength && name.startsWith(prefix)) RemoveIfStale(folder.filePath(name));
 }

@@ -5,15 +5,18 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 // Writes a file without ever truncating the old one in place: the bytes go to a temporary
 // file in the same folder; Commit() flushes it to disk and renames it over the target,
 // keeping the target's permissions. Destroying an uncommitted stream removes the temporary
 // file and leaves the target as it was.
 //
-// The temporary file is "<target>.XXXXXX", created exclusively, private to the owner until
-// Commit gives it the target's permissions (a new target gets the usual 0666 less the
-// umask). When the target is a symbolic link, the file it points to is replaced and the
+// The temporary file is ".<target's name>.tmp-XXXXXX" in the target's folder, created
+// exclusively, private to the owner until Commit gives it the target's permissions (a new
+// target gets the usual 0666 less the umask). It carries the write lock of baFileLock.h from
+// its creation on, so that RemoveStaleTemporaries tells the file of a live save from one that
+// a killed save left behind. When the target is a symbolic link, the file it points to is replaced and the
 // link stays. Writes are collected in a buffer of the stream, so many small writes cost few
 // system calls. A failed write or commit removes the temporary file at once: the stream is
 // then dead and the target untouched.
@@ -41,8 +44,12 @@ public:
     // -1 once discarded or released.
     int Handle() const { return m_file ? m_file->Handle() : -1; }
 
-    // Flushes, syncs and renames over the target; raises EFileError on any failure (the
-    // target then stays as it was). After Commit the stream accepts no more writes.
+    // Flushes, gives the file the target's permissions and syncs it: everything Commit does
+    // before the rename. Raises EFileError on any failure (the stream is then dead). After
+    // Prepare the stream accepts no more writes.
+    void Prepare();
+    // Prepares (when not done yet) and renames over the target; raises EFileError on any
+    // failure (the target then stays as it was).
     void Commit();
     // Drops what was written; the target stays as it was.
     void Discard();
@@ -62,8 +69,43 @@ private:
     std::unique_ptr<TFileStream> m_file;
     QByteArray m_buffer;
     qint64 m_written = 0; // bytes handed to the file
+    bool m_prepared = false;
     bool m_committed = false;
 };
+
+// Replaces several files as one, so that a process killed in the middle leaves them all old
+// or all new. Before the first rename a small journal beside the first file (".<name>.journal")
+// names every temporary file with its target and size; it is synced, held locked while the
+// renames run and removed after the last one. Whoever opens the files next calls
+// RemoveStaleTemporaries, which completes the renames of a journal that no live process holds
+// when every temporary file named in it is whole, and removes them otherwise.
+class TSafeFileJournal {
+public:
+    // firstFileName: the target of the first stream that will be committed.
+    explicit TSafeFileJournal(const QString& firstFileName);
+    // Removes a journal still written (Finish was not reached: the commit stopped half-way).
+    ~TSafeFileJournal();
+
+    TSafeFileJournal(const TSafeFileJournal&) = delete;
+    TSafeFileJournal& operator=(const TSafeFileJournal&) = delete;
+
+    // Prepares every stream and writes the journal naming them; raises EFileError (nothing has
+    // been renamed then). The streams are then committed in order by the caller.
+    void Begin(const std::vector<TSafeFileStream*>& files);
+    // The renames are done: the journal goes.
+    void Finish();
+
+private:
+    void Remove();
+
+    QString m_fileName;
+    int m_fd = -1;
+};
+
+// Cleans up after saves of fileName that were killed: first completes or rolls back a journal
+// of TSafeFileJournal kept for fileName, then removes the temporary files of fileName that no
+// live process holds. Best effort: what cannot be done is left as it is, silently.
+void RemoveStaleTemporaries(const QString& fileName);
 
 // Writing a temporary file and renaming it over the target would silently replace files that
 // an in-place write could not touch. Raises EFileError when fileName exists and is

@@ -14,6 +14,10 @@
 
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF");
@@ -225,7 +229,7 @@ TEST_F(TableTest, ASaveThatFailsHalfwayLeavesBothOldFilesWholeAndTheTableModifie
     EXPECT_EQ(ReadBytes(table.FileName()), data);
     EXPECT_EQ(ReadBytes(table.CompanionFileName()), companion);
     EXPECT_TRUE(table.UndoRedo().Modified());
-    EXPECT_EQ(QDir(Path(QString())).entryList(QDir::Files).join(u','), "people.csv,people.gg"); // no leftovers
+    EXPECT_EQ(QDir(Path(QString())).entryList(QDir::Files | QDir::Hidden).join(u','), "people.csv,people.gg"); // no leftovers
 
     table.Save(); // the records are all still there
     EXPECT_FALSE(table.UndoRedo().Modified());
@@ -304,6 +308,123 @@ TEST_F(TableTest, AProtectedTableOpensWithItsPasswordAndIsSavedProtected)
     TTable wrong;
     EXPECT_THROW(wrong.Open(fileName, QStringLiteral("other"), false), EStreamError);
     EXPECT_EQ(wrong.Stream(), nullptr); // released
+}
+
+// Whether the file can be locked for writing by someone else: no open table holds it.
+bool LockedByATable(const QString& fileName)
+{
+    TFileStream other(fileName, TFileMode::OpenRead);
+    return IsLockedByOthers(other.Handle());
+}
+
+TEST_F(TableTest, AProtectedTableWithoutPasswordIsRefusedAndLeftAsItIs)
+{
+    const QString fileName = Path(QStringLiteral("secret.csv"));
+    {
+        TMemoryStream body;
+        TColumns columns;
+        TRecords(columns).SaveToBinary(body);
+        TSafeFileStream file(fileName);
+        TProtecter::Save(body, QStringLiteral("pass"), file);
+        file.Commit();
+    }
+    const QByteArray before = ReadBytes(fileName);
+    TTable table;
+    try {
+        table.Open(fileName, QString(), false);
+        FAIL() << "a protected table was read as text";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(fileName)) << e.Message().toStdString();
+    }
+    EXPECT_EQ(table.Stream(), nullptr);
+    EXPECT_FALSE(LockedByATable(fileName));
+    EXPECT_EQ(ReadBytes(fileName), before);
+}
+
+// 1 real and 254 virtual columns beside lines of 3 values: the records need 2 more real
+// columns, so the last virtual column gives way.
+TEST_F(TableTest, ADamagedCompanionWithTooManyColumnsStillOpens)
+{
+    const QString fileName = Path(QStringLiteral("wide.csv"));
+    WriteBytes(fileName, "a;b;c\r\nd;e;f\r\n");
+    QByteArray companion = "<Table>\r\n<Columns>\r\n<Column><Caption value=\"Real\"/></Column>\r\n";
+    for (int i = 1; i <= 254; ++i)
+        companion += "<VirtualColumn><Caption value=\"V" + QByteArray::number(i) + "\"/></VirtualColumn>\r\n";
+    WriteBytes(Path(QStringLiteral("wide.gg")), companion + "</Columns>\r\n</Table>\r\n");
+
+    TTable table;
+    table.Open(fileName, QString(), false);
+    const TColumns& columns = table.Sources().Columns();
+    EXPECT_EQ(columns.Count(), 256);
+    EXPECT_EQ(columns.RealCount(), 3);
+    EXPECT_EQ(columns[254]->Caption(), "Column1");
+    EXPECT_EQ(columns[253]->Caption(), "V253");
+    EXPECT_EQ(table.Sources().All().Count(), 2);
+    EXPECT_EQ(Rows(table.Sources().All()), "a,b,c|d,e,f");
+    EXPECT_FALSE(table.UndoRedo().Modified());
+}
+
+// As root every folder can be written: the check then runs in a child process as nobody.
+TEST_F(TableTest, AWritableFileInAFolderThatCannotBeWrittenOpensReadOnly)
+{
+    const QString folder = Path(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString fileName = folder + QStringLiteral("/t.csv");
+    WriteBytes(fileName, "a;b\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    const auto opensReadOnly = [&] {
+        TTable table;
+        table.Open(fileName, QString(), false);
+        return table.ReadOnly();
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(opensReadOnly());
+    } else {
+        constexpr uid_t kNobody = 65534;
+        ASSERT_EQ(::chmod(QFile::encodeName(Path(QString())).constData(), 0755), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(fileName).constData(), kNobody, kNobody), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool asNobody = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+            ::_exit(!asNobody ? 2 : opensReadOnly() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+}
+
+// A save killed between its two renames: the data file is new, the ".gg" still old. Opening
+// completes the commit, and removes what killed saves left.
+TEST_F(TableTest, OpeningCompletesASaveKilledBetweenItsRenamesAndRemovesLeftovers)
+{
+    const QString fileName = CopyFixture(QStringLiteral("people.csv"));
+    CopyFixture(QStringLiteral("people.gg"));
+    WriteBytes(Path(QStringLiteral(".people.csv.tmp-Killed")), "an earlier killed save");
+    WriteBytes(Path(QStringLiteral(".people.gg.tmp-Killed")), "<Table/>");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TSafeFileStream data(fileName);
+        TSafeFileStream companion(Path(QStringLiteral("people.gg")));
+        data.WriteBytes("x;y;z\r\n");
+        companion.WriteBytes("<Table><Columns><Column><Caption value=\"X\"/></Column></Columns></Table>");
+        auto* journal = new TSafeFileJournal(fileName); // the process dies with it
+        journal->Begin({&data, &companion});
+        data.Commit();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    TTable table;
+    table.Open(fileName, QString(), false);
+    EXPECT_EQ(Captions(table.Sources().Columns()), "X,Column1,Column2");
+    EXPECT_EQ(Rows(table.Sources().All()), "x,y,z");
+    EXPECT_EQ(QDir(Path(QString())).entryList(QDir::Files | QDir::Hidden).join(u','), "people.csv,people.gg");
 }
 
 TEST_F(TableTest, SubListFlagsFollowMembershipOutsideTheirUpdates)

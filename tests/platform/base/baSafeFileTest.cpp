@@ -3,11 +3,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,7 +43,7 @@ protected:
     }
 
     // Every name in the folder: a temporary file left behind shows here.
-    QStringList Names() const { return QDir(m_folder.path()).entryList(QDir::Files | QDir::System); }
+    QStringList Names() const { return QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
 
     QTemporaryDir m_folder;
 };
@@ -70,6 +73,10 @@ TEST_F(SafeFileTest, CreatesANewFileWithTheUsualPermissions)
     stream.WriteBytes("a;b\r\n");
     EXPECT_FALSE(QFile::exists(PathOf(u"new.csv"_qs))) << "nothing shows before Commit";
     EXPECT_EQ(QFileInfo(stream.TemporaryName()).absolutePath(), m_folder.path());
+    EXPECT_TRUE(QRegularExpression(u"^\\.new\\.csv\\.tmp-[A-Za-z0-9]{6}$"_qs)
+                    .match(QFileInfo(stream.TemporaryName()).fileName())
+                    .hasMatch())
+        << stream.TemporaryName().toStdString();
 
     stream.Commit();
     EXPECT_EQ(ReadFile(u"new.csv"_qs), "a;b\r\n");
@@ -210,6 +217,118 @@ TEST_F(SafeFileTest, TheCommittedFileStaysOpen)
     EXPECT_EQ(file->ReadRemaining(), "saved");
     file->WriteBytes("!");
     EXPECT_EQ(ReadFile(u"t.csv"_qs), "saved!") << "the open file is the target now";
+}
+
+// ---- Saves killed half-way ----
+
+// Where a save of two files stops when its process is killed.
+enum class TKillPoint {
+    JournalCutShort, // the journal is not complete yet: no rename has begun
+    JournalWritten,  // nothing renamed
+    FirstRenamed,    // between the two renames
+    BothRenamed,     // the journal is still there
+};
+
+class SafeFileKillTest : public SafeFileTest, public testing::WithParamInterface<std::pair<TKillPoint, bool>> {
+protected:
+    // A child process saves "new" into a.csv and b.gg as one commit and dies at the point.
+    void SaveAndDie(TKillPoint point)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TSafeFileStream a(PathOf(u"a.csv"_qs));
+            TSafeFileStream b(PathOf(u"b.gg"_qs));
+            a.WriteBytes("new a");
+            b.WriteBytes("new b");
+            auto* journal = new TSafeFileJournal(PathOf(u"a.csv"_qs)); // never freed: the process dies
+            journal->Begin({&a, &b});
+            if (point == TKillPoint::JournalCutShort) {
+                QFile cut(PathOf(u".a.csv.journal"_qs));
+                if (!cut.open(QIODevice::ReadWrite)) ::_exit(2);
+                cut.resize(cut.size() - 4);
+            }
+            if (point >= TKillPoint::FirstRenamed) a.Commit();
+            if (point >= TKillPoint::BothRenamed) b.Commit();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+};
+
+// The next opener finds both files old or both new, and nothing left behind.
+TEST_P(SafeFileKillTest, TheNextOpenerFindsBothOldOrBothNew)
+{
+    const auto [point, damaged] = GetParam();
+    WriteFile(u"a.csv"_qs, "old a");
+    WriteFile(u"b.gg"_qs, "old b");
+    SaveAndDie(point);
+    if (damaged) {
+        // Something cut the second temporary file after the journal named it whole.
+        for (const QString& name : Names())
+            if (name.startsWith(u".b.gg.tmp-"_qs)) ASSERT_TRUE(QFile::resize(PathOf(name), 1));
+    }
+    RemoveStaleTemporaries(PathOf(u"a.csv"_qs));
+    RemoveStaleTemporaries(PathOf(u"b.gg"_qs));
+
+    const bool expectNew = point != TKillPoint::JournalCutShort && (!damaged || point == TKillPoint::BothRenamed);
+    const QByteArray a = ReadFile(u"a.csv"_qs);
+    const QByteArray b = ReadFile(u"b.gg"_qs);
+    if (damaged && point == TKillPoint::FirstRenamed) {
+        // The first file has its new content already: the damaged second one is not taken.
+        EXPECT_EQ(a, "new a");
+        EXPECT_EQ(b, "old b");
+    } else {
+        EXPECT_EQ(a, expectNew ? "new a" : "old a");
+        EXPECT_EQ(b, expectNew ? "new b" : "old b");
+    }
+    EXPECT_EQ(Names(), QStringList({u"a.csv"_qs, u"b.gg"_qs}));
+}
+
+INSTANTIATE_TEST_SUITE_P(SafeFile, SafeFileKillTest,
+                         testing::Values(std::pair(TKillPoint::JournalCutShort, false),
+                                         std::pair(TKillPoint::JournalWritten, false),
+                                         std::pair(TKillPoint::FirstRenamed, false),
+                                         std::pair(TKillPoint::BothRenamed, false),
+                                         std::pair(TKillPoint::JournalWritten, true),
+                                         std::pair(TKillPoint::FirstRenamed, true)));
+
+TEST_F(SafeFileTest, OnlyTemporaryFilesOfTheTargetThatNoLiveSaveHoldsAreRemoved)
+{
+    WriteFile(u"t.csv"_qs, "old");
+    WriteFile(u".t.csv.tmp-Abc123"_qs, "left by a killed save");
+    WriteFile(u".t.csv.tmp-toolong"_qs, "not a name of ours");
+    WriteFile(u".u.csv.tmp-Abc123"_qs, "another table's");
+    TSafeFileStream live(PathOf(u"t.csv"_qs));
+    live.WriteBytes("being written");
+    const QString liveName = QFileInfo(live.TemporaryName()).fileName();
+
+    RemoveStaleTemporaries(PathOf(u"t.csv"_qs));
+    QStringList expected = {u".t.csv.tmp-toolong"_qs, u".u.csv.tmp-Abc123"_qs, liveName, u"t.csv"_qs};
+    expected.sort();
+    QStringList names = Names();
+    names.sort();
+    EXPECT_EQ(names, expected);
+    live.Commit();
+    EXPECT_EQ(ReadFile(u"t.csv"_qs), "being written");
+}
+
+TEST_F(SafeFileTest, AJournalHeldByALiveSaveIsLeftAlone)
+{
+    WriteFile(u"a.csv"_qs, "old a");
+    TSafeFileStream a(PathOf(u"a.csv"_qs));
+    a.WriteBytes("new a");
+    TSafeFileJournal journal(PathOf(u"a.csv"_qs));
+    journal.Begin({&a});
+    RemoveStaleTemporaries(PathOf(u"a.csv"_qs)); // another opener, meanwhile
+    EXPECT_EQ(ReadFile(u"a.csv"_qs), "old a");
+    EXPECT_TRUE(QFile::exists(a.TemporaryName()));
+    a.Commit();
+    journal.Finish();
+    EXPECT_EQ(ReadFile(u"a.csv"_qs), "new a");
+    EXPECT_EQ(Names(), QStringList{u"a.csv"_qs});
 }
 
 } // namespace
