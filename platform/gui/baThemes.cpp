@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOption>
 
 namespace {
 
@@ -17,7 +18,46 @@ QStyle::State StyleState(TThemedState state)
     case tsHot: return QStyle::State_Enabled | QStyle::State_Raised | QStyle::State_MouseOver;
     case tsPressed: return QStyle::State_Enabled | QStyle::State_Sunken | QStyle::State_MouseOver;
     case tsDisabled: return QStyle::State_Raised;
+    case tsChecked: return QStyle::State_Enabled | QStyle::State_On | QStyle::State_Sunken;
+    case tsCheckedHot:
+        return QStyle::State_Enabled | QStyle::State_On | QStyle::State_Sunken | QStyle::State_MouseOver;
     default: return QStyle::State_Enabled | QStyle::State_Raised;
+    }
+}
+
+// The parts that are not push-button faces with an optional arrow.
+bool DrawOtherPart(QPainter& painter, const QWidget* widget, QStyle* style, TThemedButton part,
+                   TThemedState state, const QRect& rect)
+{
+    switch (part) {
+    case tbHeaderItem: {
+        QStyleOptionHeader option;
+        if (widget) option.initFrom(widget);
+        option.rect = rect;
+        option.state = StyleState(state) | QStyle::State_Horizontal;
+        option.orientation = Qt::Horizontal;
+        option.position = QStyleOptionHeader::Middle;
+        style->drawControl(QStyle::CE_HeaderSection, &option, &painter, widget);
+        return true;
+    }
+    case tbToolButton: {
+        QStyleOptionToolButton option;
+        if (widget) option.initFrom(widget);
+        option.rect = rect;
+        option.state = StyleState(state) | QStyle::State_AutoRaise;
+        if (state == tsNormal || state == tsDisabled) option.state &= ~QStyle::State_Raised;
+        option.palette.setCurrentColorGroup(state == tsDisabled ? QPalette::Disabled : QPalette::Active);
+        style->drawPrimitive(QStyle::PE_PanelButtonTool, &option, &painter, widget);
+        return true;
+    }
+    case tbStatusPane: {
+        QStyleOption option;
+        if (widget) option.initFrom(widget);
+        option.rect = rect;
+        style->drawPrimitive(QStyle::PE_FrameStatusBarItem, &option, &painter, widget);
+        return true;
+    }
+    default: return false;
     }
 }
 
@@ -73,10 +113,12 @@ void DrawThemedButton(QPainter& painter, const QWidget* widget, TThemedButton pa
                       TThemedState state, const QRect& rect)
 {
     QStyle* style = widget ? widget->style() : QApplication::style();
+    if (DrawOtherPart(painter, widget, style, part, state, rect)) return;
     QStyleOptionButton option;
     if (widget) option.initFrom(widget);
     option.rect = rect;
     option.state = StyleState(state);
+    if (state == tsDefaulted) option.features |= QStyleOptionButton::DefaultButton;
     option.palette.setCurrentColorGroup(state == tsDisabled ? QPalette::Disabled : QPalette::Active);
     style->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &painter, widget);
     if (part == tbPushButton) return;
@@ -97,14 +139,16 @@ void DrawEdge(QPainter& painter, const QRect& rect, unsigned edge, unsigned flag
                  flat ? clBtnShadow : cl3DDkShadow);
     else if (edge & BDR_SUNKENOUTER)
         DrawRing(painter, rect, 0, flags, soft ? cl3DDkShadow : clBtnShadow, flat ? clBtnShadow : clBtnHighlight);
+    // An inner ring drawn alone lies on the rectangle's border.
+    const int inner = (edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER)) ? 1 : 0;
     if (edge & BDR_RAISEDINNER)
-        DrawRing(painter, rect, 1, flags, flat ? clBtnFace : soft ? cl3DLight : clBtnHighlight,
+        DrawRing(painter, rect, inner, flags, flat ? clBtnFace : soft ? cl3DLight : clBtnHighlight,
                  flat ? clBtnFace : clBtnShadow);
     else if (edge & BDR_SUNKENINNER)
-        DrawRing(painter, rect, 1, flags, flat ? clBtnFace : soft ? clBtnShadow : cl3DDkShadow,
+        DrawRing(painter, rect, inner, flags, flat ? clBtnFace : soft ? clBtnShadow : cl3DDkShadow,
                  flat ? clBtnFace : cl3DLight);
     if (!(flags & BF_MIDDLE)) return;
-    const int inset = (edge & (BDR_RAISEDINNER | BDR_SUNKENINNER)) ? 2 : (edge ? 1 : 0);
+    const int inset = inner + ((edge & (BDR_RAISEDINNER | BDR_SUNKENINNER)) ? 1 : 0);
     const QRect middle(rect.left() + ((flags & BF_LEFT) ? inset : 0),
                        rect.top() + ((flags & BF_TOP) ? inset : 0),
                        rect.width() - ((flags & BF_LEFT) ? inset : 0) - ((flags & BF_RIGHT) ? inset : 0),

@@ -22,8 +22,19 @@ enum TThemedButton {
     tbPushButton,       // a push button
     tbComboDropDown,    // the drop-down button of a combo box
     tbScrollArrowRight, // the right-arrow button of a scroll bar
+    tbHeaderItem,       // a section of a column header
+    tbToolButton,       // a tool-bar button: nothing but its face in the normal state
+    tbStatusPane,       // a pane of a status bar
 };
-enum TThemedState { tsNormal, tsHot, tsPressed, tsDisabled };
+// tsDefaulted: a push button that Enter presses; tsChecked, tsCheckedHot: a tool button that
+// is down.
+enum TThemedState { tsNormal, tsHot, tsPressed, tsDisabled, tsDefaulted, tsChecked, tsCheckedHot };
+
+// One themed element in one state.
+struct TThemedDetails {
+    TThemedButton part = tbPushButton;
+    TThemedState state = tsNormal;
+};
 
 // Draws the part in the state into rect, as the style of widget (or the application) draws it.
 void DrawThemedButton(QPainter& painter, const QWidget* widget, TThemedButton part,

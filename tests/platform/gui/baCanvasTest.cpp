@@ -7,9 +7,13 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "pixeltest.h"
+
 #include <functional>
 
 namespace {
+
+using namespace PixelTest;
 
 constexpr TColor kRed = 0x0000FF;
 constexpr TColor kBlue = 0xFF0000;
@@ -25,26 +29,6 @@ QImage Paint(QSize size, const std::function<void(TCanvas&)>& draw, QPoint devic
         draw(canvas);
     }
     return image;
-}
-
-bool Is(const QImage& image, int x, int y, TColor color)
-{
-    return image.pixelColor(x, y) == ColorToQColor(color);
-}
-
-// The pixels of a row as a string: '#' for color, '.' for anything else.
-std::string Row(const QImage& image, int y, TColor color)
-{
-    std::string row;
-    for (int x = 0; x < image.width(); ++x) row += Is(image, x, y, color) ? '#' : '.';
-    return row;
-}
-
-std::string Column(const QImage& image, int x, TColor color)
-{
-    std::string column;
-    for (int y = 0; y < image.height(); ++y) column += Is(image, x, y, color) ? '#' : '.';
-    return column;
 }
 
 TEST(Rect, IsHalfOpenAnd64Bit)
