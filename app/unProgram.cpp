@@ -14,6 +14,7 @@
 #include "unMainFrm.h"
 #include "unMsgSender.h"
 #include "unOptions.h"
+#include "unSearchDialogs.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -76,6 +77,7 @@ int RunWindows(const QStringList& arguments, const QString& startFolder)
     // The application has no title until the global data module gives it one.
     QCoreApplication::setApplicationName(QString());
     auto global = std::make_unique<TGlobal>(arguments, startFolder);
+    TQtSearchDialogs searchDialogs; // uninstalls itself
     auto mainForm = std::make_unique<TMainForm>();
     mainForm->show();
     const int result = QApplication::exec();

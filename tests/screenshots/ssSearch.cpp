@@ -1,8 +1,14 @@
 // The check-box tree, the source and column pickers, the wizard and the search dialogs.
 
+#include "ssGlobal.h"
 #include "ssRegistry.h"
 
+#include "baComEdit.h"
 #include "baTreeViewEx.h"
+#include "cuKnot.h"
+#include "cuProperties.h"
+#include "unGlobal.h"
+#include "unSearchFastFrm.h"
 #include "unColumns.h"
 #include "unRecord.h"
 #include "unRecords.h"
@@ -75,4 +81,15 @@ std::unique_ptr<QWidget> MakeCheckBoxTree()
 
 TScreenshot s_checkBoxTree(QStringLiteral("controls-treeviewex"), {260, 180}, MakeCheckBoxTree);
 
+std::unique_ptr<QWidget> MakeQuickSearch()
+{
+    ScreenshotGlobal();
+    GetFormSessionKnot(QStringLiteral("SearchFastForm"))
+        ->WriteString(QStringLiteral("History"), StringsToCommaText({"Smith", "Berlin", "2024"}));
+    auto form = std::make_unique<TSearchFastForm>();
+    form->ce1()->setText(QStringLiteral("Smith"));
+    return form;
+}
+
+TScreenshot s_quickSearch(QStringLiteral("dialog-quicksearch"), {}, MakeQuickSearch);
 } // namespace
