@@ -1,6 +1,21 @@
 #include "unHeadCtrl.h"
 
+#include "baFonts.h"
+#include "baThemes.h"
+#include "cuSystemColors.h"
+#include "cuUserInterface.h"
 #include "unColumns.h"
+#include "unMsgSender.h"
+#include "unOptions.h"
+#include "unRecords.h"
+
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QImage>
+#include <QPaintEvent>
+#include <QStyle>
+#include <QStyleOptionHeader>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -133,4 +148,350 @@ void THeadButtons::FitInto(int height)
         else
             b.ButtonBottom = height;
     }
+}
+
+// ---- THeadCtrl ----
+
+namespace {
+
+constexpr TColor kGray = 0x808080;
+constexpr TColor kSilver = 0xC0C0C0;
+constexpr TColor kHotText = 0xFF0000; // blue
+
+} // namespace
+
+int THeadCtrl::s_hintButton = -1;
+
+THeadCtrl::THeadCtrl(QWidget* parent) : TCustomCtrl(parent)
+{
+    resize(185, 33);
+    m_font.Font = FontSpecToQFont(Options().Head().Font().Font());
+    MsgSender().AddListener(TMsgListener::Make<&THeadCtrl::MessageReceived>(this));
+}
+
+THeadCtrl::~THeadCtrl()
+{
+    MsgSender().RemoveListener(TMsgListener::Make<&THeadCtrl::MessageReceived>(this));
+}
+
+void THeadCtrl::SetRecords(TRecords* records)
+{
+    if (records == m_records) return;
+    m_records = records;
+    m_buttons.Clear();
+    Rebuild(true);
+}
+
+void THeadCtrl::Rebuild(bool rebuildButtons)
+{
+    m_font.Font = FontSpecToQFont(Options().Head().Font().Font());
+    if (rebuildButtons && m_records) m_buttons.Build(m_records->Columns());
+    resize(width(), m_buttons.UpdateLayout());
+    update();
+}
+
+void THeadCtrl::SetOffset(int value)
+{
+    if (value == m_offset) return;
+    const int dx = m_offset - value;
+    m_offset = value;
+    scroll(dx, 0, rect());
+}
+
+void THeadCtrl::SetHot(int index)
+{
+    if (index == m_hotButton) return;
+    m_hotButton = index;
+    update();
+}
+
+void THeadCtrl::StopTracking()
+{
+    UserInterface().SetScreenCursor(crDefault);
+    TColumn* resized = m_resizedColumn;
+    m_resizedColumn = nullptr;
+    m_pressedButton = -1;
+    if (resized) EndResize(resized);
+}
+
+void THeadCtrl::EndResize(TColumn* column)
+{
+    if (m_onColumnResizeEnd) m_onColumnResizeEnd(this, column);
+}
+
+bool THeadCtrl::DenySort() const
+{
+    return m_records && m_records->DenySort();
+}
+
+void THeadCtrl::MessageReceived(const void* sender, int code, int, NativeInt)
+{
+    if (sender == &Options()) {
+        if (code == msgOptionsChanged) Rebuild(true);
+        return;
+    }
+    if (!m_records) return;
+    if (sender == m_records) {
+        if (code == msgSortChanged) update();
+        return;
+    }
+    if (sender != &m_records->Columns()) return;
+    switch (code) {
+    case msgColumnRemoved:
+    case msgColumnsReset:
+        // The column being resized may be gone: the drag ends without a width.
+        if (m_resizedColumn) {
+            m_resizedColumn = nullptr;
+            m_pressedButton = -1;
+            UserInterface().SetScreenCursor(crDefault);
+            EndResize(nullptr);
+        }
+        Rebuild(true);
+        break;
+    case msgColumnAdded:
+    case msgColumnMoved:
+    case msgColumnsVisibleChanged:
+        Rebuild(true);
+        break;
+    case msgColumnChanged:
+        Rebuild(true);
+        // The header follows an edge drag at once, not at the next idle paint.
+        if (m_resizedColumn) repaint();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Measures ----
+
+bool THeadCtrl::Grouped() const
+{
+    return Options().Head().Grouped().Value();
+}
+
+unsigned THeadCtrl::TextFlags() const
+{
+    return DT_CENTER | DT_NOPREFIX | (Options().Head().WordWrap().Value() ? DT_WORDBREAK : 0);
+}
+
+int THeadCtrl::CaptionHeight(const QString& caption, int width) const
+{
+    QImage image(1, 1, QImage::Format_RGB32);
+    TCanvas canvas(&image);
+    canvas.SetFont(m_font);
+    TRect rect(0, 0, width, 0);
+    return canvas.DrawText(caption, rect, TextFlags() | DT_CALCRECT);
+}
+
+int THeadCtrl::LineHeight() const
+{
+    return QFontMetrics(m_font.Font).height();
+}
+
+// ---- Mouse ----
+
+void THeadCtrl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    TCustomCtrl::MouseDown(button, shift, x, y);
+    if (button != mbLeft) return;
+    const int headX = x + m_offset;
+    m_resizedColumn = m_buttons.EdgeAt(headX, y, THeadButtons::kEdgeTolerance);
+    if (!m_resizedColumn && m_records && !DenySort()) m_pressedButton = m_buttons.HitTest(headX, y);
+    UserInterface().SetScreenCursor(m_resizedColumn ? crHSplit : crDefault);
+}
+
+// The second press of a double click does nothing else: Qt's default would take it for a
+// press and start a sort or a resize.
+void THeadCtrl::MouseDoubleClick(TMouseButton button, TShiftState, int x, int y)
+{
+    if (button != mbLeft) return;
+    TColumn* column = m_buttons.EdgeAt(x + m_offset, y, THeadButtons::kEdgeTolerance);
+    if (column && m_onColumnAutoSize) m_onColumnAutoSize(this, column);
+}
+
+void THeadCtrl::MouseMove(TShiftState shift, int x, int y)
+{
+    TCustomCtrl::MouseMove(shift, x, y);
+    const int headX = x + m_offset;
+    if (m_resizedColumn) {
+        if (m_onColumnResize)
+            m_onColumnResize(this, m_resizedColumn,
+                             headX - m_resizedColumn->Left() - m_resizedColumn->ChoiceIndent());
+        return;
+    }
+    // Hot tracking and the edge cursor wait while a column button is held.
+    if (m_pressedButton != -1) return;
+    if (m_buttons.EdgeAt(headX, y, THeadButtons::kEdgeTolerance))
+        setCursor(Qt::SplitHCursor);
+    else
+        unsetCursor();
+    SetHot(m_buttons.HitTest(headX, y));
+}
+
+void THeadCtrl::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    TCustomCtrl::MouseUp(button, shift, x, y);
+    if (m_pressedButton >= 0) {
+        const int released = m_buttons.HitTest(x + m_offset, y);
+        if (released == m_pressedButton && !m_buttons.Items(released).IsGroup() && m_onSortClick) {
+            try {
+                m_onSortClick(this, m_buttons.Items(released).ButtonColumn, shift.testFlag(ssShift));
+            } catch (...) {
+                StopTracking();
+                throw;
+            }
+        }
+    }
+    StopTracking();
+}
+
+void THeadCtrl::MouseLeave()
+{
+    TCustomCtrl::MouseLeave();
+    SetHot(-1);
+}
+
+void THeadCtrl::CancelMode(QWidget*)
+{
+    StopTracking();
+}
+
+bool THeadCtrl::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WindowDeactivate:
+        Guard([this] { StopTracking(); });
+        break;
+    case QEvent::ToolTip: {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        Guard([&] {
+            QString text;
+            QRect rect;
+            if (!HintAt(help->pos(), text, rect)) return;
+            if (text.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(mapToGlobal(rect.topLeft()), text, this, rect);
+        });
+        return true;
+    }
+    default:
+        break;
+    }
+    return TCustomCtrl::event(event);
+}
+
+bool THeadCtrl::HintAt(QPoint point, QString& text, QRect& rect)
+{
+    const int headX = point.x() + m_offset;
+    if (!Options().Head().ShowHints().Value()) return false;
+    if (m_buttons.EdgeAt(headX, point.y(), THeadButtons::kEdgeTolerance)) return false;
+    const int index = m_buttons.HitTest(headX, point.y());
+    if (index == s_hintButton) return false;
+    s_hintButton = index;
+    text.clear();
+    if (index < 0) return true;
+    const THeadButton& button = m_buttons.Items(index);
+    text = button.IsGroup() ? button.ButtonCaption : button.ButtonColumn->HintText();
+    rect = button.Rect().translated(-m_offset, 0);
+    return true;
+}
+
+// ---- Painting ----
+
+void THeadCtrl::Paint()
+{
+    const QPaintEvent* event = CurrentEvent<QPaintEvent>();
+    TCanvas canvas(this, event ? event->region() : QRegion());
+    canvas.SetFont(m_font);
+    // Paint in unscrolled coordinates; the clip rectangle moves with the origin.
+    canvas.SetViewportOrigin(QPoint(-m_offset, 0));
+    const TRect clip = canvas.ClipRect();
+    canvas.Pen().Color = kGray;
+    for (int i = 0; i < m_buttons.Count(); ++i) {
+        const THeadButton& b = m_buttons.Items(i);
+        const TRect rect(b.ButtonLeft, b.ButtonTop, b.ButtonRight, b.ButtonBottom);
+        if (rect.Intersected(clip).IsEmpty()) continue;
+        int sortMark = 0;
+        if (!b.IsGroup() && m_records && m_records->SortColumn() == b.ButtonColumn)
+            sortMark = m_records->SortDirection();
+        PaintButton(canvas, rect, b.ButtonCaption, b.IsGroup(), sortMark, i == m_hotButton);
+    }
+    PaintRightEnd(canvas, clip);
+}
+
+void THeadCtrl::PaintButton(TCanvas& canvas, TRect rect, const QString& caption, bool group, int sortMark, bool hot)
+{
+    hot = hot && !group && !DenySort();
+    if (ThemesEnabled()) {
+        QStyleOptionHeader option;
+        option.initFrom(this);
+        option.state &= ~QStyle::State_MouseOver;
+        if (hot) option.state |= QStyle::State_MouseOver;
+        option.state |= QStyle::State_Raised | QStyle::State_Horizontal;
+        option.orientation = Qt::Horizontal;
+        option.rect = TRect(rect.Left, rect.Top, rect.Right, height()).ToQRect();
+        style()->drawControl(QStyle::CE_HeaderSection, &option, &canvas.Painter(), this);
+        if (group) {
+            canvas.Pen().Color = kSilver;
+            canvas.MoveTo(int(rect.Left) + 1, int(rect.Bottom) - 1);
+            canvas.LineTo(int(rect.Right) - 3, int(rect.Bottom) - 1);
+            canvas.Pen().Color = kGray;
+        }
+        rect.Right -= 1;
+        rect.Bottom -= 1;
+    } else {
+        canvas.MoveTo(int(rect.Right) - 1, int(rect.Top));
+        canvas.LineTo(int(rect.Right) - 1, int(rect.Bottom));
+        canvas.MoveTo(int(rect.Left), int(rect.Bottom) - 1);
+        canvas.LineTo(int(rect.Right), int(rect.Bottom) - 1);
+        rect.Right -= 1;
+        rect.Bottom -= 1;
+        canvas.Brush().Color = clBtnFace;
+        canvas.FillRect(rect);
+    }
+
+    if ((sortMark == sdAscending || sortMark == sdDescending) && Options().Head().ShowSort().Value()) {
+        const int right = int(rect.Right);
+        const int near = int(rect.Top) + 3;
+        const int far = int(rect.Top) + 10;
+        const int tip = sortMark == sdAscending ? near : far;
+        const int base = sortMark == sdAscending ? far : near;
+        canvas.Pen().Color = kSilver;
+        canvas.Brush().Color = kSilver;
+        canvas.Polygon(QPolygon({QPoint(right - 13, base), QPoint(right - 9, tip), QPoint(right - 5, base)}));
+        canvas.Pen().Color = kGray;
+    }
+    rect.Left += 3;
+    rect.Right -= 3;
+    TRect measured = rect;
+    const int textHeight = canvas.DrawText(caption, measured, TextFlags() | DT_CALCRECT);
+    const qint64 top = textHeight > rect.Height() ? rect.Top + 3 : rect.Top + (rect.Height() - textHeight) / 2;
+    // Centred only when it fits: a caption wider than its button shows its beginning.
+    unsigned flags = TextFlags() & ~DT_CENTER;
+    if (Options().Head().Center().Value() && measured.Width() <= rect.Width()) flags |= DT_CENTER;
+    TRect textRect(rect.Left, top, rect.Right, rect.Bottom);
+    canvas.Font().Color = hot && !ThemesEnabled() ? kHotText : clWindowText;
+    canvas.Brush().Style = bsClear;
+    canvas.DrawText(caption, textRect, flags);
+    canvas.Brush().Style = bsSolid;
+}
+
+void THeadCtrl::PaintRightEnd(TCanvas& canvas, const TRect& clip)
+{
+    const qint64 left = m_records ? m_records->Columns().TotalWidth() : 0;
+    if (left >= clip.Right) return;
+    const TRect rest(left, 0, clip.Right, height());
+    if (ThemesEnabled()) {
+        QStyleOption option;
+        option.initFrom(this);
+        option.rect = rest.ToQRect();
+        style()->drawControl(QStyle::CE_HeaderEmptyArea, &option, &canvas.Painter(), this);
+        return;
+    }
+    canvas.MoveTo(int(rest.Left), height() - 1);
+    canvas.LineTo(int(rest.Right), height() - 1);
+    canvas.Brush().Color = clBtnFace;
+    canvas.FillRect(TRect(rest.Left, 0, rest.Right, height() - 1));
 }

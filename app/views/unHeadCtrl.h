@@ -1,13 +1,17 @@
 #pragma once
 
+#include "baCanvas.h"
+#include "cuItfObject.h"
+#include "unControls.h"
+
 #include <QRect>
 #include <QString>
 
-#include <memory>
 #include <vector>
 
 class TColumn;
 class TColumns;
+class TRecords;
 
 // What the buttons need of the header that owns them: the options that shape them and the
 // measure of a caption in the header's font.
@@ -83,4 +87,94 @@ private:
 
     const THeadMetrics& m_owner;
     std::vector<THeadButton> m_items;
+};
+
+// ---- The control. ----
+
+using THeadSortClickEvent = TDelegate<QObject* /*sender*/, TColumn* /*column*/, bool /*addKey*/>;
+using THeadColumnResizeEvent = TDelegate<QObject* /*sender*/, TColumn* /*column*/, int /*newWidth*/>;
+using THeadColumnEvent = TDelegate<QObject* /*sender*/, TColumn* /*column*/>;
+
+// The column header above the record lists: one button per visible column under shared
+// group buttons, captions wrapped, the sort column marked, the button under the mouse hot.
+// It only reports gestures: a click on a column button (with Shift: a further sort key), a
+// drag of a column's right edge, a double click on that edge.
+class THeadCtrl : public TCustomCtrl, private THeadMetrics {
+public:
+    explicit THeadCtrl(QWidget* parent = nullptr);
+    ~THeadCtrl() override;
+
+    TRecords* HeadRecords() const { return m_records; }
+    void SetRecords(TRecords* records);
+    const THeadButtons& Buttons() const { return m_buttons; }
+    // Takes the font and the options anew, lays the buttons out (built anew when
+    // rebuildButtons) and takes the height they need.
+    void Rebuild(bool rebuildButtons);
+
+    int HeadOffset() const { return m_offset; }
+    void SetOffset(int value);
+    TColumn* ResizedColumn() const { return m_resizedColumn; }
+    int PressedButton() const { return m_pressedButton; }
+    int HotButton() const { return m_hotButton; }
+    void SetHot(int index);
+    // Ends a resize or a press: the screen cursor back to the default.
+    void StopTracking();
+
+    // The hint of the button under point (client coordinates): false when the hint stays as
+    // it is (hints off, an edge, the same button as last time); otherwise the text (empty:
+    // no hint) and the button's rectangle as shown.
+    bool HintAt(QPoint point, QString& text, QRect& rect);
+
+    const THeadSortClickEvent& OnSortClick() const { return m_onSortClick; }
+    void SetOnSortClick(const THeadSortClickEvent& handler) { m_onSortClick = handler; }
+    // Every move of an edge drag, with the width from the column's content start to the mouse.
+    const THeadColumnResizeEvent& OnColumnResize() const { return m_onColumnResize; }
+    void SetOnColumnResize(const THeadColumnResizeEvent& handler) { m_onColumnResize = handler; }
+    // The end of an edge drag (release or cancel mode); null column when the drag was dropped
+    // because the columns were taken away or replaced under it.
+    const THeadColumnEvent& OnColumnResizeEnd() const { return m_onColumnResizeEnd; }
+    void SetOnColumnResizeEnd(const THeadColumnEvent& handler) { m_onColumnResizeEnd = handler; }
+    const THeadColumnEvent& OnColumnAutoSize() const { return m_onColumnAutoSize; }
+    void SetOnColumnAutoSize(const THeadColumnEvent& handler) { m_onColumnAutoSize = handler; }
+
+    // The button a hint was last offered for, one for all headers.
+    static int HintButton() { return s_hintButton; }
+    static void ResetHintButton() { s_hintButton = -1; }
+
+protected:
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseDoubleClick(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseLeave() override;
+    void CancelMode(QWidget* sender) override;
+    void Paint() override;
+    bool event(QEvent* event) override;
+
+private:
+    // THeadMetrics
+    bool Grouped() const override;
+    int CaptionHeight(const QString& caption, int width) const override;
+    int LineHeight() const override;
+
+    void MessageReceived(const void* sender, int code, int param, NativeInt obj);
+    void EndResize(TColumn* column);
+    bool DenySort() const;
+    unsigned TextFlags() const;
+    void PaintButton(TCanvas& canvas, TRect rect, const QString& caption, bool group, int sortMark, bool hot);
+    void PaintRightEnd(TCanvas& canvas, const TRect& clip);
+
+    TRecords* m_records = nullptr;
+    THeadButtons m_buttons{*this};
+    TFont m_font;
+    int m_offset = 0;
+    TColumn* m_resizedColumn = nullptr;
+    int m_pressedButton = -1;
+    int m_hotButton = -1;
+    THeadSortClickEvent m_onSortClick;
+    THeadColumnResizeEvent m_onColumnResize;
+    THeadColumnEvent m_onColumnResizeEnd;
+    THeadColumnEvent m_onColumnAutoSize;
+
+    static int s_hintButton;
 };
