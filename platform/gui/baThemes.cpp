@@ -86,6 +86,8 @@ void DrawArrow(QPainter& painter, const QRect& rect, TArrowDirection direction, 
         const int length = 2 * (half - i) + 1;
         if (direction == adDown)
             FillLine(painter, centre.x() - (half - i), centre.y() - half / 2 + i, length, 1, color);
+        else if (direction == adUp)
+            FillLine(painter, centre.x() - (half - i), centre.y() + half / 2 - i, length, 1, color);
         else
             FillLine(painter, centre.x() - half / 2 + i, centre.y() - (half - i), 1, length, color);
     }

@@ -66,9 +66,10 @@ constexpr unsigned BF_FLAT = 0x4000;  // outer ring in the shadow colour, inner 
 // corners they share with the top and left ones.
 void DrawEdge(QPainter& painter, const QRect& rect, unsigned edge, unsigned flags);
 
-enum TArrowDirection { adDown, adRight };
+enum TArrowDirection { adDown, adRight, adUp };
 
 // The classic scroll-bar button with an arrow (the drop-down button of a combo box points
-// down): raised, or flat with the arrow a pixel down and right while pushed.
+// down, spin buttons up and down): raised, or flat with the arrow a pixel down and right
+// while pushed.
 void DrawClassicArrowButton(QPainter& painter, const QRect& rect, TArrowDirection direction,
                             bool pushed);
