@@ -5,6 +5,7 @@
 
 #include "baComEdit.h"
 #include "baTreeViewEx.h"
+#include "baWizards.h"
 #include "cuKnot.h"
 #include "cuProperties.h"
 #include "unGlobal.h"
@@ -15,7 +16,9 @@
 #include "unSources.h"
 #include "unTableBaseCtrls.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 
 namespace {
 
@@ -80,6 +83,42 @@ std::unique_ptr<QWidget> MakeCheckBoxTree()
 }
 
 TScreenshot s_checkBoxTree(QStringLiteral("controls-treeviewex"), {260, 180}, MakeCheckBoxTree);
+
+// A wizard with a welcome page and one headed page.
+std::unique_ptr<QWidget> MakeWizard()
+{
+    auto form = std::make_unique<QDialog>();
+    auto* wizard = new TWizard(form.get());
+    auto* welcome = new TWizardPage(form.get());
+    welcome->setObjectName(QStringLiteral("welcome"));
+    welcome->SetWizard(wizard);
+    welcome->SetPageKind(pkHalf);
+    welcome->SetCaption(QStringLiteral("Sample Wizard"));
+    welcome->SetNoteText(QStringLiteral("To continue click \"Next >\"."));
+    auto* headed = new TWizardPage(form.get());
+    headed->SetWizard(wizard);
+    headed->SetCaption(QStringLiteral("Conditions"));
+    headed->SetSubCaption(QStringLiteral("Choose columns and specify for them conditions."));
+    headed->SetNoteText(QStringLiteral("Press \"Done\" to search."));
+    auto* label = new QLabel(QStringLiteral("Content of the page"), headed);
+    const TRect content = headed->GetContentRect();
+    label->move(int(content.Left), int(content.Top));
+    welcome->SetNextPage(headed);
+    wizard->SetStartPage(welcome);
+    wizard->Loaded();
+    return form;
+}
+
+TWizard* FindWizard(QWidget& form)
+{
+    for (QObject* child : form.children())
+        if (auto* wizard = dynamic_cast<TWizard*>(child)) return wizard;
+    return nullptr;
+}
+
+TScreenshot s_wizardWelcome(QStringLiteral("controls-wizard-welcome"), {}, MakeWizard);
+TScreenshot s_wizardHeaded(QStringLiteral("controls-wizard-headed"), {}, MakeWizard,
+                           [](QWidget& form) { FindWizard(form)->Next(); });
 
 std::unique_ptr<QWidget> MakeQuickSearch()
 {
