@@ -1,0 +1,162 @@
+// The record card in each of its modes, in the free layout and on a card layout, and the
+// picture open dialog with a picture under the cursor.
+
+#include "ssRegistry.h"
+
+#include "unCardDesign.h"
+#include "unCardFrm.h"
+#include "unColumns.h"
+#include "unGlobal.h"
+#include "unOpenPicDialog.h"
+#include "unOptions.h"
+#include "unRecords.h"
+#include "unSources.h"
+#include "unTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+namespace {
+
+// What a card needs around it: the program's global data (its settings in a folder of its
+// own) and a small table of addresses.
+class TCardScene {
+public:
+    TCardScene()
+        : m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("XDG_CONFIG_HOME", m_folder.filePath(QStringLiteral("config")).toLocal8Bit());
+        m_global = std::make_unique<TGlobal>(
+            QStringList{QStringLiteral("Options=") + m_folder.filePath(QStringLiteral("shot.settings"))}, m_folder.path());
+        TColumns& columns = m_table.Sources().Columns();
+        const auto add = [&](const char* caption, TColumnEditor editor, TColumnType type) {
+            TColumn* column = columns.AddNew(false);
+            column->SetCaption(QString::fromLatin1(caption));
+            column->SetEditor(editor);
+            column->SetColumnType(type);
+        };
+        add("No", ceSimpleEdit, ctCounter);
+        add("Name", ceSimpleEdit, ctGeneral);
+        add("Town", ceDropDownList, ctGeneral);
+        add("Photo", ceFileOpenDialog, ctPicture);
+        add("Notes", ceMultilineText, ctGeneral);
+        TColumn* label = columns.AddNew(true);
+        label->SetCaption(QStringLiteral("Label"));
+        label->Properties().Formula()->SetValue(QStringLiteral("#2+\", \"+#3"));
+        columns[1]->SetDefaultValue(QStringLiteral("New contact"));
+        const QStringList rows[] = {
+            {"1", "Ann Berg", "Oslo", "ann.png", "Met at the fair.\nLikes tea."},
+            {"2", "Bob Cole", "Rome", "", "Call back on Monday."},
+            {"3", "Cid Dahl", "Lima", "", ""},
+        };
+        for (const QStringList& values : rows) m_table.Sources().All().Add(std::make_unique<TRecord>(TFieldValues(values)));
+    }
+    ~TCardScene()
+    {
+        m_global.reset();
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    }
+
+    TTable& SceneTable() { return m_table; }
+    TRecords& All() { return m_table.Sources().All(); }
+    QString Path(const QString& name) const { return m_folder.filePath(name); }
+    // Lays the columns out on the grid of a card layout, two short fields side by side.
+    void UseCardLayout()
+    {
+        TCardDesign design;
+        design.SetUseCustomArrangement(true);
+        const auto place = [&](const char* column, int left, int top, int width, int height) {
+            TCardDesignItem* item = design.AddItem();
+            item->Column = QString::fromLatin1(column);
+            item->Left = left;
+            item->Top = top;
+            item->Width = width;
+            item->Height = height;
+        };
+        place("No", 0, 0, 5, 1);
+        place("Name", 5, 0, 12, 1);
+        place("Town", 0, 1, 8, 1);
+        place("Photo", 8, 1, 9, 1);
+        place("Notes", 0, 2, 17, 4);
+        place("Label", 0, 6, 17, 1);
+        m_table.SetCardDesign(design);
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QByteArray m_oldConfig;
+    std::unique_ptr<TGlobal> m_global;
+    TTable m_table;
+};
+
+// The card owns its scene; the scene comes first so that it outlives the card.
+class TCardShot : private TCardScene, public TCardForm {
+public:
+    TCardShot(TCardMode mode, bool designed)
+    {
+        if (designed) UseCardLayout();
+        switch (mode) {
+        case cdmNewRecord:
+            Setup(&SceneTable(), nullptr, mode, nullptr, -1, nullptr);
+            break;
+        case cdmView:
+        case cdmEdit:
+            Setup(&SceneTable(), nullptr, mode, nullptr, -1, All()[0]);
+            break;
+        case cdmNormalSearch:
+            m_values = {"", "", "Oslo", "", "", ""};
+            Setup(nullptr, &All(), mode, &m_values, -1, nullptr);
+            break;
+        }
+    }
+
+private:
+    QStringList m_values;
+};
+
+TScreenshot s_cardNew(QStringLiteral("card-new"), {}, [] { return std::make_unique<TCardShot>(cdmNewRecord, false); });
+TScreenshot s_cardEdit(QStringLiteral("card-edit"), {}, [] { return std::make_unique<TCardShot>(cdmEdit, false); });
+TScreenshot s_cardView(QStringLiteral("card-view"), {}, [] { return std::make_unique<TCardShot>(cdmView, false); });
+TScreenshot s_cardSearch(QStringLiteral("card-search"), {},
+                         [] { return std::make_unique<TCardShot>(cdmNormalSearch, false); });
+TScreenshot s_cardDesignedNew(QStringLiteral("card-designed-new"), {},
+                              [] { return std::make_unique<TCardShot>(cdmNewRecord, true); });
+TScreenshot s_cardDesignedEdit(QStringLiteral("card-designed-edit"), {},
+                               [] { return std::make_unique<TCardShot>(cdmEdit, true); });
+TScreenshot s_cardDesignedSearch(QStringLiteral("card-designed-search"), {},
+                                 [] { return std::make_unique<TCardShot>(cdmNormalSearch, true); });
+
+// The picture dialog in a folder of its own, with a picture and a text file in it.
+class TPictureDialogShot : public TOpenPicDialog {
+public:
+    TPictureDialogShot()
+    {
+        QImage picture(640, 480, QImage::Format_RGB32);
+        picture.fill(QColor(70, 130, 180));
+        QPainter painter(&picture);
+        painter.setBrush(QColor(250, 210, 60));
+        painter.drawEllipse(QPoint(320, 240), 160, 160);
+        painter.end();
+        picture.save(m_folder.filePath(QStringLiteral("sunny.png")));
+        QFile(m_folder.filePath(QStringLiteral("readme.txt"))).open(QIODevice::WriteOnly);
+        setNameFilters(QtNameFilters(PictureFilter() + QStringLiteral("|All files (*.*)|*.*")));
+        setDirectory(m_folder.path());
+    }
+    QString Path(const QString& name) const { return m_folder.filePath(name); }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+TScreenshot s_pictureDialog(QStringLiteral("card-picture-dialog"), {820, 440},
+                            [] { return std::make_unique<TPictureDialogShot>(); },
+                            [](QWidget& widget) {
+                                auto& dialog = static_cast<TPictureDialogShot&>(widget);
+                                dialog.selectFile(dialog.Path(QStringLiteral("sunny.png")));
+                                dialog.SelectionChanged(dialog.Path(QStringLiteral("sunny.png")));
+                            });
+
+} // namespace
