@@ -16,6 +16,7 @@
 #include "unTable.h"
 #include "unValues.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -308,7 +309,7 @@ bool TCardForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 
 int AddRecordsByCard(TTable& table, TRecord* recordToCopy, int insertIndex)
 {
-    TCardForm form;
+    TCardForm form(QApplication::activeWindow());
     form.Setup(&table, nullptr, cdmNewRecord, nullptr, insertIndex, recordToCopy);
     form.exec();
     return form.AddedCount();
@@ -316,14 +317,14 @@ int AddRecordsByCard(TTable& table, TRecord* recordToCopy, int insertIndex)
 
 void EditRecordByCard(TTable& table, TRecord& record, bool viewOnly)
 {
-    TCardForm form;
+    TCardForm form(QApplication::activeWindow());
     form.Setup(&table, nullptr, viewOnly ? cdmView : cdmEdit, nullptr, -1, &record);
     form.exec();
 }
 
 bool ExecuteSearchCard(TRecords& records, QStringList& values)
 {
-    TCardForm form;
+    TCardForm form(QApplication::activeWindow());
     form.Setup(nullptr, &records, cdmNormalSearch, &values, -1, nullptr);
     return form.exec() == QDialog::Accepted;
 }

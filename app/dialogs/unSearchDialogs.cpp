@@ -1,6 +1,7 @@
 #include "unSearchDialogs.h"
 
 #include "baComEdit.h"
+#include "unCardFrm.h"
 #include "unSearchFastFrm.h"
 
 #include <QApplication>
@@ -15,11 +16,9 @@ TQtSearchDialogs::~TQtSearchDialogs()
     SetSearchDialogs(nullptr);
 }
 
-// The record card in its search mode is not part of the program yet; until it is, the normal
-// search is cancelled as in a run without windows.
-bool TQtSearchDialogs::EditSearchValuesByCard(TRecords&, QStringList&)
+bool TQtSearchDialogs::EditSearchValuesByCard(TRecords& records, QStringList& values)
 {
-    return false;
+    return ExecuteSearchCard(records, values);
 }
 
 bool TQtSearchDialogs::ExecuteQuickSearch(QString& text)

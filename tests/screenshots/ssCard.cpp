@@ -1,12 +1,12 @@
 // The record card in each of its modes, in the free layout and on a card layout, and the
 // picture open dialog with a picture under the cursor.
 
+#include "ssGlobal.h"
 #include "ssRegistry.h"
 
 #include "unCardDesign.h"
 #include "unCardFrm.h"
 #include "unColumns.h"
-#include "unGlobal.h"
 #include "unOpenPicDialog.h"
 #include "unOptions.h"
 #include "unRecords.h"
@@ -21,16 +21,12 @@
 
 namespace {
 
-// What a card needs around it: the program's global data (its settings in a folder of its
-// own) and a small table of addresses.
+// What a card needs around it: the program's global data and a small table of addresses.
 class TCardScene {
 public:
     TCardScene()
-        : m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
     {
-        qputenv("XDG_CONFIG_HOME", m_folder.filePath(QStringLiteral("config")).toLocal8Bit());
-        m_global = std::make_unique<TGlobal>(
-            QStringList{QStringLiteral("Options=") + m_folder.filePath(QStringLiteral("shot.settings"))}, m_folder.path());
+        ScreenshotGlobal();
         TColumns& columns = m_table.Sources().Columns();
         const auto add = [&](const char* caption, TColumnEditor editor, TColumnType type) {
             TColumn* column = columns.AddNew(false);
@@ -54,15 +50,8 @@ public:
         };
         for (const QStringList& values : rows) m_table.Sources().All().Add(std::make_unique<TRecord>(TFieldValues(values)));
     }
-    ~TCardScene()
-    {
-        m_global.reset();
-        qputenv("XDG_CONFIG_HOME", m_oldConfig);
-    }
-
     TTable& SceneTable() { return m_table; }
     TRecords& All() { return m_table.Sources().All(); }
-    QString Path(const QString& name) const { return m_folder.filePath(name); }
     // Lays the columns out on the grid of a card layout, two short fields side by side.
     void UseCardLayout()
     {
@@ -86,9 +75,6 @@ public:
     }
 
 private:
-    QTemporaryDir m_folder;
-    QByteArray m_oldConfig;
-    std::unique_ptr<TGlobal> m_global;
     TTable m_table;
 };
 

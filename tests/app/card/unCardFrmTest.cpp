@@ -6,6 +6,8 @@
 #include "modalanswer.h"
 #include "testinput.h"
 #include "unCardDesign.h"
+#include "unSearch.h"
+#include "unSearchDialogs.h"
 
 #include <QPushButton>
 #include <QScreen>
@@ -332,6 +334,23 @@ TEST_F(CardForm, TheEntryRoutinesRunTheCardModally)
         form->bt2()->click();
     });
     EditRecordByCard(*m_table, *All()[0], true);
+}
+
+TEST_F(CardForm, TheNormalSearchCommandFindsThroughTheCard)
+{
+    TQtSearchDialogs dialogs;
+    auto* manager = dynamic_cast<TSearchManager*>(m_table->SearchManager());
+    ASSERT_NE(manager, nullptr);
+    TModalAnswer answer([](QWidget* modal) {
+        auto* form = static_cast<TCardForm*>(modal);
+        EXPECT_EQ(form->Mode(), cdmNormalSearch);
+        form->CardItems()->Items(1)->SetText(QStringLiteral("Rome"));
+        form->bt1()->click();
+    });
+    manager->FindNormal();
+    EXPECT_TRUE(answer.Answered());
+    ASSERT_EQ(m_table->Sources().SearchResults().Count(), 1);
+    EXPECT_EQ(m_table->Sources().SearchResults()[0], All()[1]);
 }
 
 } // namespace
