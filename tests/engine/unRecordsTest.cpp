@@ -380,6 +380,35 @@ void ReferenceSort(std::vector<TRecord*>& items, int left, int right, const TCol
     } while (i < right);
 }
 
+// The list sorted by the sorter must be in the order of the plain quicksort on CompareRecords.
+struct SortCase {
+    TColumn* primary;
+    std::vector<TColumn*> secondary;
+    bool ascending;
+};
+
+void ExpectSortsLikeReference(TColumns& columns, TRecords& all, std::initializer_list<SortCase> cases)
+{
+    for (const SortCase& k : cases) {
+        std::vector<TRecord*> expected(all.begin(), all.end());
+        ReferenceSort(expected, 0, int(expected.size()) - 1, *k.primary, k.secondary, k.ascending);
+        TRecords list(columns, &all);
+        list.AddList(all);
+        QList<int> secondary;
+        for (const TColumn* column : k.secondary) secondary.append(column->Position());
+        // A shift-click on the sort column keeps the secondary keys; a changed case rule, or
+        // no direction yet, makes it a full sort.
+        const bool caseRule = k.primary->SortCaseSensitive();
+        if (k.ascending) list.SetSortOrder(k.primary->Position(), secondary, caseRule, sdNone);
+        else list.SetSortOrder(k.primary->Position(), secondary, !caseRule, sdAscending);
+        list.SortByColumn(k.primary, true);
+        ASSERT_EQ(list.SortDirection(), k.ascending ? sdAscending : sdDescending);
+        ASSERT_EQ(list.Secondary(), k.secondary);
+        EXPECT_TRUE(std::equal(list.begin(), list.end(), expected.begin(), expected.end()))
+            << "primary " << k.primary->Position() << " ascending " << k.ascending;
+    }
+}
+
 } // namespace
 
 TEST_F(RecordsTest, SortingGivesTheOrderOfCompareRecords)
@@ -407,32 +436,32 @@ TEST_F(RecordsTest, SortingGivesTheOrderOfCompareRecords)
     all.EndUpdate();
     b->SetSortCaseSensitive(true);
 
-    struct Case {
-        TColumn* primary;
-        std::vector<TColumn*> secondary;
-        bool ascending;
-    };
-    const Case cases[] = {
+    ExpectSortsLikeReference(columns, all, {
         {a, {}, true}, {a, {}, false}, {b, {c}, true}, {c, {computed, a}, false}, {computed, {}, true},
+    });
+}
+
+// Random values of every kind in several scripts, with long shared starts, numbers spelled
+// several ways, dates and times.
+TEST_F(RecordsTest, SortingAnyScriptGivesTheOrderOfCompareRecords)
+{
+    const std::vector<QString> parts{"a", "B", "\u00E9", "\u00C9", "\u0436", "\u0416", "\u0430", "\u6771", "\u4EAC",
+                                     "\U0001F600", "1", "0", "/", ".", ":", " ", "PM", "zz", QString(QChar(0))};
+    const QStringList fixed{"", "1", "1.0", "-0", "0", "007", "7", "1e2", "12/31/2023", "1/2/24", "10:30", "9:05 PM"};
+    std::mt19937 random(2028);
+    const auto value = [&](int script) {
+        if (random() % 4 == 0) return fixed[int(random() % fixed.size())];
+        QString text;
+        // A column's values share a long start now and then, beyond what the keys hold.
+        if (random() % 3 == 0) text = QStringLiteral("\u0436\u0436\u0436\u0436\u0436\u0436\u0436\u0436abcdefghijklmnopqrstuvwxyz");
+        for (int n = int(random() % 12); n > 0; --n) text += parts[size_t(script + int(random() % 6)) % parts.size()];
+        return text;
     };
-    for (const Case& k : cases) {
-        std::vector<TRecord*> expected(all.begin(), all.end());
-        ReferenceSort(expected, 0, int(expected.size()) - 1, *k.primary, k.secondary, k.ascending);
-        TRecords list(columns, &all);
-        list.AddList(all);
-        QList<int> secondary;
-        for (const TColumn* column : k.secondary) secondary.append(column->Position());
-        // A shift-click on the sort column keeps the secondary keys; a changed case rule, or
-        // no direction yet, makes it a full sort.
-        const bool caseRule = k.primary->SortCaseSensitive();
-        if (k.ascending) list.SetSortOrder(k.primary->Position(), secondary, caseRule, sdNone);
-        else list.SetSortOrder(k.primary->Position(), secondary, !caseRule, sdAscending);
-        list.SortByColumn(k.primary, true);
-        ASSERT_EQ(list.SortDirection(), k.ascending ? sdAscending : sdDescending);
-        ASSERT_EQ(list.Secondary(), k.secondary);
-        EXPECT_TRUE(std::equal(list.begin(), list.end(), expected.begin(), expected.end()))
-            << "primary " << k.primary->Position() << " ascending " << k.ascending;
-    }
+    all.BeginUpdate();
+    for (int i = 0; i < 1500; ++i) Add({value(0), value(4), value(7)});
+    all.EndUpdate();
+    b->SetSortCaseSensitive(true);
+    ExpectSortsLikeReference(columns, all, {{a, {}, true}, {b, {}, false}, {c, {a}, true}, {c, {b}, false}, {b, {c, a}, true}});
 }
 
 TEST_F(RecordsTest, SortClicksAndTheSortState)
