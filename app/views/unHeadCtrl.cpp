@@ -14,7 +14,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QStyle>
-#include <QStyleOptionHeader>
+#include <QStyleOption>
 #include <QToolTip>
 
 #include <algorithm>
@@ -425,14 +425,8 @@ void THeadCtrl::PaintButton(TCanvas& canvas, TRect rect, const QString& caption,
 {
     hot = hot && !group && !DenySort();
     if (ThemesEnabled()) {
-        QStyleOptionHeader option;
-        option.initFrom(this);
-        option.state &= ~QStyle::State_MouseOver;
-        if (hot) option.state |= QStyle::State_MouseOver;
-        option.state |= QStyle::State_Raised | QStyle::State_Horizontal;
-        option.orientation = Qt::Horizontal;
-        option.rect = TRect(rect.Left, rect.Top, rect.Right, height()).ToQRect();
-        style()->drawControl(QStyle::CE_HeaderSection, &option, &canvas.Painter(), this);
+        DrawThemedButton(canvas.Painter(), this, tbHeaderItem, hot ? tsHot : tsNormal,
+                         TRect(rect.Left, rect.Top, rect.Right, height()).ToQRect());
         if (group) {
             canvas.Pen().Color = kSilver;
             canvas.MoveTo(int(rect.Left) + 1, int(rect.Bottom) - 1);
