@@ -11,9 +11,6 @@
 
 #include <climits>
 
-namespace {
-
-// The text broken into lines of at most maxWidth pixels in the hint window's font.
 QString WrapHintText(const QString& text, int maxWidth)
 {
     if (maxWidth <= 0) return text;
@@ -23,8 +20,6 @@ QString WrapHintText(const QString& text, int maxWidth)
     for (const TTextLine& line : lines) parts.append(line.Text);
     return parts.join(u'\n');
 }
-
-} // namespace
 
 // ---- TBorderedControl ----
 

@@ -33,6 +33,10 @@ struct THintInfo {
     int HintMaxWidth = 0;
 };
 
+// The text broken into lines of at most maxWidth pixels in the hint window's font; 0 leaves
+// it whole.
+QString WrapHintText(const QString& text, int maxWidth);
+
 using TBCHintEvent = TDelegate<QObject* /*sender*/, bool& /*canShow*/, THintInfo&>;
 
 // A control whose viewport is the client area, whose frame is the border and whose

@@ -1,6 +1,7 @@
 #include "unHeadCtrl.h"
 
 #include "baFonts.h"
+#include "baUtils.h"
 #include "baThemes.h"
 #include "cuSystemColors.h"
 #include "cuUserInterface.h"
@@ -10,6 +11,8 @@
 #include "unRecords.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHelpEvent>
 #include <QImage>
 #include <QPaintEvent>
@@ -157,6 +160,13 @@ namespace {
 constexpr TColor kGray = 0x808080;
 constexpr TColor kSilver = 0xC0C0C0;
 constexpr TColor kHotText = 0xFF0000; // blue
+
+// A hint is at most a quarter of the screen wide.
+int HintMaxWidth()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().width() / 4 : 0;
+}
 
 } // namespace
 
@@ -372,7 +382,7 @@ bool THeadCtrl::event(QEvent* event)
             if (text.isEmpty())
                 QToolTip::hideText();
             else
-                QToolTip::showText(mapToGlobal(rect.topLeft()), text, this, rect);
+                QToolTip::showText(mapToGlobal(rect.topLeft()), WrapHintText(text, HintMaxWidth()), this, rect);
         });
         return true;
     }
