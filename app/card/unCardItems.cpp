@@ -265,13 +265,12 @@ void TCardItem::CreateEditor(int largeHeight, int normalHeight)
     if (m_readOnly) ShowAsReadOnly(m_editor);
 }
 
-TComEdit* TCardItem::NewComEdit(int kind)
+TComEdit* TCardItem::NewComEdit(TComEditKind kind)
 {
     auto* edit = new TComEdit;
-    const auto editKind = TComEditKind(kind);
-    edit->SetEditKind(editKind);
+    edit->SetEditKind(kind);
     TComEditOptions options = eoAllowDropDown;
-    if (editKind == ekDropDown && Options().Card().AutoDropDown().Value()) options |= eoDropDownByTyping;
+    if (kind == ekDropDown && Options().Card().AutoDropDown().Value()) options |= eoDropDownByTyping;
     if (Options().Card().HideButtons().Value()) options |= eoHideButton;
     edit->SetOptions(options);
     edit->SetMaxLength(kCardMaxLength);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "baComEdit.h"
 #include "baControl.h"
 #include "unFormulaCalculator.h"
 
@@ -17,7 +18,6 @@ class QMimeData;
 class TCardDesign;
 class TCardItems;
 class TColumn;
-class TComEdit;
 class TRecord;
 class TRecords;
 
@@ -128,7 +128,7 @@ private:
     friend class TCardItems;
 
     void CreateEditor(int largeHeight, int normalHeight);
-    TComEdit* NewComEdit(int kind);
+    TComEdit* NewComEdit(TComEditKind kind);
     TCardMemo* NewMemo(int height);
     void Changed(QObject* sender);
     void DropDown(QObject* sender);

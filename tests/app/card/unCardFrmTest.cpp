@@ -78,6 +78,21 @@ TEST_F(CardForm, AddingModeAddsRecordAfterRecordUntilClosed)
     EXPECT_EQ(RecordValues(0), (QStringList{"Ann", "Oslo"}));
 }
 
+TEST_F(CardForm, EnterInAnEditorOrAMemoConfirmsTheCard)
+{
+    TColumn* notes = Columns().AddNew(false);
+    notes->SetCaption(QStringLiteral("Notes"));
+    notes->SetEditor(ceMultilineText);
+    auto form = Show(cdmNewRecord);
+    Enter(*form, 0, QStringLiteral("Dan"));
+    KeyClick(Row(*form, 0).Editor(), Qt::Key_Return);
+    EXPECT_EQ(form->AddedCount(), 1);
+    Enter(*form, 2, QStringLiteral("memo"));
+    KeyClick(Row(*form, 2).Editor(), Qt::Key_Return);
+    EXPECT_EQ(form->AddedCount(), 2);
+    EXPECT_EQ(RecordValues(4), (QStringList{"", "", "memo"}));
+}
+
 TEST_F(CardForm, AddedValuesJoinTheLoadedChoices)
 {
     auto form = Show(cdmNewRecord);
