@@ -1,5 +1,6 @@
-// The record card in each of its modes, in the free layout and on a card layout, and the
-// picture open dialog with a picture under the cursor.
+// The record card in each of its modes, in the free layout and on a card layout (the normal
+// search has no table, so no card layout), and the picture open dialog with a picture under
+// the cursor.
 
 #include "ssGlobal.h"
 #include "ssRegistry.h"
@@ -112,8 +113,9 @@ TScreenshot s_cardDesignedNew(QStringLiteral("card-designed-new"), {},
                               [] { return std::make_unique<TCardShot>(cdmNewRecord, true); });
 TScreenshot s_cardDesignedEdit(QStringLiteral("card-designed-edit"), {},
                                [] { return std::make_unique<TCardShot>(cdmEdit, true); });
-TScreenshot s_cardDesignedSearch(QStringLiteral("card-designed-search"), {},
-                                 [] { return std::make_unique<TCardShot>(cdmNormalSearch, true); });
+TScreenshot s_cardDesignedView(QStringLiteral("card-designed-view"), {},
+                               [] { return std::make_unique<TCardShot>(cdmView, true); });
+});
 
 // The picture dialog in a folder of its own, with a picture and a text file in it.
 class TPictureDialogShot : public TOpenPicDialog {
