@@ -115,7 +115,6 @@ TScreenshot s_cardDesignedEdit(QStringLiteral("card-designed-edit"), {},
                                [] { return std::make_unique<TCardShot>(cdmEdit, true); });
 TScreenshot s_cardDesignedView(QStringLiteral("card-designed-view"), {},
                                [] { return std::make_unique<TCardShot>(cdmView, true); });
-});
 
 // The picture dialog in a folder of its own, with a picture and a text file in it.
 class TPictureDialogShot : public TOpenPicDialog {
