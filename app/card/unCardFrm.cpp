@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QScrollBar>
 #include <QStyle>
 
 namespace {

@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScopeGuard>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 
