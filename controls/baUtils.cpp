@@ -125,6 +125,22 @@ void TBorderedControl::wheelEvent(QWheelEvent* event)
         TControlBase<QAbstractScrollArea>::wheelEvent(event);
 }
 
+void TBorderedControl::KeyDown(int& key, TShiftState shift)
+{
+    TControlBase<QAbstractScrollArea>::KeyDown(key, shift);
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End: key = 0; break;
+    default: break;
+    }
+}
+
 void TBorderedControl::InvalidateRect(const TRect& rect)
 {
     if (testAttribute(Qt::WA_WState_Created)) viewport()->update(rect.ToQRect());

@@ -41,7 +41,8 @@ using TBCHintEvent = TDelegate<QObject* /*sender*/, bool& /*canShow*/, THintInfo
 
 // A control whose viewport is the client area, whose frame is the border and whose
 // QScrollBars are the standard scroll bars. The control scrolls its content itself: moving a
-// bar reaches ScrollMessage and nothing scrolls unless the control does it.
+// bar reaches ScrollMessage and nothing scrolls unless the control does it; arrows and the page
+// keys scroll nothing unless the control's KeyDown does it.
 //
 // Paint in the Paint hook on the viewport:
 //   TCanvas canvas(viewport(), CurrentEvent<QPaintEvent>()->region());
@@ -75,6 +76,8 @@ protected:
     virtual bool MouseWheel(TShiftState shift, QPoint angleDelta, QPoint pos) { return false; }
     // Moves the bar's thumb to pos (within its range).
     void SetScrollPos(Qt::Orientation bar, int pos);
+    // Navigation keys end here: the scroll area's own key scrolling stays off.
+    void KeyDown(int& key, TShiftState shift) override;
 
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -402,6 +402,15 @@ void TCanvas::SetPixel(int x, int y, TColor color)
     FillPixels(QRect(x, y, 1, 1), ColorToQColor(color));
 }
 
+void TCanvas::InvertRect(const TRect& rect)
+{
+    if (rect.IsEmpty()) return;
+    const QPainter::CompositionMode old = m_painter->compositionMode();
+    m_painter->setCompositionMode(QPainter::RasterOp_NotDestination);
+    m_painter->fillRect(rect.ToQRect(), Qt::black);
+    m_painter->setCompositionMode(old);
+}
+
 void TCanvas::DrawEdge(TRect& rect, unsigned edge, unsigned flags)
 {
     ::DrawEdge(*m_painter, rect.ToQRect(), edge, flags & ~BF_ADJUST);

@@ -207,6 +207,8 @@ public:
     // Inverts every other pixel of the rectangle's border, so that a second call removes it.
     void DrawFocusRect(const TRect& rect);
     void SetPixel(int x, int y, TColor color);
+    // Inverts every pixel of the rectangle; a second call restores them.
+    void InvertRect(const TRect& rect);
 
     // The edge's rings (BDR_*, EDGE_* of baThemes) on the chosen sides (BF_*); BF_ADJUST
     // moves rect inside the drawn rings.
