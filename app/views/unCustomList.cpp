@@ -1,18 +1,17 @@
 #include "unCustomList.h"
 
+#include "baFonts.h"
 #include "baTimers.h"
 #include "unMsgSender.h"
 #include "unOptions.h"
 #include "unRecords.h"
 
 #include <QCursor>
-#include <QHelpEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QScrollEvent>
 #include <QScrollPrepareEvent>
 #include <QScroller>
-#include <QToolTip>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <climits>
@@ -28,12 +27,7 @@ constexpr qreal kTouchRange = 1e9;
 // of its characters' widths and a highlight over characters covers exactly what was drawn.
 QFont ListFont(const TFontSpec& spec)
 {
-    QFont font(spec.Name);
-    if (spec.Size > 0) font.setPointSize(spec.Size);
-    font.setBold(spec.Style.testFlag(TFontSpec::fsBold));
-    font.setItalic(spec.Style.testFlag(TFontSpec::fsItalic));
-    font.setUnderline(spec.Style.testFlag(TFontSpec::fsUnderline));
-    font.setStrikeOut(spec.Style.testFlag(TFontSpec::fsStrikeOut));
+    QFont font = FontSpecToQFont(spec);
     font.setKerning(false);
     return font;
 }
@@ -60,19 +54,12 @@ bool ChangesData(int code)
 } // namespace
 
 TCustomList::TCustomList(QWidget* parent)
-    : TControlBase<QAbstractScrollArea>(parent), m_flip(&Options().Flip()), m_dragTimer(new TTimer(this))
+    : TBorderedControl(parent), m_flip(&Options().Flip()), m_dragTimer(new TTimer(this))
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    SetClientOpaque(this, true);
     viewport()->setAttribute(Qt::WA_StaticContents);
-    setFrameShape(QFrame::NoFrame);
     resize(185, 105);
     setFocusPolicy(Qt::StrongFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    verticalScrollBar()->setSingleStep(1);
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
-            Guarded([this](int action) { ScrollBarAction(action); }));
 
     m_dragTimer->SetEnabled(false);
     m_dragTimer->SetInterval(kDragInterval);
@@ -188,10 +175,7 @@ void TCustomList::SetTopIndex(int value)
         viewport()->scroll(0, distance, viewport()->rect());
 
     m_topIndex = value;
-    {
-        const QSignalBlocker block(verticalScrollBar());
-        verticalScrollBar()->setValue(m_topIndex);
-    }
+    SetScrollPos(Qt::Vertical, m_topIndex);
     UpdateScrollBar(false);
     if (m_onTopChanged) m_onTopChanged(this);
 }
@@ -201,16 +185,7 @@ void TCustomList::SetTopIndex(int value)
 void TCustomList::UpdateScrollBar(bool repaint)
 {
     TEventScope scope(*this);
-    QScrollBar* bar = verticalScrollBar();
-    const int count = RowCount();
-    const int page = VisibleCount() + 1;
-    {
-        const QSignalBlocker block(bar);
-        bar->setPageStep(page);
-        bar->setRange(0, std::max(0, count - page + 1));
-        bar->setEnabled(count + 1 > page);
-        bar->setValue(m_topIndex);
-    }
+    SetScrollBarRange(this, VisibleCount() + 1, 0, RowCount(), Qt::Vertical, true);
     SetTopIndex(m_topIndex);
     if (repaint) viewport()->update();
 }
@@ -262,24 +237,11 @@ void TCustomList::MakeCurrentVisible()
     }
 }
 
-void TCustomList::ScrollBarAction(int action)
+void TCustomList::ScrollMessage(Qt::Orientation bar, int code)
 {
+    if (bar != Qt::Vertical) return;
     TEventScope scope(*this);
-    QScrollBar* bar = verticalScrollBar();
-    int position = m_topIndex;
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd: position = m_topIndex + 1; break;
-    case QAbstractSlider::SliderSingleStepSub: position = m_topIndex - 1; break;
-    case QAbstractSlider::SliderPageStepAdd: position = m_topIndex + VisibleCount(); break;
-    case QAbstractSlider::SliderPageStepSub: position = m_topIndex - VisibleCount(); break;
-    case QAbstractSlider::SliderToMinimum: position = 0; break;
-    case QAbstractSlider::SliderToMaximum: position = INT_MAX; break;
-    case QAbstractSlider::SliderMove: position = bar->sliderPosition(); break;
-    default: break;
-    }
-    SetTopIndex(position);
-    // The bar applies its slider position after this action; it must show our top row.
-    bar->setSliderPosition(m_topIndex);
+    SetTopIndex(ScrollCodeToPos(this, code, Qt::Vertical, m_topIndex, 1, VisibleCount()));
     if (focusPolicy() & Qt::TabFocus && isVisible() && isEnabled()) setFocus();
 }
 
@@ -328,7 +290,7 @@ void TCustomList::MessageReceived(const void* sender, int code, int param, Nativ
 
 void TCustomList::KeyDown(int& key, TShiftState shift)
 {
-    TControlBase::KeyDown(key, shift);
+    TBorderedControl::KeyDown(key, shift);
     if (key != 0 && !m_dragging && MoveCurrent(key)) {
         key = 0;
         return;
@@ -378,7 +340,7 @@ bool TCustomList::WantSpecialKey(int key, TShiftState shift)
 
 void TCustomList::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
-    TControlBase::MouseDown(button, shift, x, y);
+    TBorderedControl::MouseDown(button, shift, x, y);
     if (m_dragging) return;
     if (focusPolicy() & Qt::TabFocus) setFocus(Qt::MouseFocusReason);
     if (button != mbLeft && button != mbRight) return;
@@ -388,20 +350,20 @@ void TCustomList::MouseDown(TMouseButton button, TShiftState shift, int x, int y
 
 void TCustomList::MouseDoubleClick(TMouseButton button, TShiftState shift, int x, int y)
 {
-    TControlBase::MouseDoubleClick(button, shift, x, y);
+    TBorderedControl::MouseDoubleClick(button, shift, x, y);
     if (focusPolicy() & Qt::TabFocus) setFocus(Qt::MouseFocusReason);
     if (button == mbLeft && m_onDblClick) m_onDblClick(this);
 }
 
 void TCustomList::MouseMove(TShiftState shift, int x, int y)
 {
-    TControlBase::MouseMove(shift, x, y);
+    TBorderedControl::MouseMove(shift, x, y);
     if (m_dragging) DragSelect(y);
 }
 
 void TCustomList::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
-    TControlBase::MouseUp(button, shift, x, y);
+    TBorderedControl::MouseUp(button, shift, x, y);
     StopDrag();
 }
 
@@ -425,14 +387,14 @@ void TCustomList::DragTimer(QObject*)
 
 void TCustomList::DoEnter()
 {
-    TControlBase::DoEnter();
+    TBorderedControl::DoEnter();
     if (m_records) InvalidateRow(m_records->ItemIndex());
     if (m_onEnter) m_onEnter(this);
 }
 
 void TCustomList::DoExit()
 {
-    TControlBase::DoExit();
+    TBorderedControl::DoExit();
     if (m_records) InvalidateRow(m_records->ItemIndex());
 }
 
@@ -447,16 +409,13 @@ bool TCustomList::event(QEvent* event)
 {
     TEventScope scope(*this);
     if (event->type() == QEvent::WindowDeactivate) StopDrag();
-    return TControlBase::event(event);
+    return TBorderedControl::event(event);
 }
 
 bool TCustomList::viewportEvent(QEvent* event)
 {
     TEventScope scope(*this);
     switch (event->type()) {
-    case QEvent::ToolTip:
-        Guard([&] { ShowHint(*static_cast<QHelpEvent*>(event)); });
-        return true;
     case QEvent::ScrollPrepare: {
         auto* prepare = static_cast<QScrollPrepareEvent*>(event);
         m_touchY = kTouchRange / 2;
@@ -469,45 +428,45 @@ bool TCustomList::viewportEvent(QEvent* event)
     case QEvent::Scroll:
         Guard([&] { TouchScroll(static_cast<QScrollEvent*>(event)->contentPos().y()); });
         return true;
-    default: return TControlBase::viewportEvent(event);
+    default: return TBorderedControl::viewportEvent(event);
     }
 }
 
 void TCustomList::resizeEvent(QResizeEvent* event)
 {
-    TControlBase::resizeEvent(event);
+    TBorderedControl::resizeEvent(event);
     Guard([this] { UpdateScrollBar(false); });
 }
 
 // The wheel moves the view only; the current record stays. Partial notches of fine-grained
 // wheels add up until they make a row.
-void TCustomList::wheelEvent(QWheelEvent* event)
+bool TCustomList::MouseWheel(TShiftState shift, QPoint angleDelta, QPoint pos)
 {
-    event->accept();
-    Guard([&] {
-        TEventScope scope(*this);
-        m_wheelDelta += event->angleDelta().y();
-        const int rows = m_wheelDelta / kWheelUnitsPerRow;
-        m_wheelDelta -= rows * kWheelUnitsPerRow;
-        if (rows != 0) SetTopIndex(m_topIndex - rows);
-    });
+    TEventScope scope(*this);
+    m_wheelDelta += angleDelta.y();
+    const int rows = m_wheelDelta / kWheelUnitsPerRow;
+    m_wheelDelta -= rows * kWheelUnitsPerRow;
+    if (rows != 0) SetTopIndex(m_topIndex - rows);
+    return true;
 }
 
-void TCustomList::ShowHint(QHelpEvent& event)
+// The hint of the cell under the mouse, shown at the cell's top-left corner and kept while
+// the mouse stays in the cell.
+void TCustomList::DoShowHint(bool& canShow, THintInfo& hintInfo)
 {
+    TEventScope scope(*this);
     QRect rect;
     QString hint;
     if (m_flip->ShowHints().Value() && !m_dragging) {
-        const int row = RowAt(event.pos().y(), false);
-        if (row >= 0) GetCellHint(row, event.pos().x(), rect, hint);
+        const int row = RowAt(hintInfo.CursorPos.y(), false);
+        if (row >= 0) GetCellHint(row, hintInfo.CursorPos.x(), rect, hint);
     }
-    if (hint.isEmpty()) {
-        QToolTip::hideText();
-        event.ignore();
-        return;
-    }
-    // The hint stays while the mouse stays in the cell's rectangle.
-    QToolTip::showText(viewport()->mapToGlobal(rect.topLeft()), hint, viewport(), rect);
+    hintInfo.HintStr = hint;
+    if (hint.isEmpty()) return;
+    hintInfo.CursorRect = TRect(rect);
+    hintInfo.HintPos = viewport()->mapToGlobal(rect.topLeft());
+    hintInfo.HintMaxWidth = screen()->geometry().width() / 4;
+    TBorderedControl::DoShowHint(canShow, hintInfo);
 }
 
 // Touch panning moves the content by pixels; the list shows whole rows, so the pixels are

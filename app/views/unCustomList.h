@@ -1,11 +1,10 @@
 #pragma once
 
-#include "baControl.h"
 #include "baEvents.h"
+#include "baUtils.h"
 #include "cuDelegate.h"
 #include "cuItfObject.h"
 
-#include <QAbstractScrollArea>
 #include <QHash>
 #include <QRect>
 #include <QString>
@@ -29,7 +28,7 @@ using TKeyPressEvent = TDelegate<QObject* /*sender*/, QChar& /*key*/>;
 // measures back from the end only until the height is filled. Row heights are kept while
 // one event (or one outside call) is handled and dropped at its end, or at once when a bus
 // message says the data changed, so nothing measured survives between events.
-class TCustomList : public TControlBase<QAbstractScrollArea> {
+class TCustomList : public TBorderedControl {
 public:
     // The drag auto-scroll period.
     static constexpr int kDragInterval = 60;
@@ -128,18 +127,19 @@ protected:
     void DoExit() override;
     void CancelMode(QWidget* sender) override;
 
+    // Hooks of the bordered control.
+    void DoShowHint(bool& canShow, THintInfo& hintInfo) override;
+    void ScrollMessage(Qt::Orientation bar, int code) override;
+    bool MouseWheel(TShiftState shift, QPoint angleDelta, QPoint pos) override;
+
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override {}
 
 private:
     // The keys that move the current record; false for any other key.
     bool MoveCurrent(int key);
     void KeyPress(int& key);
-    void ScrollBarAction(int action);
-    void ShowHint(QHelpEvent& event);
     void TouchScroll(qreal contentY);
     void DragTimer(QObject* sender);
 
@@ -151,7 +151,6 @@ private:
     TTimer* m_dragTimer; // a child
     int m_wheelDelta = 0;  // angle units not yet turned into rows
     qreal m_touchY = 0;    // the touch pan's content position at the top row
-    bool m_updatingBar = false;
     int m_scopeDepth = 0;
     QHash<int, int> m_rowHeights; // while a scope is open
     TNotifyEvent m_onTopChanged;

@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -32,6 +33,14 @@ public:
     {
         rect = QRect(0, RowTop(row), 50, GetRowHeight(row));
         hint = x < 50 ? QStringLiteral("row %1").arg(row) : QString();
+    }
+    THintInfo HintAt(QPoint pos)
+    {
+        THintInfo info;
+        info.CursorPos = pos;
+        bool canShow = true;
+        DoShowHint(canShow, info);
+        return info;
     }
     void Bind(TRecords* records)
     {
@@ -252,6 +261,35 @@ TEST_F(CustomListTest, InvalidatingARowTakesThePixelAboveWithHorizontalLines)
         EXPECT_EQ(list.painted.boundingRect(), QRect(0, lines ? 39 : 40, 200 - list.verticalScrollBar()->width(),
                                                      lines ? 21 : 20));
     }
+}
+
+TEST_F(CustomListTest, TheBarScrollsByRowsAndByPagesOfVisibleRows)
+{
+    Fill(10);
+    Show(50);
+    list.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(list.TopIndex(), 1);
+    list.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(list.TopIndex(), 3);
+    EXPECT_EQ(list.verticalScrollBar()->value(), 3);
+    list.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(list.TopIndex(), 8);
+    EXPECT_EQ(list.verticalScrollBar()->value(), 8);
+}
+
+TEST_F(CustomListTest, HintsAreOfferedOnlyWithTheOptionAndOverACell)
+{
+    Fill(3);
+    Show(100);
+    THintInfo info = list.HintAt(QPoint(10, 25));
+    EXPECT_EQ(info.HintStr, QStringLiteral("row 1"));
+    EXPECT_EQ(info.CursorRect, TRect(0, 20, 50, 40));
+    EXPECT_EQ(info.HintPos, list.viewport()->mapToGlobal(QPoint(0, 20)));
+    EXPECT_EQ(info.HintMaxWidth, list.screen()->geometry().width() / 4);
+    EXPECT_EQ(list.HintAt(QPoint(60, 25)).HintStr, QString());
+    EXPECT_EQ(list.HintAt(QPoint(10, 80)).HintStr, QString()); // below the last row
+    Options().Flip().ShowHints().SetValue(false);
+    EXPECT_EQ(list.HintAt(QPoint(10, 25)).HintStr, QString());
 }
 
 } // namespace
