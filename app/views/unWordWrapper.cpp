@@ -1,0 +1,325 @@
+#include "unWordWrapper.h"
+
+#include "baCanvas.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Characters below this code that need no shaping measure from the advance table.
+constexpr char16_t kTableSize = 0x0530;
+
+bool IsBreak(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+bool IsBlank(QChar c)
+{
+    return c == u' ';
+}
+
+// Latin, Greek and Cyrillic letters stand alone: each is one glyph of its own advance.
+bool StandsAlone(char16_t c)
+{
+    return c < 0x0300 || (c >= 0x0370 && c < 0x0483) || (c >= 0x048A && c < kTableSize);
+}
+
+QString AsDrawn(QStringView text)
+{
+    QString drawn;
+    drawn.reserve(text.size());
+    for (QChar c : text) {
+        if (IsBreak(c)) continue;
+        drawn.append(c == u'\t' ? QChar(u' ') : c);
+    }
+    return drawn;
+}
+
+// Extends a line's end over the blanks that follow it, so that the next line starts with a
+// character that is no blank.
+qsizetype Extended(QStringView text, qsizetype end)
+{
+    while (end + 1 < text.size() && IsBlank(text[end + 1])) ++end;
+    return end;
+}
+
+qsizetype TrimmedLast(QStringView text, qsizetype first, qsizetype last, bool blanksToo)
+{
+    while (last >= first && (IsBreak(text[last]) || (blanksToo && IsBlank(text[last])))) --last;
+    return last;
+}
+
+// The end of the line starting at first (see WrapSpans).
+qsizetype WrapLineEnd(QStringView text, qsizetype first, const TTextMeasure::TSpans& spans, qint64 maxWidth)
+{
+    const qsizetype n = text.size();
+    const auto fits = [&](qsizetype last) { return last < first || spans.Width(first, last) <= maxWidth; };
+    qsizetype breakAt = -1;
+    bool inBlanks = false;
+    for (qsizetype i = first; i < n; ++i) {
+        const QChar c = text[i];
+        if (IsBreak(c)) {
+            if (breakAt < 0 || fits(i - 1)) return i + 1 < n && IsBreak(text[i + 1]) ? i + 1 : i;
+            return Extended(text, breakAt);
+        }
+        if (inBlanks) {
+            inBlanks = IsBlank(c);
+            continue;
+        }
+        if (!IsBlank(c)) continue;
+        if (!fits(i - 1)) return Extended(text, breakAt >= 0 ? breakAt : i - 1);
+        // Blanks at the very start of a line are no place to break.
+        if (i - 1 >= first) breakAt = i - 1;
+        inBlanks = true;
+    }
+    if (breakAt < 0 || fits(n - 1)) return n - 1;
+    return Extended(text, breakAt);
+}
+
+QStringList LineStrings(const QString& text, const std::vector<TLineSpan>& spans)
+{
+    QStringList lines;
+    lines.reserve(qsizetype(spans.size()));
+    for (const TLineSpan& span : spans) lines.append(text.sliced(span.First, span.Last - span.First + 1));
+    return lines;
+}
+
+QSize BlockSize(qint64 widest, qsizetype lineCount, int lineHeight)
+{
+    return QSize(int(std::min<qint64>(widest, INT_MAX)), int(std::min<qint64>(qint64(lineCount) * lineHeight, INT_MAX)));
+}
+
+} // namespace
+
+// ---- TTextMeasure ----
+
+TTextMeasure::TTextMeasure(const QFont& font)
+    : m_font(font), m_metrics(font), m_lineHeight(QFontMetrics(font).height()), m_advances(kTableSize, -1.0f)
+{
+}
+
+bool TTextMeasure::NeedsShaping(QStringView text)
+{
+    return !std::all_of(text.begin(), text.end(), [](QChar c) { return StandsAlone(c.unicode()); });
+}
+
+double TTextMeasure::Advance(QChar c) const
+{
+    if (IsBreak(c)) return 0;
+    if (c == u'\t') c = u' ';
+    float& advance = m_advances[c.unicode()];
+    if (advance < 0) advance = float(m_metrics.horizontalAdvance(c));
+    return advance;
+}
+
+int TTextMeasure::ShapedWidth(QStringView text) const
+{
+    return qRound(m_metrics.horizontalAdvance(AsDrawn(text)));
+}
+
+int TTextMeasure::Width(QStringView text) const
+{
+    if (NeedsShaping(text)) return ShapedWidth(text);
+    double sum = 0;
+    for (QChar c : text) sum += Advance(c);
+    return qRound(sum);
+}
+
+void TTextMeasure::PrefixWidths(QStringView text, std::vector<int>& widths) const
+{
+    widths.assign(size_t(text.size()) + 1, 0);
+    if (NeedsShaping(text)) {
+        for (qsizetype k = 1; k <= text.size(); ++k) widths[size_t(k)] = ShapedWidth(text.first(k));
+        return;
+    }
+    double sum = 0;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        sum += Advance(text[k]);
+        widths[size_t(k) + 1] = qRound(sum);
+    }
+}
+
+TTextMeasure::TSpans::TSpans(const TTextMeasure& measure, QStringView text)
+    : m_measure(measure), m_text(text), m_shaped(NeedsShaping(text))
+{
+    if (m_shaped) return;
+    m_sums.resize(size_t(text.size()) + 1);
+    double sum = 0;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        sum += measure.Advance(text[k]);
+        m_sums[size_t(k) + 1] = sum;
+    }
+}
+
+qint64 TTextMeasure::TSpans::Width(qsizetype first, qsizetype last) const
+{
+    if (last < first) return 0;
+    if (m_shaped) return m_measure.ShapedWidth(m_text.sliced(first, last - first + 1));
+    return qRound64(m_sums[size_t(last) + 1] - m_sums[size_t(first)]);
+}
+
+// ---- Breaking texts into lines ----
+
+void WrapSpans(QStringView text, const TTextMeasure& measure, qint64 maxWidth, std::vector<TLineSpan>& lines,
+               qint64& widest, qsizetype maxLines)
+{
+    lines.clear();
+    widest = 0;
+    const TTextMeasure::TSpans spans(measure, text);
+    for (qsizetype first = 0; first < text.size();) {
+        if (maxLines >= 0 && qsizetype(lines.size()) >= maxLines) return;
+        const qsizetype last = WrapLineEnd(text, first, spans, maxWidth);
+        lines.push_back({first, last});
+        widest = std::max(widest, spans.Width(first, TrimmedLast(text, first, last, true)));
+        first = last + 1;
+    }
+}
+
+void SplitSpans(QStringView text, const TTextMeasure& measure, std::vector<TLineSpan>& lines, qint64& widest)
+{
+    lines.clear();
+    widest = 0;
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    if (nul >= 0) text = text.first(nul);
+    const TTextMeasure::TSpans spans(measure, text);
+    for (qsizetype first = 0; first < text.size();) {
+        qsizetype end = first;
+        while (end < text.size() && !IsBreak(text[end])) ++end;
+        const qsizetype contentLast = end - 1;
+        if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ++end;
+        const qsizetype last = std::min(end, text.size() - 1);
+        lines.push_back({first, last});
+        widest = std::max(widest, spans.Width(first, contentLast));
+        first = last + 1;
+    }
+}
+
+qsizetype SplitLineCount(QStringView text)
+{
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    if (nul >= 0) text = text.first(nul);
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!IsBreak(text[i])) continue;
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        ++count;
+    }
+    // A last line without a break of its own.
+    if (!text.isEmpty() && !IsBreak(text.back())) ++count;
+    return count;
+}
+
+void WrapText(const QString& text, const TTextMeasure& measure, qint64 maxWidth, QSize& size, int lineHeight,
+              QStringList& lines)
+{
+    std::vector<TLineSpan> spans;
+    qint64 widest = 0;
+    WrapSpans(text, measure, maxWidth, spans, widest);
+    lines = LineStrings(text, spans);
+    size = BlockSize(widest, lines.size(), lineHeight);
+}
+
+void SplitLines(const QString& text, const TTextMeasure& measure, QStringList& lines, QSize& size, int lineHeight)
+{
+    std::vector<TLineSpan> spans;
+    qint64 widest = 0;
+    SplitSpans(text, measure, spans, widest);
+    lines = LineStrings(text, spans);
+    size = BlockSize(widest, lines.size(), lineHeight);
+}
+
+// ---- Positions and ranges ----
+
+void LinePosition(const QStringList& lines, qsizetype pos, qsizetype& line, qsizetype& column)
+{
+    line = 0;
+    while (line < lines.size() && pos > lines[line].size()) pos -= lines[line++].size();
+    column = pos;
+}
+
+QRegion RangeRegion(const QStringList& lines, qsizetype first, qsizetype last, const TTextMeasure& measure)
+{
+    qsizetype firstLine, firstColumn, lastLine, lastColumn;
+    LinePosition(lines, first, firstLine, firstColumn);
+    LinePosition(lines, last, lastLine, lastColumn);
+    if (lastLine >= lines.size()) {
+        lastLine = lines.size() - 1;
+        lastColumn = lastLine >= 0 ? lines[lastLine].size() : 0;
+    }
+    const int height = measure.LineHeight();
+    QRegion region;
+    std::vector<int> widths;
+    for (qsizetype line = firstLine; line <= lastLine; ++line) {
+        const QString& text = lines[line];
+        const qsizetype c1 = line == firstLine ? std::max<qsizetype>(firstColumn, 1) : 1;
+        const qsizetype c2 = std::min(line == lastLine ? lastColumn : text.size(), text.size());
+        if (c2 < c1) continue;
+        measure.PrefixWidths(text, widths);
+        const int left = widths[size_t(c1) - 1] - 1;
+        region += QRect(left, int(line) * height, widths[size_t(c2)] - left, height);
+    }
+    return region;
+}
+
+// ---- Painting ----
+
+void PaintRange(const QStringList& lines, qsizetype first, qsizetype last, TColor color, int y, int x,
+                TCanvas& canvas, const TTextMeasure& measure)
+{
+    if (last < first) std::swap(first, last);
+    canvas.Brush().Style = bsSolid;
+    canvas.Brush().Color = color;
+    canvas.FillRegion(RangeRegion(lines, first, last, measure).translated(x, y));
+}
+
+void PaintTextBackground(const QStringList& lines, TCanvas& canvas, int x, TColor color, int y,
+                         const TTextMeasure& measure)
+{
+    if (lines.isEmpty()) return;
+    qsizetype length = 0;
+    for (const QString& line : lines) length += line.size();
+    PaintRange(lines, 1, length, color, y, x, canvas, measure);
+}
+
+void PaintCaretMark(const QStringList& lines, qsizetype pos, TCanvas& canvas, TColor color, int y, int x,
+                    const TTextMeasure& measure)
+{
+    qsizetype line, column;
+    LinePosition(lines, std::max<qsizetype>(pos, 1), line, column);
+    if (line >= lines.size()) {
+        if (lines.isEmpty()) return;
+        line = lines.size() - 1;
+        column = lines[line].size();
+    }
+    std::vector<int> widths;
+    measure.PrefixWidths(lines[line], widths);
+    column = std::clamp<qsizetype>(column, 1, qsizetype(widths.size()) - 1);
+    const int left = widths[size_t(column) - 1] - 1;
+    const int right = widths[size_t(column)];
+    const int barLeft = pos == 0 ? left - 2 : right - 1;
+    const int height = measure.LineHeight();
+    canvas.Brush().Style = bsSolid;
+    canvas.Brush().Color = color;
+    canvas.FillRect(Bounds(x + barLeft, y + int(line) * height, 2, height));
+}
+
+QStringView DrawnPart(QStringView line)
+{
+    qsizetype end = line.size();
+    while (end > 0 && (IsBreak(line[end - 1]) || IsBlank(line[end - 1]))) --end;
+    return line.first(end);
+}
+
+void DrawLines(const QStringList& lines, TCanvas& canvas, int x, int y, const TTextMeasure& measure)
+{
+    const int height = measure.LineHeight();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString text = DrawnPart(lines[i]).toString();
+        text.replace(u'\t', u' ');
+        if (!text.isEmpty()) canvas.TextOut(x, y + int(i) * height, text);
+    }
+}

@@ -1,0 +1,199 @@
+#include "unWordWrapper.h"
+
+#include "baCanvas.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+QFont TestFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    font.setKerning(false);
+    return font;
+}
+
+class WordWrapperTest : public testing::Test {
+protected:
+    QStringList Wrap(const QString& text, qint64 maxWidth, QSize* size = nullptr)
+    {
+        QStringList lines;
+        QSize measured;
+        WrapText(text, measure, maxWidth, measured, measure.LineHeight(), lines);
+        EXPECT_EQ(lines.join(QString()), text) << "the lines keep every character";
+        if (size) *size = measured;
+        return lines;
+    }
+    QStringList Split(const QString& text, QSize* size = nullptr)
+    {
+        QStringList lines;
+        QSize measured;
+        SplitLines(text, measure, lines, measured, measure.LineHeight());
+        EXPECT_EQ(SplitLineCount(text), lines.size());
+        if (size) *size = measured;
+        return lines;
+    }
+    int W(const QString& text) const { return measure.Width(text); }
+
+    TTextMeasure measure{TestFont()};
+};
+
+TEST_F(WordWrapperTest, WidthsAddUpPerCharacterAndIgnoreLineBreaks)
+{
+    EXPECT_EQ(W(QStringLiteral("ab")), QFontMetrics(TestFont()).horizontalAdvance(QStringLiteral("ab")));
+    EXPECT_EQ(W(QStringLiteral("a\r\nb")), W(QStringLiteral("ab")));
+    EXPECT_EQ(W(QStringLiteral("a\tb")), W(QStringLiteral("a b")));
+    std::vector<int> widths;
+    measure.PrefixWidths(QStringLiteral("AVAV"), widths);
+    ASSERT_EQ(widths.size(), 5u);
+    EXPECT_EQ(widths[0], 0);
+    EXPECT_EQ(widths[4], W(QStringLiteral("AVAV")));
+    EXPECT_EQ(widths[2], W(QStringLiteral("AV")));
+    // Text that needs shaping is measured whole.
+    const QString combining = QStringLiteral("e\u0301t\u00e9");
+    measure.PrefixWidths(combining, widths);
+    EXPECT_EQ(widths[4], W(combining));
+    EXPECT_EQ(measure.LineHeight(), QFontMetrics(TestFont()).height());
+}
+
+TEST_F(WordWrapperTest, GreedyWrapBreaksAtBlanksAndKeepsThemAtTheLineEnd)
+{
+    struct Case {
+        QString text;
+        QString fitsBefore; // maxWidth is the width of this text less one pixel
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"ab cd", "ab cd", {"ab ", "cd"}},
+        {"ab cd", "ab c", {"ab ", "cd"}},
+        {"a bc", "a bc", {"a ", "bc"}},
+        {"abcdefgh  xy", "abc", {"abcdefgh  ", "xy"}},
+        {"ab   cd ef", "ab cd e", {"ab   cd ", "ef"}},
+        {"  ab cd", "  ab c", {"  ab ", "cd"}},
+        {"ab cd", "ab cd ", {"ab cd"}},
+        {"a\r\n\r\nb", "a", {"a\r\n", "\r\n", "b"}},
+        {"a\n\nb", "a", {"a\n\n", "b"}},
+        {"a\n\rb", "a", {"a\n\r", "b"}},
+        {"ab cd\nef", "ab c", {"ab ", "cd\n", "ef"}},
+        {"abcd\nef", "ab", {"abcd\n", "ef"}},
+        {"ab cdefgh\nx", "ab c", {"ab ", "cdefgh\n", "x"}},
+    };
+    for (const Case& c : cases) {
+        const qint64 maxWidth = W(c.fitsBefore) - 1;
+        EXPECT_EQ(Wrap(c.text, maxWidth), c.lines) << c.text.toStdString() << " in " << maxWidth;
+    }
+}
+
+TEST_F(WordWrapperTest, TheWrappedSizeMeasuresLinesWithoutTrailingBlanks)
+{
+    QSize size;
+    Wrap(QStringLiteral("ab cd"), W(QStringLiteral("ab c")), &size);
+    EXPECT_EQ(size, QSize(W(QStringLiteral("ab")), 2 * measure.LineHeight()));
+    Wrap(QString(), 100, &size);
+    EXPECT_EQ(size, QSize(0, 0));
+    // Measuring may stop after some lines.
+    std::vector<TLineSpan> spans;
+    qint64 widest = 0;
+    WrapSpans(QStringLiteral("a b c d e"), measure, 1, spans, widest, 3);
+    EXPECT_EQ(spans.size(), 3u);
+}
+
+TEST_F(WordWrapperTest, SplitLinesKeepsEveryBreakAndEndsAtNul)
+{
+    struct Case {
+        QString text;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"abc", {"abc"}},
+        {"a\r\nb\r\n", {"a\r\n", "b\r\n"}},
+        {"a\n\nb", {"a\n", "\n", "b"}},
+        {"a\n\rb", {"a\n", "\r", "b"}},
+        {"a\rb", {"a\r", "b"}},
+        {QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"), {"ab"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Split(c.text), c.lines) << c.text.toStdString();
+    QSize size;
+    Split(QStringLiteral("ab  \r\nabc"), &size);
+    EXPECT_EQ(size, QSize(W(QStringLiteral("ab  ")), 2 * measure.LineHeight()));
+    Split(QString(), &size);
+    EXPECT_EQ(size, QSize(0, 0));
+}
+
+TEST_F(WordWrapperTest, PositionsCountAcrossTheLines)
+{
+    const QStringList lines = {"ab ", "cd\r\n", "e"};
+    struct Case {
+        qsizetype pos, line, column;
+    };
+    for (const Case& c : {Case{1, 0, 1}, Case{3, 0, 3}, Case{4, 1, 1}, Case{7, 1, 4}, Case{8, 2, 1}, Case{9, 3, 1}}) {
+        qsizetype line, column;
+        LinePosition(lines, c.pos, line, column);
+        EXPECT_EQ(line, c.line) << c.pos;
+        EXPECT_EQ(column, c.column) << c.pos;
+    }
+}
+
+TEST_F(WordWrapperTest, RangesCoverTheCharactersLineByLine)
+{
+    const QStringList lines = {"ab ", "cd"};
+    const int h = measure.LineHeight();
+    // "b" on the first line: from one pixel left of it to its right edge.
+    EXPECT_EQ(RangeRegion(lines, 2, 2, measure), QRegion(W("a") - 1, 0, W("ab") - W("a") + 1, h));
+    // "b cd": the rest of the first line and the second line up to "d".
+    QRegion expected(W("a") - 1, 0, W("ab ") - W("a") + 1, h);
+    expected += QRegion(-1, h, W("cd") + 1, h);
+    EXPECT_EQ(RangeRegion(lines, 2, 5, measure), expected);
+    // Beyond the text the range stops at the last character.
+    EXPECT_EQ(RangeRegion(lines, 4, 99, measure), QRegion(-1, h, W("cd") + 1, h));
+}
+
+TEST_F(WordWrapperTest, PaintingCoversWhatDrawLinesDrew)
+{
+    const QStringList lines = {"Wim ", "AVA\r\n", "x\ty"};
+    QImage image(200, 100, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        TCanvas canvas(&image);
+        canvas.SetFont(TFont{TestFont(), 0});
+        canvas.Brush().Style = bsClear;
+        DrawLines(lines, canvas, 10, 20, measure);
+    }
+    const QRegion covered = RangeRegion(lines, 1, 12, measure).translated(10, 20);
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == qRgb(255, 255, 255)) continue;
+            ++drawn;
+            EXPECT_TRUE(covered.contains(QPoint(x, y))) << x << "," << y;
+        }
+    }
+    EXPECT_GT(drawn, 50);
+}
+
+TEST_F(WordWrapperTest, CaretMarksAreTwoPixelBarsAtCharacterEdges)
+{
+    const QStringList lines = {"ab", "cd"};
+    const int h = measure.LineHeight();
+    QImage image(100, 60, QImage::Format_RGB32);
+    const auto barOf = [&](qsizetype pos) {
+        image.fill(Qt::white);
+        {
+            TCanvas canvas(&image);
+            PaintCaretMark(lines, pos, canvas, 0x000000FF, 5, 20, measure);
+        }
+        QRect bar;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255)) bar |= QRect(x, y, 1, 1);
+        return bar;
+    };
+    EXPECT_EQ(barOf(0), QRect(20 - 3, 5, 2, h));
+    EXPECT_EQ(barOf(1), QRect(20 + W("a") - 1, 5, 2, h));
+    EXPECT_EQ(barOf(3), QRect(20 + W("c") - 1, 5 + h, 2, h));
+}
+
+} // namespace
