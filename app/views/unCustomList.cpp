@@ -54,8 +54,10 @@ bool ChangesData(int code)
 } // namespace
 
 TCustomList::TCustomList(QWidget* parent)
-    : TBorderedControl(parent), m_flip(&Options().Flip()), m_dragTimer(new TTimer(this))
+    : TBorderedControl(parent), m_flip(&Options().Flip())
 {
+    // Made once every member exists: adding a child already sends the list an event.
+    m_dragTimer = new TTimer(this);
     SetClientOpaque(this, true);
     viewport()->setAttribute(Qt::WA_StaticContents);
     resize(185, 105);

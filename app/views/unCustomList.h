@@ -148,7 +148,7 @@ private:
     int m_topIndex = 0;
     int m_lineHeight = 0;
     bool m_dragging = false;
-    TTimer* m_dragTimer; // a child
+    TTimer* m_dragTimer = nullptr; // a child
     int m_wheelDelta = 0;  // angle units not yet turned into rows
     qreal m_touchY = 0;    // the touch pan's content position at the top row
     int m_scopeDepth = 0;
