@@ -292,17 +292,38 @@ void TCustomList::MessageReceived(const void* sender, int code, int param, Nativ
 
 void TCustomList::KeyDown(int& key, TShiftState shift)
 {
-    TBorderedControl::KeyDown(key, shift);
+    // The owner's handler sees the key first. The bordered control's KeyDown is passed by:
+    // it would swallow the very keys that move the current record.
+    TControlBase<QAbstractScrollArea>::KeyDown(key, shift);
     if (key != 0 && !m_dragging && MoveCurrent(key)) {
         key = 0;
         return;
     }
-    if (key != 0) KeyPress(key);
+    if (key == 0) return;
+    // The scroll area's own key scrolling stays off.
+    if (key == Qt::Key_Left || key == Qt::Key_Right || IsMoveKey(key)) {
+        key = 0;
+        return;
+    }
+    KeyPress(key);
+}
+
+bool TCustomList::IsMoveKey(int key)
+{
+    switch (key) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_End:
+    case Qt::Key_Home:
+    case Qt::Key_Up:
+    case Qt::Key_Down: return true;
+    default: return false;
+    }
 }
 
 bool TCustomList::MoveCurrent(int key)
 {
-    if (!m_records) return false;
+    if (!m_records || !IsMoveKey(key)) return false;
     const int current = m_records->ItemIndex();
     int target;
     switch (key) {
@@ -311,8 +332,7 @@ bool TCustomList::MoveCurrent(int key)
     case Qt::Key_End: target = INT_MAX; break;
     case Qt::Key_Home: target = 0; break;
     case Qt::Key_Up: target = current - 1; break;
-    case Qt::Key_Down: target = current + 1; break;
-    default: return false;
+    default: target = current + 1; break; // Down
     }
     m_records->SetItemIndex(target);
     return true;

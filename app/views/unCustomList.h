@@ -137,7 +137,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The keys that move the current record; false for any other key.
+    // The keys that move the current record.
+    static bool IsMoveKey(int key);
+    // Moves the current record for such a key; false for any other key.
     bool MoveCurrent(int key);
     void KeyPress(int& key);
     void TouchScroll(qreal contentY);
