@@ -1,0 +1,155 @@
+// Kills saves of a large table at random moments and checks after each kill that the table,
+// opened again, is wholly old or wholly new (its data file and its ".gg" of the same save)
+// and that no temporary file or journal of the save is left behind.
+//
+//   killtest TABLE [KILLS]      (default 100 kills)
+//
+// TABLE (e.g. from maketable) is copied into a fresh folder. Each round a child process
+// opens the copy, writes the round's version into the caption of the first column (".gg")
+// and into the first value of the first record (data file) and saves; the parent kills it
+// at a random moment within the time a save takes, then opens the table itself.
+
+#include "cuUndoRedo.h"
+#include "unColumns.h"
+#include "unRecord.h"
+#include "unRecords.h"
+#include "unSources.h"
+#include "unTable.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <thread>
+#include <unistd.h>
+#include <sys/wait.h>
+
+namespace {
+
+QString Version(int round)
+{
+    return QStringLiteral("v%1").arg(round);
+}
+
+// The child: one save of the next version.
+int SaveVersion(const QString& fileName, int round)
+{
+    TTable table;
+    table.Open(fileName, QString(), false);
+    TRecords& all = table.Sources().All();
+    QStringList values = all[0]->Values().ToStringList();
+    values[0] = Version(round);
+    table.EditRecord(*all[0], values);
+    table.Sources().Columns()[0]->SetCaption(Version(round));
+    // The parent times its kill from here.
+    if (::write(STDOUT_FILENO, "s", 1) != 1) return 1;
+    table.Save();
+    return 0;
+}
+
+// The versions the table holds in its ".gg" and its data file, as the next opener sees them.
+std::pair<QString, QString> OpenVersions(const QString& fileName)
+{
+    TTable table;
+    table.Open(fileName, QString(), true);
+    return {table.Sources().Columns()[0]->Caption(), table.Sources().All()[0]->Values().ToStringList()[0]};
+}
+
+QStringList Leftovers(const QString& folder)
+{
+    QStringList left;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(u'.')) left << name;
+    return left;
+}
+
+// A fresh process of this program, so that the parent's state plays no part in the save;
+// returns once the save begins.
+pid_t StartSave(const QString& fileName, int round)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    const QByteArray version = QByteArray::number(round);
+    int signal[2];
+    if (::pipe(signal) != 0) std::abort();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(signal[1], STDOUT_FILENO);
+        ::execl("/proc/self/exe", "killtest", "--save", name.constData(), version.constData(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(signal[1]);
+    char started = 0;
+    if (::read(signal[0], &started, 1) != 1) std::fprintf(stderr, "the save of round %d did not begin\n", round);
+    ::close(signal[0]);
+    return child;
+}
+
+int Run(const QString& source, int kills)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QFileInfo(source).fileName());
+    if (!QFile::copy(source, fileName)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(source));
+        return 2;
+    }
+    // A first save makes the ".gg" and measures how long a save takes.
+    int status = 0;
+    const pid_t first = StartSave(fileName, 0);
+    const auto start = std::chrono::steady_clock::now();
+    ::waitpid(first, &status, 0);
+    const auto saveTime = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+    std::printf("a save takes %.2f s\n", std::chrono::duration<double>(saveTime).count());
+
+    std::mt19937_64 random(std::random_device{}());
+    int current = 0;
+    int failures = 0, becameNew = 0, stayedOld = 0;
+    for (int round = 1; round <= kills; ++round) {
+        const pid_t child = StartSave(fileName, current + 1);
+        std::this_thread::sleep_for(std::chrono::nanoseconds(random() % uint64_t(saveTime.count())));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        const auto [caption, value] = OpenVersions(fileName);
+        const QStringList left = Leftovers(folder.path());
+        const bool whole = caption == value && (caption == Version(current) || caption == Version(current + 1));
+        if (!whole || !left.isEmpty()) {
+            ++failures;
+            std::printf("round %d: .gg %s, data %s, left: %s\n", round, qPrintable(caption), qPrintable(value),
+                        qPrintable(left.join(u' ')));
+        }
+        if (caption == Version(current + 1)) {
+            ++becameNew;
+            ++current;
+        } else {
+            ++stayedOld;
+        }
+    }
+    std::printf("%d kills: %d tables wholly old, %d wholly new, %d mixed or with files left\n", kills, stayedOld,
+                becameNew, failures);
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QCoreApplication application(argc, argv);
+    try {
+        if (argc == 4 && QByteArray(argv[1]) == "--save") return SaveVersion(QFile::decodeName(argv[2]), std::atoi(argv[3]));
+        if (argc < 2 || argc > 3) {
+            std::fprintf(stderr, "usage: killtest TABLE [KILLS]\n");
+            return 2;
+        }
+        return Run(QFile::decodeName(argv[1]), argc == 3 ? std::atoi(argv[2]) : 100);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+}

@@ -1,0 +1,102 @@
+// Opens a table from arbitrary bytes as its data file and its ".gg" companion, as a user's
+// folder may hold them, and checks what opening must keep:
+// - a failure raises one of the program's exceptions and releases the data file;
+// - an open table has at most the column limit, a real column for every value of its
+//   records, a data file held open, and is not modified;
+// - the columns read write a ".gg" section that reads back to the same section.
+// The first two bytes give the length of the ".gg" part (little-endian), the third picks the
+// options that steer the reading; the rest is the data file.
+
+#include "baException.h"
+#include "baStream.h"
+#include "cuKnot.h"
+#include "cuUndoRedo.h"
+#include "unColumns.h"
+#include "unOptions.h"
+#include "unRecord.h"
+#include "unRecords.h"
+#include "unSources.h"
+#include "unTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void Check(bool condition)
+{
+    if (!condition) std::abort();
+}
+
+void WriteFile(const QString& fileName, const char* data, qsizetype size)
+{
+    QFile file(fileName);
+    Check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    Check(file.write(data, size) == size);
+}
+
+QByteArray ColumnsText(const TColumns& columns)
+{
+    TNodePtr<TKnot> knot = MakeNode<TKnot>(QStringLiteral("Columns"));
+    columns.SaveToKnot(*knot);
+    TMemoryStream stream;
+    knot->SaveToStream(stream);
+    return stream.Data();
+}
+
+void CheckOpenTable(const TTable& table)
+{
+    const TColumns& columns = table.Sources().Columns();
+    Check(columns.Count() <= kMaxColumns && columns.RealCount() >= 1);
+    Check(table.Stream() != nullptr && !table.UndoRedo().Modified());
+    for (const TRecord* record : table.Sources().All()) Check(record->Values().Count() <= columns.RealCount());
+    const QByteArray written = ColumnsText(columns);
+    TNodePtr<TKnot> knot = MakeNode<TKnot>();
+    TMemoryStream stream(written);
+    knot->LoadFromStream(stream);
+    TColumns again;
+    again.LoadFromKnot(*knot);
+    Check(ColumnsText(again) == written);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Unknown keys and values of the ".gg" are reported as warnings; they are expected here.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static QTemporaryDir folder;
+    if (size < 3 || !folder.isValid()) return 0;
+    const size_t companionSize = std::min<size_t>(size - 3, size_t(data[0] | data[1] << 8));
+    const uint8_t flags = data[2];
+    const QString fileName = folder.filePath(flags & 1 ? QStringLiteral("t.tsv") : QStringLiteral("t.csv"));
+    const QString companionName = folder.filePath(QStringLiteral("t.gg"));
+    QFile::remove(companionName);
+    if (!(flags & 2)) WriteFile(companionName, reinterpret_cast<const char*>(data + 3), qsizetype(companionSize));
+    WriteFile(fileName, reinterpret_cast<const char*>(data + 3 + companionSize), qsizetype(size - 3 - companionSize));
+    Options().Main().SeparatorIndex().SetValue((flags >> 2) & 3);
+    Options().Other().SaveSelection().SetValue(flags & 0x10);
+    {
+        TTable table;
+        try {
+            table.Open(fileName, QString(), false);
+            CheckOpenTable(table);
+        } catch (const Exception&) {
+            Check(table.Stream() == nullptr);
+        }
+        // Closing would write the view state back to the ".gg": not what is checked here.
+        Options().Other().SaveSelection().SetValue(false);
+    }
+    QFile::remove(fileName);
+    return 0;
+}
