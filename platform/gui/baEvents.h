@@ -27,3 +27,8 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TShiftState)
 constexpr TShiftState kKeyShiftMask = TShiftState(ssShift | ssAlt | ssCtrl);
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// The result a modal dialog ends with (the code QDialog::exec returns); a button whose result
+// is mrNone leaves its dialog open. QDialog::reject, as by Escape or the close box, ends it
+// with 0, like mrNone.
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort, mrRetry, mrIgnore, mrYes, mrNo };

@@ -2,6 +2,7 @@
 
 #include "ssRegistry.h"
 
+#include "AppForms.h"
 #include "baNumEdit.h"
 #include "baThemes.h"
 
@@ -68,6 +69,22 @@ std::unique_ptr<QWidget> MakeClassicNumberEdits()
     FillNumberEdits(page.get());
     return page;
 }
+
+std::unique_ptr<QWidget> MakeInputQuery(const QString& value, bool password, bool readOnly)
+{
+    TExEdit* edit = nullptr;
+    const std::unique_ptr<TFormer> former =
+        CreateInputQuery(QStringLiteral("Password"), QStringLiteral("Password for \"/home/user/Tables/Addresses.csv\":"),
+                         value, {}, false, password, readOnly, edit);
+    return former->ReleaseForm();
+}
+
+TScreenshot s_inputQuery(QStringLiteral("dialog-inputquery"), {},
+                         [] { return MakeInputQuery(QStringLiteral("secret"), true, false); });
+TScreenshot s_inputQueryBlank(QStringLiteral("dialog-inputquery-blank"), {},
+                              [] { return MakeInputQuery(QString(), false, false); });
+TScreenshot s_inputQueryReadOnly(QStringLiteral("dialog-inputquery-readonly"), {},
+                                 [] { return MakeInputQuery(QStringLiteral("A text to copy"), false, true); });
 
 TScreenshot s_numberEdits(QStringLiteral("controls-numedit"), {260, 220}, MakeNumberEdits, PressButtons);
 TScreenshot s_classicNumberEdits(QStringLiteral("controls-numedit-classic"), {260, 220}, MakeClassicNumberEdits,
