@@ -68,6 +68,15 @@ bool MayOpenFile(const QString& fileName)
     return ShowMessageBox(question, QString(), mbYesNo | mbIconWarning | mbDefButton2) == idYes;
 }
 
+// A grid line: the pixels a one-pixel pen draws between the ends, without the end point,
+// filled at once.
+void FillLine(TCanvas& canvas, const TRect& pixels, TColor color)
+{
+    canvas.Brush().Style = bsSolid;
+    canvas.Brush().Color = color;
+    canvas.FillRect(pixels);
+}
+
 void OpenFileLink(const QString& fileName)
 {
     if (MayOpenFile(fileName)) ShellOpen(fileName);
@@ -196,9 +205,7 @@ void TFlipList::PaintRow(TCanvas& canvas, const TRect& rect, int row, qint64 x, 
         const int indent = column.ChoiceIndent();
         TRect cell(x, rect.Top, x + column.Width() + indent, bottom);
         if (vertLines) {
-            canvas.Pen().Color = LineColor(row);
-            canvas.MoveTo(int(cell.Right - 1), int(cell.Top));
-            canvas.LineTo(int(cell.Right - 1), int(cell.Bottom));
+            FillLine(canvas, TRect(cell.Right - 1, cell.Top, cell.Right, cell.Bottom), LineColor(row));
             --cell.Right;
         }
         canvas.Brush().Style = bsSolid;
@@ -214,9 +221,8 @@ void TFlipList::PaintRow(TCanvas& canvas, const TRect& rect, int row, qint64 x, 
     }
     if (horzLines) {
         const bool nextCurrent = row + 1 < Records()->Count() && IsCurrent(row + 1);
-        canvas.Pen().Color = nextCurrent ? Darken(CellColor(row + 1, nullptr), kDarkenAmount) : LineColor(row);
-        canvas.MoveTo(int(rect.Left), int(bottom));
-        canvas.LineTo(int(std::min<qint64>(rect.Right, INT_MAX)), int(bottom));
+        const TColor color = nextCurrent ? Darken(CellColor(row + 1, nullptr), kDarkenAmount) : LineColor(row);
+        FillLine(canvas, TRect(rect.Left, bottom, rect.Right, bottom + 1), color);
     }
     if (x <= rect.Right) {
         canvas.Brush().Style = bsSolid;
