@@ -38,23 +38,29 @@ bool DrawOtherPart(QPainter& painter, const QWidget* widget, QStyle* style, TThe
         option.orientation = Qt::Horizontal;
         option.position = QStyleOptionHeader::Middle;
         style->drawControl(QStyle::CE_HeaderSection, &option, &painter, widget);
+        // Styles whose sections look the same in every state still show hot and pressed ones.
+        if (state == tsPressed) painter.fillRect(rect, QColor(0, 0, 0, 40));
+        if (state == tsHot) painter.fillRect(rect, QColor(255, 255, 255, 80));
         return true;
     }
     case tbToolButton: {
+        // A tool-bar button shows no face of its own until the pointer is over it or it is down.
+        if (state == tsNormal || state == tsDisabled) return true;
         QStyleOptionToolButton option;
         if (widget) option.initFrom(widget);
         option.rect = rect;
         option.state = StyleState(state) | QStyle::State_AutoRaise;
-        if (state == tsNormal || state == tsDisabled) option.state &= ~QStyle::State_Raised;
-        option.palette.setCurrentColorGroup(state == tsDisabled ? QPalette::Disabled : QPalette::Active);
         style->drawPrimitive(QStyle::PE_PanelButtonTool, &option, &painter, widget);
         return true;
     }
     case tbStatusPane: {
-        QStyleOption option;
+        // Styles that draw no frame around status-bar items still show the pane's edge.
+        QStyleOptionFrame option;
         if (widget) option.initFrom(widget);
         option.rect = rect;
-        style->drawPrimitive(QStyle::PE_FrameStatusBarItem, &option, &painter, widget);
+        option.lineWidth = 1;
+        option.state |= QStyle::State_Sunken;
+        style->drawPrimitive(QStyle::PE_Frame, &option, &painter, widget);
         return true;
     }
     default: return false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "pixeltest.h"
+#include "pushstyler.h"
 
 #include <functional>
 
@@ -16,27 +17,9 @@ constexpr TColor kBlue = 0xFF0000;
 constexpr TColor kGreen = 0x00FF00;
 constexpr TColor kWhite = 0xFFFFFF;
 
-// The push styler of the options dialog's colour buttons.
 void SetUpPushStyler(TPushStyler& styler)
 {
-    TPainterStyles& styles = styler.Styles();
-    styles.Adapt().SetEdgeOuter(ekRaised);
-    styles.Adapt().SetEdgeInner(ekRaised);
-    styles.Checked().SetEdgeOuter(ekLowered);
-    styles.Checked().SetEdgeInner(ekLowered);
-    styles.Checked().SetFillKind(fkDither);
-    styles.Checked().SetContentOffset(okInClassicMode);
-    styles.Disabled().SetCaptionShade(okYes);
-    styles.Disabled().SetFontColor(clBtnShadow);
-    styles.Disabled().SetImageEffects(pieDisable);
-    styles.Disabled().SetOptions(psoFocusRect); // set, then back to empty: still overridden
-    styles.Disabled().SetOptions({});
-    styles.Focused().SetOptions(psoFocusRect);
-    styles.Pressed().SetEdgeColor(clBtnShadow);
-    styles.Pressed().SetEdgeInner(ekSpace);
-    styles.Pressed().SetEdgeOuter(ekSolid);
-    styles.Pressed().SetFillKind(fkParentColor);
-    styles.Pressed().SetContentOffset(okInClassicMode);
+    SetUpColorButtonStyles(styler.Styles());
 }
 
 TEST(PainterStyles, MergesTheStateStylesOverAdapt)

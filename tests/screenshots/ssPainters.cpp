@@ -1,10 +1,13 @@
-// The painting foundations: every edge and fill kind of the backgrounds, classic and themed,
-// canvas text and the range box with its bars and page rectangle.
+// The painting foundations: every edge and fill kind of the backgrounds, the styled painter's
+// buttons in each state (classic and themed) and its signs, and the range box with its bars
+// and page rectangle.
 
 #include "ssRegistry.h"
 
 #include "baPainterStyles.h"
 #include "baSaper.h"
+#include "baStyledPainter.h"
+#include "pushstyler.h"
 #include "cuSystemColors.h"
 
 #include <QHBoxLayout>
@@ -179,8 +182,131 @@ void ScrollRangeBoxes(QWidget& page)
     for (TRangeBox* box : page.findChildren<TRangeBox*>()) box->ScrollTo(QPoint(40, 30));
 }
 
+// A client of the styled painter with fixed answers.
+class TSampleClient : public TControlPainterClient {
+public:
+    TPainter* painter = nullptr;
+    TPainterImageKind kind = pikColor;
+    bool isDefault = false;
+    TSignPlace signPlace = spCenter;
+    TSignAt sign = saNone;
+
+    TPainter* GetPainter() const override { return painter; }
+    TPainterImageKind GetImageKind() const override { return kind; }
+    bool IsDefault() const override { return isDefault; }
+    TColor GetColor() const override { return clBtnFace; }
+    TSignAt GetSignAt(TSignPlace place) const override { return place == signPlace ? sign : saNone; }
+    void DrawParentBackground(TCanvas& canvas, const TRect& rect) override
+    {
+        canvas.Brush() = TBrush{clBtnFace};
+        canvas.FillRect(rect);
+    }
+
+protected:
+    void Changed(TPainterChanges) override {}
+};
+
+// The options dialog's colour-button painter.
+struct TSamplePainter {
+    TPushStyler styler;
+    TStyledPainter painter;
+
+    explicit TSamplePainter(TStylerMode mode)
+    {
+        styler.SetMode(mode);
+        styler.SetOptions(soAllowFrameDefault | soLargeSigns);
+        SetUpColorButtonStyles(styler.Styles());
+        styler.Styles().Adapt().SetFillKind(fkSolid);
+        styler.Styles().Disabled().SetImageEffects(pieDisable | pieGray);
+        painter.SetStyler(&styler);
+        painter.SetImagesWidth(28);
+        painter.SetImagesHeight(12);
+        painter.SetPadding({8, 0, 8, 0});
+    }
+};
+
+struct TStateSample {
+    const char* label;
+    TPainterClientState state;
+    bool isDefault;
+};
+
+const TStateSample kStateSamples[] = {
+    {"normal", {}, false},
+    {"default", {}, true},
+    {"hot", pcsHot, false},
+    {"pressed", pcsPressed | pcsHot, false},
+    {"checked", pcsChecked, false},
+    {"checked hot", pcsChecked | pcsHot, false},
+    {"focused", pcsFocused, false},
+    {"disabled", pcsDisabled, false},
+};
+
+std::unique_ptr<QWidget> MakeStyledButtons(TStylerMode mode, bool themed)
+{
+    QStringList labels;
+    for (const TStateSample& sample : kStateSamples) labels << QString::fromLatin1(sample.label);
+    auto painter = std::make_shared<TSamplePainter>(mode);
+    return std::make_unique<TGallery>(4, labels, [painter, themed](TCanvas& canvas, const TRect& cell, int i) {
+        const bool wasThemed = ThemesEnabled();
+        SetThemesEnabled(themed);
+        TSampleClient client;
+        client.painter = &painter->painter;
+        client.SetImageIndex(i % 2 ? 0x3050C0 : 0x40A040);
+        client.SetCaption(QStringLiteral("&Text"));
+        client.SetState(kStateSamples[i].state);
+        client.isDefault = kStateSamples[i].isDefault;
+        client.Paint(canvas, TRect(cell.Left - 4, cell.Top + 18, cell.Right + 4, cell.Top + 44));
+        SetThemesEnabled(wasThemed);
+    });
+}
+
+struct TSignSample {
+    const char* label;
+    TSignAt sign;
+    TSignPlace place;
+    bool chevrons;
+};
+
+const TSignSample kSignSamples[] = {
+    {"box", saBox, spLeft, false},         {"circle", saCircle, spRight, false},
+    {"check", saCheck, spCenter, false},   {"arrow left", saArrowLeft, spLeft, false},
+    {"arrow right", saArrowRight, spRight, false}, {"arrow up", saArrowUp, spTop, false},
+    {"arrow down", saArrowDown, spBottom, false},  {"chevron R", saArrowRight, spRight, true},
+    {"chevron D", saArrowDown, spRight, true},     {"chevron L", saArrowLeft, spLeft, true},
+};
+
+std::unique_ptr<QWidget> MakeSigns()
+{
+    QStringList labels;
+    for (const TSignSample& sample : kSignSamples) labels << QString::fromLatin1(sample.label);
+    auto painter = std::make_shared<TSamplePainter>(smClassic);
+    painter->painter.SetOptions(poNoImages);
+    return std::make_unique<TGallery>(5, labels, [painter](TCanvas& canvas, const TRect& cell, int i) {
+        const bool wasThemed = ThemesEnabled();
+        SetThemesEnabled(false);
+        TStylerOptions options = soLargeSigns;
+        if (kSignSamples[i].chevrons) options |= soChevronArrows;
+        painter->styler.SetOptions(options);
+        TSampleClient client;
+        client.painter = &painter->painter;
+        client.sign = kSignSamples[i].sign;
+        client.signPlace = kSignSamples[i].place;
+        client.SetCaption(QStringLiteral("Go"));
+        client.Paint(canvas, TRect(cell.Left, cell.Top + 12, cell.Right, cell.Bottom - 12));
+        SetThemesEnabled(wasThemed);
+    });
+}
+
 TScreenshot s_edges(QStringLiteral("painters-edges"), {}, MakeEdges);
 TScreenshot s_fills(QStringLiteral("painters-fills"), {}, MakeFills);
+TScreenshot s_styledClassic(QStringLiteral("painters-styled-classic"), {},
+                            [] { return MakeStyledButtons(smClassic, false); });
+TScreenshot s_styledThemed(QStringLiteral("painters-styled-themed"), {},
+                           [] { return MakeStyledButtons(smThemeStdBtn, true); });
+TScreenshot s_styledTool(QStringLiteral("painters-styled-toolbutton"), {},
+                         [] { return MakeStyledButtons(smThemeToolBtn, true); });
+TScreenshot s_signs(QStringLiteral("painters-signs"), {}, MakeSigns);
 TScreenshot s_rangeBox(QStringLiteral("painters-rangebox"), {640, 220}, MakeRangeBox, ScrollRangeBoxes);
 
 } // namespace

@@ -108,6 +108,22 @@ TEST(Themes, ThemedButtonsFollowTheirPartAndState)
     EXPECT_NE(render(tbComboDropDown, tsDisabled), render(tbComboDropDown, tsNormal));
 }
 
+TEST(Themes, HeaderToolAndStatusPartsByState)
+{
+    const QRect rect(0, 0, 24, 16);
+    auto render = [&](TThemedButton part, TThemedState state) {
+        return Render(rect.size(), [&](QPainter& p) { DrawThemedButton(p, nullptr, part, state, rect); });
+    };
+    const QImage untouched = Render(rect.size(), [](QPainter&) {});
+    EXPECT_NE(render(tbHeaderItem, tsNormal), untouched);
+    EXPECT_NE(render(tbHeaderItem, tsPressed), render(tbHeaderItem, tsNormal));
+    EXPECT_EQ(render(tbToolButton, tsNormal), untouched); // flat until hot or down
+    EXPECT_NE(render(tbToolButton, tsHot), untouched);
+    EXPECT_NE(render(tbToolButton, tsChecked), render(tbToolButton, tsHot));
+    EXPECT_NE(render(tbStatusPane, tsNormal), untouched);
+    EXPECT_NE(render(tbPushButton, tsDefaulted), render(tbPushButton, tsNormal));
+}
+
 TEST(Themes, SwitchBetweenThemedAndClassic)
 {
     ASSERT_TRUE(ThemesEnabled());
