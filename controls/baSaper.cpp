@@ -1,5 +1,7 @@
 #include "baSaper.h"
 
+#include "baDialogServices.h"
+#include "baExceptionGuard.h"
 #include "cuSystemColors.h"
 #include "cuUtils.h"
 
@@ -473,4 +475,56 @@ void TRangeBox::BlinkCaret(QObject*)
 {
     m_caretOn = !m_caretOn;
     if (m_shownCaret) viewport()->update(*m_shownCaret);
+}
+
+// ---- TFontButton ----
+
+namespace {
+
+// The font of the program's forms.
+TFontSpec FormFont()
+{
+    TFontSpec font;
+    font.Name = QStringLiteral("MS Sans Serif");
+    font.Size = 8;
+    font.Color = clWindowText;
+    return font;
+}
+
+} // namespace
+
+QString FontButtonCaption(const TFontSpec& font, const QString& noteText)
+{
+    const QString caption = QStringLiteral("%1, %2").arg(font.Name).arg(font.Size);
+    return noteText.isEmpty() ? caption : noteText + QStringLiteral(": ") + caption;
+}
+
+TFontButton::TFontButton(QWidget* parent) : QPushButton(parent), m_selected(FormFont())
+{
+    UpdateCaption();
+    connect(this, &QPushButton::clicked, this, Guarded([this] { Click(); }));
+}
+
+void TFontButton::SetNoteText(const QString& noteText)
+{
+    if (m_noteText == noteText) return;
+    m_noteText = noteText;
+    UpdateCaption();
+}
+
+void TFontButton::SetSelected(const TFontSpec& font)
+{
+    m_selected = font;
+    UpdateCaption();
+}
+
+void TFontButton::UpdateCaption()
+{
+    setText(FontButtonCaption(m_selected, m_noteText));
+}
+
+void TFontButton::Click()
+{
+    TFontSpec font = m_selected;
+    if (DialogServices().ExecuteFontDialog(font)) SetSelected(font);
 }

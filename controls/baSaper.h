@@ -3,7 +3,10 @@
 #include "baTimers.h"
 #include "baUtils.h"
 
+#include "cuKnotTypes.h"
+
 #include <QFlags>
+#include <QPushButton>
 
 #include <optional>
 
@@ -196,3 +199,34 @@ private:
     TNotifyEvent m_onScrolled;
     TNotifyEvent m_onScrolling;
 };
+
+// Which fonts the font dialog offers. Printer and screen see the same fonts here, so every
+// device offers the same list; the setting is kept for the forms that set it.
+enum TFontDialogDevice { fdScreen, fdPrinter, fdBoth };
+
+// A push button that holds a font, shows its name and size (after an optional note) as its
+// caption and lets the user pick another font in the font dialog when clicked. Slots
+// connected to clicked() run after the dialog, whether it was confirmed or not.
+class TFontButton : public QPushButton {
+public:
+    explicit TFontButton(QWidget* parent = nullptr);
+
+    TFontDialogDevice Device() const { return m_device; }
+    void SetDevice(TFontDialogDevice device) { m_device = device; }
+    // Shown before the font, followed by ": "; empty: the font alone.
+    const QString& NoteText() const { return m_noteText; }
+    void SetNoteText(const QString& noteText);
+    const TFontSpec& Selected() const { return m_selected; }
+    void SetSelected(const TFontSpec& font);
+
+private:
+    void UpdateCaption();
+    void Click();
+
+    TFontDialogDevice m_device = fdScreen;
+    QString m_noteText;
+    TFontSpec m_selected;
+};
+
+// "Name, size" of a font, after "note: " when there is a note.
+QString FontButtonCaption(const TFontSpec& font, const QString& noteText);
