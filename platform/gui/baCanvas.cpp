@@ -279,7 +279,23 @@ void TCanvas::StrokePixels(const QPolygon& pixels)
     const QColor color = ColorToQColor(m_pen.Color);
     WithPenMode([&] {
         if (m_pen.Width <= 1) {
-            for (const QPoint& p : pixels) m_painter->fillRect(QRect(p, QSize(1, 1)), color);
+            // Neighbouring pixels of a row or a column go out as one rectangle, so that long
+            // horizontal and vertical lines cost one fill.
+            QRect run(pixels.first(), QSize(1, 1));
+            for (qsizetype i = 1; i < pixels.size(); ++i) {
+                const QPoint& p = pixels[i];
+                const bool extendsRow = run.height() == 1 && p.y() == run.top()
+                    && (p.x() == run.right() + 1 || p.x() == run.left() - 1);
+                const bool extendsColumn = run.width() == 1 && p.x() == run.left()
+                    && (p.y() == run.bottom() + 1 || p.y() == run.top() - 1);
+                if (extendsRow || extendsColumn) {
+                    run = run.united(QRect(p, QSize(1, 1)));
+                    continue;
+                }
+                m_painter->fillRect(run, color);
+                run = QRect(p, QSize(1, 1));
+            }
+            m_painter->fillRect(run, color);
             return;
         }
         const int w = m_pen.Width;
@@ -327,11 +343,16 @@ void TCanvas::Rectangle(const TRect& rect)
     const int l = ClampToInt(rect.Left), t = ClampToInt(rect.Top);
     const int r = ClampToInt(rect.Right) - 1, b = ClampToInt(rect.Bottom) - 1;
     QPolygon pixels;
-    LinePixels({l, t}, {r, t}, pixels);
-    LinePixels({r, t}, {r, b}, pixels);
-    LinePixels({r, b}, {l, b}, pixels);
-    LinePixels({l, b}, {l, t}, pixels);
-    if (r == l || b == t) pixels.append({r, b}); // a line of a rectangle has its last pixel too
+    if (r == l || b == t) {
+        // One pixel thin: a single line, its last pixel included, each pixel once.
+        LinePixels({l, t}, {r, b}, pixels);
+        pixels.append({r, b});
+    } else {
+        LinePixels({l, t}, {r, t}, pixels);
+        LinePixels({r, t}, {r, b}, pixels);
+        LinePixels({r, b}, {l, b}, pixels);
+        LinePixels({l, b}, {l, t}, pixels);
+    }
     StrokePixels(pixels);
 }
 

@@ -293,6 +293,46 @@ TEST_F(RangeBoxWidget, CaretFollowsFocusAndScrolling)
     EXPECT_FALSE(box.ShownCaret());
 }
 
+TEST_F(RangeBoxWidget, UnbufferedPaintingShowsTheSamePicture)
+{
+    box.SetOnPaint(TPBPaintEvent::Make<&TEvents::Paint>(&events));
+    box.ScrollTo(QPoint(-10, -10));
+    const QImage buffered = box.viewport()->grab().toImage();
+    box.SetOptions(box.Options() | rboNotBuffered);
+    const QImage direct = box.viewport()->grab().toImage();
+    EXPECT_EQ(Row(direct, 12, 0x0000FF), Row(buffered, 12, 0x0000FF));
+    EXPECT_EQ(events.paintRect, TRect(-10, -10, 290, 190));
+}
+
+class TPaintOrder : public QObject {
+public:
+    QStringList calls;
+    QFont font;
+    void PaintDC(QObject*, TCanvas&, const TRect&) { calls << QStringLiteral("dc"); }
+    void Paint(QObject*, TCanvas& canvas, const TRect& rect)
+    {
+        calls << QStringLiteral("paint");
+        font = canvas.Font().Font;
+        EXPECT_EQ(rect, TRect(0, 0, 185, 105));
+    }
+};
+
+TEST(PlaceBox, PaintGoesToPaintDCThenPaintWithTheControlsFont)
+{
+    TPlaceBox box;
+    EXPECT_EQ(box.size(), QSize(185, 105));
+    EXPECT_FALSE(box.TabStop());
+    QFont font = box.font();
+    font.setPointSize(17);
+    box.setFont(font);
+    TPaintOrder order;
+    box.SetOnPaintDC(TPBPaintDCEvent::Make<&TPaintOrder::PaintDC>(&order));
+    box.SetOnPaint(TPBPaintEvent::Make<&TPaintOrder::Paint>(&order));
+    box.viewport()->grab();
+    EXPECT_EQ(order.calls, QStringList({"dc", "paint"}));
+    EXPECT_EQ(order.font.pointSize(), 17);
+}
+
 class THintSeen : public QObject {
 public:
     THintInfo seen;

@@ -183,6 +183,28 @@ TEST_F(StyledPainter, ClassicBackgroundByState)
     EXPECT_NE(image.pixel(5, 5), image.pixel(6, 5));
 }
 
+TEST_F(StyledPainter, ThemedStatesDrawTheirOwnElements)
+{
+    client.SetCaption(QStringLiteral("Text"));
+    const QImage classic = Paint({60, 24});
+    SetThemesEnabled(true);
+    const QImage normal = Paint({60, 24});
+    EXPECT_NE(normal, classic);
+    client.SetHot(true);
+    const QImage hot = Paint({60, 24});
+    client.SetPressed();
+    const QImage pressed = Paint({60, 24});
+    client.ClearPressed();
+    client.SetHot(false);
+    client.SetEnabled(false);
+    const QImage disabled = Paint({60, 24});
+    client.SetEnabled(true);
+    client.isDefault = true;
+    const QImage defaulted = Paint({60, 24});
+    for (const QImage* image : {&hot, &pressed, &disabled, &defaulted}) EXPECT_NE(*image, normal);
+    EXPECT_NE(pressed, hot);
+}
+
 TEST_F(StyledPainter, FocusedStyleDrawsTheFocusRectangle)
 {
     client.SetFocused(true);

@@ -172,6 +172,29 @@ TEST(BorderedControl, HintsPassThroughOnShowHint)
     QToolTip::hideText();
 }
 
+class TNarrowHint : public QObject {
+public:
+    void OnHint(QObject*, bool&, THintInfo& info)
+    {
+        info.HintStr = QStringLiteral("a hint text long enough to need several lines");
+        info.HintMaxWidth = 80;
+    }
+};
+
+TEST(BorderedControl, HintsWiderThanTheirLimitAreBrokenIntoLines)
+{
+    TBorderedControl control;
+    control.resize(100, 100);
+    control.show();
+    TNarrowHint narrow;
+    control.SetOnShowHint(TBCHintEvent::Make<&TNarrowHint::OnHint>(&narrow));
+    control.ShowHintAt(QPoint(1, 1), control.viewport()->mapToGlobal(QPoint(1, 1)));
+    const QStringList lines = QToolTip::text().split(u'\n');
+    EXPECT_GT(lines.size(), 2);
+    for (const QString& line : lines) EXPECT_LE(QFontMetrics(QToolTip::font()).horizontalAdvance(line), 80);
+    QToolTip::hideText();
+}
+
 TEST(BorderedControl, ToolTipEventOfTheViewportReachesTheHint)
 {
     TBorderedControl control;

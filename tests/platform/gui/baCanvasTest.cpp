@@ -91,6 +91,15 @@ TEST(Canvas, RectangleOutlinesItsOuterPixelsAndFillsTheRest)
     EXPECT_EQ(Row(image, 2, kBlue), "..###...");
     EXPECT_EQ(Row(image, 4, kRed), ".#####..");
     EXPECT_EQ(Row(image, 5, kRed), "........");
+
+    // A one-pixel-thin rectangle is one line; in XOR mode each pixel changes once.
+    const QImage thin = Paint({8, 8}, [](TCanvas& c) {
+        c.Pen().Mode = pmXor;
+        c.Pen().Color = 0x00FFFF;
+        c.Brush().Style = bsClear;
+        c.Rectangle(TRect(2, 1, 3, 6));
+    });
+    EXPECT_EQ(Column(thin, 2, 0xFF0000), ".#####..");
 }
 
 TEST(Canvas, FillAndFrameCoverTheHalfOpenRectangle)
