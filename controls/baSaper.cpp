@@ -276,16 +276,21 @@ void TRangeBox::resizeEvent(QResizeEvent* event)
     TPlaceBox::resizeEvent(event);
     const QSize view = viewport()->size();
     if (view == m_viewSize || m_updatingBars) return;
-    if ((m_options & rboResizeCenter) && m_viewSize.isValid())
-        ScrollBy((m_viewSize.width() - view.width()) / 2, (m_viewSize.height() - view.height()) / 2);
-    UpdateScrollBars();
+    // Scrolling runs the owner's events.
+    Guard([&] {
+        if ((m_options & rboResizeCenter) && m_viewSize.isValid())
+            ScrollBy((m_viewSize.width() - view.width()) / 2, (m_viewSize.height() - view.height()) / 2);
+        UpdateScrollBars();
+    });
 }
 
 void TRangeBox::showEvent(QShowEvent* event)
 {
     TPlaceBox::showEvent(event);
-    UpdateScrollBars();
-    UpdateCaret();
+    Guard([&] {
+        UpdateScrollBars();
+        UpdateCaret();
+    });
 }
 
 void TRangeBox::hideEvent(QHideEvent* event)

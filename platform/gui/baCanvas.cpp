@@ -499,7 +499,7 @@ QSize TCanvas::TextExtent(const QString& text) const
 void TCanvas::TextOut(int x, int y, const QString& text)
 {
     DrawTextLine(x, y, text, -1, false);
-    m_penPos = QPoint(x, y);
+    m_penPos = QPoint(x + TextWidth(text), y); // where following text would go
 }
 
 void TCanvas::DrawTextLine(int x, int y, const QString& line, int underline, bool expandTabs)

@@ -227,7 +227,7 @@ public:
     int TextWidth(const QString& text) const;
     int TextHeight(const QString& text) const;
     QSize TextExtent(const QString& text) const;
-    // One line at (x, y), its top-left corner.
+    // One line at (x, y), its top-left corner; the pen position moves to its end.
     void TextOut(int x, int y, const QString& text);
     // Draws (or with DT_CALCRECT measures) text in rect by the flags; returns the height of
     // the text. DT_CALCRECT sets rect's right edge to the widest line and its bottom edge
