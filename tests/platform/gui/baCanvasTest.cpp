@@ -335,4 +335,46 @@ TEST(CanvasText, TextIsClippedToItsRectangleUnlessNoClip)
     EXPECT_TRUE(blackRight(draw(DT_SINGLELINE | DT_NOCLIP)));
 }
 
+TEST(CanvasText, EditControlLeavesOutAPartlyVisibleLastLine)
+{
+    const int h = QFontMetrics(QFont()).height();
+    auto draw = [h](unsigned flags) {
+        return Paint({60, 2 * h}, [flags, h](TCanvas& c) {
+            c.Font().Color = kBlack;
+            c.Brush().Style = bsClear;
+            TRect r(0, 0, 60, h + h / 2 + 1);
+            c.DrawText(QStringLiteral("W\nW"), r, flags);
+        });
+    };
+    auto inkBelow = [h](const QImage& image) {
+        for (int y = h; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) != QColor(Qt::white)) return true;
+        return false;
+    };
+    EXPECT_TRUE(inkBelow(draw(0)));
+    EXPECT_FALSE(inkBelow(draw(DT_EDITCONTROL)));
+}
+
+TEST(Canvas, BorrowedPainterGetsItsStateBack)
+{
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.translate(2, 3);
+    painter.setClipRect(0, 0, 4, 4);
+    {
+        TCanvas canvas(painter);
+        EXPECT_EQ(canvas.ClipRect(), TRect(0, 0, 4, 4));
+        canvas.SetViewportOrigin(QPoint(1, 1));
+        canvas.Brush().Color = kRed;
+        canvas.FillRect(TRect(0, 0, 1, 1)); // control point (1, 1): device (3, 4)
+    }
+    EXPECT_EQ(painter.transform(), QTransform::fromTranslate(2, 3));
+    EXPECT_EQ(painter.clipRegion(), QRegion(0, 0, 4, 4));
+    painter.end();
+    EXPECT_TRUE(Is(image, 3, 4, kRed));
+    EXPECT_TRUE(Is(image, 2, 3, kWhite));
+}
+
 } // namespace
