@@ -499,8 +499,9 @@ void TCustomList::TouchScroll(qreal contentY)
     qreal delta = contentY - m_touchY;
     const int count = RowCount();
     while (top < count - 1 && delta >= CachedRowHeight(top)) delta -= CachedRowHeight(top++);
-    while (top > 0 && -delta >= CachedRowHeight(top - 1)) delta += CachedRowHeight(--top);
+    while (top > 0 && delta < 0) delta += CachedRowHeight(--top);
     SetTopIndex(top);
     // At either end of the list the pan's excess is dropped, so that turning back moves at once.
-    m_touchY = m_topIndex == top ? contentY - delta : contentY;
+    const bool stopped = m_topIndex != top || delta < 0;
+    m_touchY = stopped ? contentY : contentY - delta;
 }

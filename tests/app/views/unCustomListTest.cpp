@@ -9,6 +9,8 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QScreen>
+#include <QScrollEvent>
+#include <QScrollPrepareEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -290,6 +292,28 @@ TEST_F(CustomListTest, HintsAreOfferedOnlyWithTheOptionAndOverACell)
     EXPECT_EQ(list.HintAt(QPoint(10, 80)).HintStr, QString()); // below the last row
     Options().Flip().ShowHints().SetValue(false);
     EXPECT_EQ(list.HintAt(QPoint(10, 25)).HintStr, QString());
+}
+
+TEST_F(CustomListTest, TouchPanningMovesByWholeRows)
+{
+    Fill(20);
+    Show(50);
+    QScrollPrepareEvent prepare(QPointF(10, 10));
+    QApplication::sendEvent(list.viewport(), &prepare);
+    ASSERT_TRUE(prepare.isAccepted());
+    const qreal start = prepare.contentPos().y();
+    const auto pan = [&](qreal pixels) {
+        QScrollEvent scroll(QPointF(0, start + pixels), QPointF(), QScrollEvent::ScrollUpdated);
+        QApplication::sendEvent(list.viewport(), &scroll);
+        return list.TopIndex();
+    };
+    EXPECT_EQ(pan(45), 2); // the five pixels left over wait for the next move
+    EXPECT_EQ(pan(65), 3);
+    EXPECT_EQ(pan(59), 2);
+    EXPECT_EQ(pan(0), 0);
+    // Beyond the start the excess is dropped: turning back moves at once.
+    EXPECT_EQ(pan(-100), 0);
+    EXPECT_EQ(pan(-80), 1);
 }
 
 } // namespace
