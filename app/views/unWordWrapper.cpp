@@ -53,11 +53,12 @@ qsizetype TrimmedLast(QStringView text, qsizetype first, qsizetype last, bool bl
     return last;
 }
 
-// The end of the line starting at first (see WrapSpans).
-qsizetype WrapLineEnd(QStringView text, qsizetype first, const TTextMeasure::TSpans& spans, qint64 maxWidth)
+// The end of the line starting at first (see WrapSpans); fits(last) tells whether characters
+// first..last fit.
+template <typename Fits>
+qsizetype WrapLineEnd(QStringView text, qsizetype first, const Fits& fits)
 {
     const qsizetype n = text.size();
-    const auto fits = [&](qsizetype last) { return last < first || spans.Width(first, last) <= maxWidth; };
     qsizetype breakAt = -1;
     bool inBlanks = false;
     for (qsizetype i = first; i < n; ++i) {
@@ -129,20 +130,6 @@ int TTextMeasure::Width(QStringView text) const
     return qRound(sum);
 }
 
-void TTextMeasure::PrefixWidths(QStringView text, std::vector<int>& widths) const
-{
-    widths.assign(size_t(text.size()) + 1, 0);
-    if (NeedsShaping(text)) {
-        for (qsizetype k = 1; k <= text.size(); ++k) widths[size_t(k)] = ShapedWidth(text.first(k));
-        return;
-    }
-    double sum = 0;
-    for (qsizetype k = 0; k < text.size(); ++k) {
-        sum += Advance(text[k]);
-        widths[size_t(k) + 1] = qRound(sum);
-    }
-}
-
 TTextMeasure::TSpans::TSpans(const TTextMeasure& measure, QStringView text)
     : m_measure(measure), m_text(text), m_shaped(NeedsShaping(text))
 {
@@ -170,9 +157,13 @@ void WrapSpans(QStringView text, const TTextMeasure& measure, qint64 maxWidth, s
     lines.clear();
     widest = 0;
     const TTextMeasure::TSpans spans(measure, text);
+    // When the whole text fits, only its line breaks end lines: nothing need be measured for
+    // the breaks (which matters for long texts that are measured whole by the font).
+    const bool allFits = spans.Width(0, text.size() - 1) <= maxWidth;
     for (qsizetype first = 0; first < text.size();) {
         if (maxLines >= 0 && qsizetype(lines.size()) >= maxLines) return;
-        const qsizetype last = WrapLineEnd(text, first, spans, maxWidth);
+        const auto fits = [&](qsizetype last) { return allFits || last < first || spans.Width(first, last) <= maxWidth; };
+        const qsizetype last = WrapLineEnd(text, first, fits);
         lines.push_back({first, last});
         widest = std::max(widest, spans.Width(first, TrimmedLast(text, first, last, true)));
         first = last + 1;
@@ -252,15 +243,13 @@ QRegion RangeRegion(const QStringList& lines, qsizetype first, qsizetype last, c
     }
     const int height = measure.LineHeight();
     QRegion region;
-    std::vector<int> widths;
     for (qsizetype line = firstLine; line <= lastLine; ++line) {
-        const QString& text = lines[line];
+        const QStringView text = lines[line];
         const qsizetype c1 = line == firstLine ? std::max<qsizetype>(firstColumn, 1) : 1;
         const qsizetype c2 = std::min(line == lastLine ? lastColumn : text.size(), text.size());
         if (c2 < c1) continue;
-        measure.PrefixWidths(text, widths);
-        const int left = widths[size_t(c1) - 1] - 1;
-        region += QRect(left, int(line) * height, widths[size_t(c2)] - left, height);
+        const int left = measure.Width(text.first(c1 - 1)) - 1;
+        region += QRect(left, int(line) * height, measure.Width(text.first(c2)) - left, height);
     }
     return region;
 }
@@ -295,11 +284,10 @@ void PaintCaretMark(const QStringList& lines, qsizetype pos, TCanvas& canvas, TC
         line = lines.size() - 1;
         column = lines[line].size();
     }
-    std::vector<int> widths;
-    measure.PrefixWidths(lines[line], widths);
-    column = std::clamp<qsizetype>(column, 1, qsizetype(widths.size()) - 1);
-    const int left = widths[size_t(column) - 1] - 1;
-    const int right = widths[size_t(column)];
+    const QStringView text = lines[line];
+    column = std::clamp<qsizetype>(column, 1, text.size());
+    const int left = measure.Width(text.first(column - 1)) - 1;
+    const int right = measure.Width(text.first(column));
     const int barLeft = pos == 0 ? left - 2 : right - 1;
     const int height = measure.LineHeight();
     canvas.Brush().Style = bsSolid;

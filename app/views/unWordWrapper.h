@@ -32,8 +32,6 @@ public:
     // The height of a display line: the font's height (ascent, descent and one pixel).
     int LineHeight() const { return m_lineHeight; }
     int Width(QStringView text) const;
-    // widths[k] <- the width of the first k characters, for k = 0..size.
-    void PrefixWidths(QStringView text, std::vector<int>& widths) const;
 
     // Calls span(first, last) for the widths of characters first..last (0-based, last < first
     // meaning none), all of one text; cheap after the first call for that text.

@@ -45,16 +45,11 @@ TEST_F(WordWrapperTest, WidthsAddUpPerCharacterAndIgnoreLineBreaks)
     EXPECT_EQ(W(QStringLiteral("ab")), QFontMetrics(TestFont()).horizontalAdvance(QStringLiteral("ab")));
     EXPECT_EQ(W(QStringLiteral("a\r\nb")), W(QStringLiteral("ab")));
     EXPECT_EQ(W(QStringLiteral("a\tb")), W(QStringLiteral("a b")));
-    std::vector<int> widths;
-    measure.PrefixWidths(QStringLiteral("AVAV"), widths);
-    ASSERT_EQ(widths.size(), 5u);
-    EXPECT_EQ(widths[0], 0);
-    EXPECT_EQ(widths[4], W(QStringLiteral("AVAV")));
-    EXPECT_EQ(widths[2], W(QStringLiteral("AV")));
-    // Text that needs shaping is measured whole.
+    // Kerning is off: "AV" is as wide as its letters.
+    EXPECT_EQ(W(QStringLiteral("AVAV")), 2 * W(QStringLiteral("A")) + 2 * W(QStringLiteral("V")));
+    // Text that needs shaping is measured whole by the font.
     const QString combining = QStringLiteral("e\u0301t\u00e9");
-    measure.PrefixWidths(combining, widths);
-    EXPECT_EQ(widths[4], W(combining));
+    EXPECT_EQ(W(combining), qRound(QFontMetricsF(TestFont()).horizontalAdvance(combining)));
     EXPECT_EQ(measure.LineHeight(), QFontMetrics(TestFont()).height());
 }
 
