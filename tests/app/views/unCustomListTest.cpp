@@ -316,4 +316,26 @@ TEST_F(CustomListTest, TouchPanningMovesByWholeRows)
     EXPECT_EQ(pan(-80), 1);
 }
 
+TEST_F(CustomListTest, KeysTheListLeavesReachTheKeyPressHandler)
+{
+    struct TTyped {
+        QString text;
+        void Typed(QObject*, QChar& key)
+        {
+            text += key;
+            if (key == u'x') key = QChar();
+        }
+    } typed;
+    Fill(3);
+    Show(50);
+    list.SetOnKeyPress(TKeyPressEvent::Make<&TTyped::Typed>(&typed));
+    records.SetItemIndex(0);
+    Key(Qt::Key_A);
+    Key(Qt::Key_Down); // moves the current record, types nothing
+    Key(Qt::Key_X);
+    Key(Qt::Key_Space);
+    EXPECT_EQ(typed.text, QStringLiteral("ax "));
+    EXPECT_EQ(records.ItemIndex(), 1);
+}
+
 } // namespace

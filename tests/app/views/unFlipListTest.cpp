@@ -195,6 +195,22 @@ TEST_F(FlipListTest, LinksOpenOnAClickThatStartsAndEndsOnThem)
     EXPECT_EQ(ui.openedUrls[2].url.toString(), QStringLiteral("ftp://f.ab.cd"));
 }
 
+TEST_F(FlipListTest, LinksAndChoiceAreasFollowTheHorizontalOffset)
+{
+    AddColumn(QStringLiteral("A"), 100);
+    AddColumn(QStringLiteral("B"), 200);
+    AddRows({{"a", "www.ab.com"}});
+    Show();
+    const int inB = m_columns[1]->Left() + 5 + list.Measure().Width(QStringLiteral("www"));
+    int row;
+    EXPECT_EQ(list.LinkAt(inB, RowY(0), row), QStringLiteral("www.ab.com"));
+    EXPECT_EQ(list.CheckAreaAt(10, RowY(0)), 0);
+    list.SetOffset(60);
+    EXPECT_EQ(list.LinkAt(inB, RowY(0), row), QString());
+    EXPECT_EQ(list.LinkAt(inB - 60, RowY(0), row), QStringLiteral("www.ab.com"));
+    EXPECT_EQ(list.CheckAreaAt(10, RowY(0)), -1); // scrolled out of sight
+}
+
 TEST_F(FlipListTest, AMailLinkCanCarryEveryColumnOfTheRecord)
 {
     Options().Other().AddFieldsToEmail().SetValue(true);
