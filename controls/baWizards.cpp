@@ -343,6 +343,7 @@ void TWizard::ShowPage(TWizardPage* page)
     page->move(0, 0);
     page->show();
     page->DoShow();
+    if (m_currentPage != page) return; // the page moved on while it was shown
     UpdateButtons();
     FocusFirstControl(page);
 }

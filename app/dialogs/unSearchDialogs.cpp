@@ -2,6 +2,7 @@
 
 #include "baComEdit.h"
 #include "unCardFrm.h"
+#include "unSearchExFrm.h"
 #include "unSearchFastFrm.h"
 
 #include <QApplication>
@@ -30,9 +31,11 @@ bool TQtSearchDialogs::ExecuteQuickSearch(QString& text)
     return true;
 }
 
-// The advanced search wizard is not part of the program yet; until it is, the advanced search
-// is cancelled as in a run without windows.
-bool TQtSearchDialogs::ExecuteAdvancedSearch(TTableSources&, std::unique_ptr<TSearch>&)
+bool TQtSearchDialogs::ExecuteAdvancedSearch(TTableSources& sources, std::unique_ptr<TSearch>& search)
 {
-    return false;
+    TSearchExForm form(QApplication::activeWindow());
+    form.Setup(sources);
+    if (form.exec() != QDialog::Accepted || !form.Search()) return false;
+    search = form.TakeSearch();
+    return true;
 }

@@ -4,11 +4,13 @@
 #include "ssRegistry.h"
 
 #include "baComEdit.h"
+#include "unValues.h"
 #include "baTreeViewEx.h"
 #include "baWizards.h"
 #include "cuKnot.h"
 #include "cuProperties.h"
 #include "unGlobal.h"
+#include "unSearchExFrm.h"
 #include "unSearchFastFrm.h"
 #include "unColumns.h"
 #include "unRecord.h"
@@ -16,6 +18,7 @@
 #include "unSources.h"
 #include "unTableBaseCtrls.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -119,6 +122,42 @@ TWizard* FindWizard(QWidget& form)
 TScreenshot s_wizardWelcome(QStringLiteral("controls-wizard-welcome"), {}, MakeWizard);
 TScreenshot s_wizardHeaded(QStringLiteral("controls-wizard-headed"), {}, MakeWizard,
                            [](QWidget& form) { FindWizard(form)->Next(); });
+
+// The advanced search over the sample lists, which it keeps as a hidden child.
+std::unique_ptr<QWidget> MakeAdvancedSearch()
+{
+    ScreenshotGlobal();
+    auto form = std::make_unique<TSearchExForm>();
+    auto* holder = new TSourcesHolder();
+    holder->setParent(form.get());
+    holder->hide();
+    form->Setup(holder->Sources());
+    return form;
+}
+
+// Moves the wizard on to a page, choosing the kind of search and a condition on the way.
+void ShowAdvancedPage(QWidget& widget, int page)
+{
+    auto& form = static_cast<TSearchExForm&>(widget);
+    auto* kinds = static_cast<TTreeViewEx*>(form.findChild<QTreeWidget*>(QStringLiteral("tvSearchKind")));
+    if (page == 4) kinds->SetSelected(kinds->topLevelItem(1));
+    form.Rows()[0]->ColumnBox()->setCurrentIndex(1);
+    form.Rows()[1]->ColumnBox()->setCurrentIndex(2);
+    form.Rows()[1]->ConditionBox()->setCurrentIndex(ckLongerThan);
+    const int steps = page == 4 ? 2 : page - 1; // the repeating-records page follows the second
+    for (int i = 0; i < steps; ++i) form.Wizard().Next();
+}
+
+TScreenshot s_advancedSearch1(QStringLiteral("dialog-advancedsearch-1"), {}, MakeAdvancedSearch,
+                              [](QWidget& form) { ShowAdvancedPage(form, 1); });
+TScreenshot s_advancedSearch2(QStringLiteral("dialog-advancedsearch-2"), {}, MakeAdvancedSearch,
+                              [](QWidget& form) { ShowAdvancedPage(form, 2); });
+TScreenshot s_advancedSearch3(QStringLiteral("dialog-advancedsearch-3"), {}, MakeAdvancedSearch,
+                              [](QWidget& form) { ShowAdvancedPage(form, 3); });
+TScreenshot s_advancedSearch4(QStringLiteral("dialog-advancedsearch-4"), {}, MakeAdvancedSearch,
+                              [](QWidget& form) { ShowAdvancedPage(form, 4); });
+TScreenshot s_advancedSearch5(QStringLiteral("dialog-advancedsearch-5"), {}, MakeAdvancedSearch,
+                              [](QWidget& form) { ShowAdvancedPage(form, 5); });
 
 std::unique_ptr<QWidget> MakeQuickSearch()
 {
