@@ -4,11 +4,11 @@
 #include "baComEdit.h"
 #include "cuKnot.h"
 #include "cuProperties.h"
+#include "modalAnswer.h"
 #include "testinput.h"
 #include "unSearchDialogs.h"
 
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -137,19 +137,6 @@ TEST_F(SearchFastFormTest, OKStoresTheTextFirstInTheHistoryAndAnEmptyTextNothing
     form.ce1()->setText(QStringLiteral("smith"));
     form.bt1()->click();
     EXPECT_EQ(CommaTextToStrings(StoredHistory()), (QStringList{"smith", "a"}));
-}
-
-// Answers the next modal dialog by a step, run on it once it shows; a watchdog cancels it
-// when it is still open five seconds later.
-template <typename Step>
-void AnswerModal(Step step)
-{
-    QTimer::singleShot(0, [step] {
-        ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
-        auto* dialog = static_cast<QDialog*>(QApplication::activeModalWidget());
-        QTimer::singleShot(5000, dialog, [dialog] { dialog->reject(); });
-        step(*dialog);
-    });
 }
 
 TEST_F(SearchFastFormTest, TheProgramsQuickSearchGivesTheTextOnlyWhenConfirmed)
