@@ -235,4 +235,23 @@ TEST_F(SearchExFormTest, TheProgramsAdvancedSearchHandsOverTheSearchOnlyWhenFini
     EXPECT_TRUE(dynamic_cast<TSearchEquals&>(*search).OriginalsToo());
 }
 
+TEST_F(SearchExFormTest, OnlyRecurrencesOverAllColumnsFindsTheLaterCopies)
+{
+    Options().Other().WizardsWelcome().SetValue(false);
+    auto form = MakeForm();
+    ChooseKind(*form, 1);
+    form->Wizard().Next();
+    Find<QComboBox>(*form, "cb4")->setCurrentIndex(1);
+    form->Wizard().Next();
+    form->Wizard().Done();
+    const std::unique_ptr<TSearch> search = form->TakeSearch();
+    ASSERT_NE(search, nullptr);
+
+    TRecords& list = m_sources.SearchResults();
+    list.AddList(m_sources.All());
+    search->Filter(list);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list[0], m_sources.All()[4]);
+}
+
 } // namespace
