@@ -15,6 +15,7 @@
 #include "unMsgSender.h"
 #include "unOptions.h"
 #include "unSearchDialogs.h"
+#include "unTableHost.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -26,7 +27,8 @@ namespace {
 constexpr int kTitleMessage = 3000;
 
 // What the desktop gives the non-visual code, installed for the program's run: message
-// boxes and the shell, system colours, the progress window and the locale's formats.
+// boxes and the shell, system colours, the progress window, the locale's formats and the
+// tables' grids.
 class TPlatformServices {
 public:
     TPlatformServices()
@@ -35,9 +37,11 @@ public:
         SetSystemColorResolver(PaletteSystemColor);
         SetProgressWindowFactory(&m_progressWindows);
         SetFormatSettings(TFormatSettings::FromLocale(QLocale::system()));
+        SetTableHost(&m_tableHost);
     }
     ~TPlatformServices()
     {
+        SetTableHost(nullptr);
         SetProgressWindowFactory(nullptr);
         SetSystemColorResolver(nullptr);
     }
@@ -47,6 +51,7 @@ public:
 private:
     TQtUserInterface m_userInterface; // uninstalls itself
     TProgressFormFactory m_progressWindows;
+    TProgramTableHost m_tableHost;
 };
 
 // The program's own modules, brought up in this order and taken down in the reverse one.

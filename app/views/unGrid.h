@@ -1,7 +1,31 @@
 #pragma once
 
+#include "baEvents.h"
+#include "cuItfObject.h"
+#include "unControls.h"
+#include "unCustomFlipList.h"
+#include "unTable.h"
+
+#include <QList>
 #include <QRect>
 #include <QSize>
+#include <QString>
+
+#include <vector>
+
+class QLabel;
+class QMenu;
+class TColumn;
+class TFlipList;
+class TGridPane;
+class THeadCtrl;
+class TRecord;
+class TRecords;
+class TSectionDivider;
+class TSectionSplitter;
+class TSources;
+class TTable;
+class TTabsCtrl;
 
 // ---- The geometry of the grid, as plain code. ----
 
@@ -50,3 +74,135 @@ struct TGridPlaces {
 };
 // paneExtent is the first pane's height (bottom layout) or width (right layout).
 TGridPlaces GridPlaces(QSize client, TSectionLayout layout, int headerHeight, int paneExtent);
+
+// ---- The grid. ----
+
+// The view of the record lists of a table (or of any set of record lists): the grouped column
+// header on top, one record list view per list, a tab strip at the bottom with one tab per
+// list, the horizontal scroll bar shared by the header and every list, the type-ahead text,
+// and an optional split into two sections.
+//
+// With a table every change made through the header (a column width, a sort, a check) is an
+// undoable table operation; without one (the previews of the automated tasks) the grid
+// changes the column or the record list directly.
+//
+// A grid built for a table belongs to the table, which must free it before the parent
+// widget goes.
+class TGrid : public TCustomCtrl, public TTableView {
+public:
+    // The longest type-ahead text.
+    static constexpr int kMaxBlindText = 12;
+    // Pixels the horizontal position moves for Left and Right.
+    static constexpr int kHorzKeyStep = 14;
+
+    explicit TGrid(QWidget* parent = nullptr);
+    ~TGrid() override;
+
+    // Binds the grid once, right after creation: the table (null for a preview), the lists
+    // shown, the parent whose client area the grid fills, one popup menu per list (or none),
+    // the size grip of the main tab strip and the callbacks handed to every list view.
+    void Init(TTable* table, TSources& sources, QWidget* parent, const QList<QMenu*>& popupMenus,
+              bool sizeGrip, const TCellRangeEvent& onGetFoundRange, const TGetTextEvent& onGetText,
+              const TCellRangeEvent& onGetIntervalMarks, const TCellRangeEvent& onGetPositionMark);
+
+    TTable* Table() const { return m_table; }
+    TSources* Sources() const { return m_sources; }
+    int ListCount() const { return int(m_lists.size()); }
+    TFlipList* Lists(int index) const { return m_lists[size_t(index)]; }
+    THeadCtrl* Header() const { return m_header; }
+    TTabsCtrl* MainTabs() const { return m_mainTabs; }
+    TTabsCtrl* PaneTabs() const { return m_paneTabs; }
+    QWidget* ClientPanel() const;
+    QWidget* FirstPane() const;
+    QWidget* SectionSplitter() const;
+    QWidget* SectionDivider() const;
+    THorizScroll* HorzScroll() const { return m_horzScroll; }
+    // The type-ahead label; null while no text is typed.
+    QLabel* BlindLabel() const { return m_blindLabel; }
+    QString BlindText() const;
+
+    const TNotifyEvent& OnActivate() const { return m_onActivate; }
+    void SetOnActivate(const TNotifyEvent& handler) { m_onActivate = handler; }
+
+    TSectionLayout SectionLayout() const { return m_sectionLayout; }
+    void SetSections(TSectionLayout mode);
+    double SectionRatio() const { return m_sectionRatio; }
+    void SetSectionRatio(double value);
+
+    // Every column of the current list gets the width its content needs; with a table each
+    // column's change is its own undoable operation.
+    void FitAllColumns();
+    // Captions and visibility of the tabs (also after a change of language).
+    void UpdateTabs();
+    void UpdateVisibility();
+    void SetBlindText(const QString& value);
+    // The horizontal position of the header and the lists.
+    int HorzPosition() const;
+    void SetHorzPosition(int value);
+    int VisibleWidth() const;
+
+    // The handlers bound to the lists, the header and the tab strips.
+    void CheckClicked(QObject* list, int row);
+    void Activate(QObject* sender);
+    void ListEntered(QObject* list);
+    void BlindRange(QObject* sender, const TColumn& column, TMatchRange& range, const TRecord& record);
+    void TopChanged(QObject* sender);
+    void ColumnResized(QObject* header, TColumn* column, int width);
+    void SortClicked(QObject* header, TColumn* column, bool addKey);
+    void ColumnAutoSize(QObject* header, TColumn* column);
+    void TabClicked(QObject* tabs);
+    void ListKeyDown(QObject* sender, int& key, TShiftState shift);
+    void ListKeyPress(QObject* sender, QChar& key);
+
+protected:
+    void Paint() override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class TSectionSplitter;
+
+    void MessageReceived(const void* sender, int code, int param, NativeInt obj);
+    bool IsSourceList(const void* sender) const;
+    TFlipList* CurrentList() const;
+    TRecords* CurrentRecords() const;
+    void HorzScrolled(QObject* sender);
+    void UpdateHorzScroll();
+    void UpdateHorzRange();
+    void PlaceBlindLabel();
+    void BlindFind(int offset, bool forward, bool wrap);
+    void FindNextFound(bool forward);
+    void RepaintLists();
+    void PopupAtList(TFlipList* list);
+    void RemoveSections();
+    void ApplySectionRatio();
+    void StoreSectionRatio();
+    void ApplyHalfWidth();
+    void Realign();
+    // An edge drag of the header: the column follows the mouse directly; with a table the
+    // drag's end puts the start width back and sets the final one as one operation.
+    void ColumnDragged(QObject* header, TColumn* column, int width);
+    void ColumnDragEnded(QObject* header, TColumn* column);
+    void SplitterMoved(int paneHeight, bool final);
+
+    TTable* m_table = nullptr;
+    TSources* m_sources = nullptr;
+    std::vector<TFlipList*> m_lists;     // children
+    std::vector<QMenu*> m_popupMenus;    // one per list, or null; not owned
+    THeadCtrl* m_header;                 // a child
+    TGridPane* m_clientPanel;            // a child
+    TTabsCtrl* m_mainTabs;               // a child of the client panel
+    THorizScroll* m_horzScroll;          // a child of the main tabs
+    QLabel* m_blindLabel = nullptr;      // a child of the main tabs while a text is typed
+    TNotifyEvent m_onActivate;
+    TSectionLayout m_sectionLayout = slNone;
+    double m_sectionRatio = 0;
+    int m_paneExtent = 0;                // the first pane's height (bottom) or width (right)
+    TGridPane* m_firstPane = nullptr;
+    TTabsCtrl* m_paneTabs = nullptr;
+    TSectionSplitter* m_sectionSplitter = nullptr;
+    TSectionDivider* m_sectionDivider = nullptr;
+    TColumn* m_dragColumn = nullptr;     // the column of an edge drag in a table
+    int m_dragStartWidth = 0;
+    bool m_lastKeyOnKeypad = false;
+};
