@@ -3,6 +3,7 @@
 #include "ssRegistry.h"
 
 #include "baThemes.h"
+#include "unGrid.h"
 #include "unColumns.h"
 #include "unHeadCtrl.h"
 #include "unRecord.h"
@@ -10,6 +11,7 @@
 #include "unSources.h"
 #include "unTabsCtrl.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -90,7 +92,76 @@ std::unique_ptr<QWidget> MakeTabStrips()
     return gallery;
 }
 
+// A grid over the three lists of a table, without the table's files.
+class TGridPanel : public QWidget {
+public:
+    TGridPanel()
+    {
+        TColumns& columns = m_sources.Columns();
+        const std::pair<const char*, int> captions[] = {
+            {"Name", 110}, {"Address:Street", 130}, {"Address:City", 90}, {"Phone", 90}, {"Notes", 200}};
+        for (const auto& [caption, width] : captions) {
+            TColumn* column = columns.AddNew(false);
+            column->SetCaption(caption);
+            column->SetWidth(width);
+        }
+        const char* const rows[][5] = {
+            {"Anna Berg", "Mill Lane 4", "Oslo", "555 0101", "Sister of Carl"},
+            {"Carl Berg", "Harbour Road 12", "Bergen", "555 0199", ""},
+            {"Dana Fox", "Elm Street 7", "Leeds", "555 0110", "Met at the conference, call back before June"},
+            {"Eli Stone", "High Street 1", "York", "555 0123", ""},
+            {"Frida Lund", "Lake View 3", "Malmo", "555 0144", ""},
+            {"Hanna Lee", "Ring Road 9", "Oslo", "555 0177", "Plays the cello"},
+        };
+        TRecords& all = m_sources.All();
+        for (const auto& row : rows) {
+            QStringList values;
+            for (const char* value : row) values << value;
+            all.Add(std::make_unique<TRecord>(TFieldValues(values)));
+        }
+        m_sources.SearchResults().Add(all[2]);
+        m_sources.SearchResults().Add(all[5]);
+        for (TRecord* record : m_sources.SearchResults()) record->SetFound(true);
+        m_sources.Chosen().Add(all[1]);
+        all[1]->SetChosen(true);
+        all.SortByColumn(columns[0], false);
+        all.SetItemIndex(2);
+
+        resize(720, 260);
+        grid = new TGrid(this);
+        grid->Init(nullptr, m_sources, this, {}, true, TCellRangeEvent(), TGetTextEvent(), TCellRangeEvent(),
+                   TCellRangeEvent());
+    }
+
+    // The grid goes before the lists it shows.
+    ~TGridPanel() override { delete grid; }
+
+    TGrid* grid;
+
+private:
+    TTableSources m_sources;
+};
+
+std::unique_ptr<QWidget> MakeGrids()
+{
+    auto gallery = std::make_unique<TGallery>();
+    TGridPanel panel;
+    panel.show();
+    QApplication::processEvents();
+    panel.grid->SetBlindText("ber");
+    gallery->Add("One list, sorted by Name, type-ahead \"ber\"", panel);
+    panel.grid->SetBlindText(QString());
+    panel.grid->SetSections(slBottom);
+    gallery->Add("Bottom sections", panel);
+    panel.grid->SetSections(slRight);
+    gallery->Add("Right sections", panel);
+    gallery->Finish();
+    return gallery;
+}
+
 TScreenshot s_headers(QStringLiteral("views-header"), {660, 0}, MakeHeaders);
 TScreenshot s_tabs(QStringLiteral("views-tabs"), {460, 0}, MakeTabStrips);
+TScreenshot s_grids(QStringLiteral("views-grid"), {760, 0}, MakeGrids);
 
 } // namespace
+
