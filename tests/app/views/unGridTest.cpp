@@ -136,6 +136,29 @@ TEST_F(GridTest, ATableOpenedFromCodeScrollsAndSorts)
     EXPECT_EQ(all()[0]->Values().Value(0), "0");
 }
 
+TEST_F(GridTest, TheViewStateOfTheTableIsRestored)
+{
+    for (int i = 0; i < 100; ++i) m_table->InsertRecord(all().Count(), {QString::number(i), "x"});
+    Column(0)->SetWidth(900);
+    sources().TopIndex().SetValue(3);
+    sources().SelIndex().SetValue(4);
+    sources().HorzPoz().SetValue(40);
+    m_table->CreateGrid(&m_window, {});
+    m_grid = dynamic_cast<TGrid*>(m_table->Grid());
+    EXPECT_EQ(list(0)->TopIndex(), 3);
+    EXPECT_EQ(all().ItemIndex(), 4);
+    EXPECT_EQ(m_grid->HorzPosition(), 40);
+    EXPECT_EQ(header()->HeadOffset(), 40);
+
+    // A current record below the rows shown from the top row scrolls the list to it.
+    sources().SelIndex().SetValue(80);
+    m_table->CreateGrid(&m_window, {});
+    m_grid = dynamic_cast<TGrid*>(m_table->Grid());
+    EXPECT_EQ(all().ItemIndex(), 80);
+    EXPECT_GT(list(0)->TopIndex(), 3);
+    EXPECT_LE(list(0)->TopIndex(), 80);
+}
+
 TEST_F(GridTest, HeaderGesturesAreOneUndoableOperationEach)
 {
     m_table->UndoRedo().Clear();
