@@ -198,6 +198,43 @@ TEST_F(GridTest, HeaderGesturesAreOneUndoableOperationEach)
     EXPECT_EQ(sources().Chosen().Count(), 0);
 }
 
+TEST_F(GridTest, FittingColumnsIsOneOperationPerColumn)
+{
+    m_table->UndoRedo().Clear();
+    Column(0)->SetWidth(300);
+    Column(1)->SetWidth(300);
+    m_grid->FitAllColumns();
+    const int first = list(0)->AutoColumnWidth(*Column(0));
+    EXPECT_EQ(Column(0)->Width(), first);
+    EXPECT_LT(first, 300);
+    EXPECT_EQ(UndoSteps(), 2);
+    EXPECT_EQ(Column(0)->Width(), 300);
+
+    // A double click on an edge fits that column alone.
+    const int edge = Column(1)->Left() + 300 - 1;
+    MouseDoubleClick(header(), QPoint(edge, ColumnY()));
+    EXPECT_EQ(Column(1)->Width(), list(0)->AutoColumnWidth(*Column(1)));
+    EXPECT_EQ(UndoSteps(), 1);
+}
+
+TEST_F(GridTest, TabsFollowTheListsCountsAndVisibility)
+{
+    m_table->InsertRecord(0, {"z", "9"});
+    EXPECT_EQ(m_grid->MainTabs()->Tabs()[0], "All: 7");
+    sources().SetVisible(2, false);
+    EXPECT_FALSE(m_grid->MainTabs()->TabVisible(2));
+    EXPECT_TRUE(m_grid->MainTabs()->TabVisible(1));
+}
+
+TEST_F(GridTest, CtrlSpaceOpensTheListsPopupMenu)
+{
+    m_menus[0].addAction("Edit");
+    KeyClick(list(0), Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(m_menus[0].isVisible());
+    EXPECT_EQ(m_menus[0].pos(), list(0)->mapToGlobal(QPoint(30, 30)));
+    m_menus[0].close();
+}
+
 TEST_F(GridTest, AnEdgeDragEndedByCancelModeIsOneOperationToo)
 {
     m_table->UndoRedo().Clear();
