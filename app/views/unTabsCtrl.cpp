@@ -138,7 +138,7 @@ QString TTabsCtrl::TakeTab(int index)
 
 void TTabsCtrl::SetTabCaption(int index, const QString& caption)
 {
-    if (m_tabs[index] == caption) return;
+    // Repaints even when the caption stays: hidden tabs change along with their captions.
     m_tabs[index] = caption;
     TabsChanged();
 }
