@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -78,30 +79,49 @@ void Fill(TColumns& columns, TRecords& records, int count)
     records.EndUpdate();
 }
 
+// Milliseconds of wall time and of the thread's processor time: on a busy machine the wall
+// time also counts the waits for a processor.
+struct TFrameTime {
+    double wall;
+    double cpu;
+};
+
 struct TFigure {
     const char* name;
-    std::vector<double> ms;
+    std::vector<TFrameTime> frames;
 };
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 void Report(const TFigure& figure)
 {
-    std::vector<double> sorted = figure.ms;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    const double p95 = sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
-    std::printf("%-16s median %6.2f ms   95%% %6.2f ms   max %6.2f ms   (%zu frames)\n", figure.name, median, p95,
-                sorted.back(), sorted.size());
+    const auto line = [&](const char* kind, double TFrameTime::*field) {
+        std::vector<double> sorted;
+        for (const TFrameTime& frame : figure.frames) sorted.push_back(frame.*field);
+        std::sort(sorted.begin(), sorted.end());
+        const double p95 = sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
+        std::printf("%-14s %-4s median %6.2f ms   95%% %6.2f ms   max %6.2f ms\n", figure.name, kind,
+                    sorted[sorted.size() / 2], p95, sorted.back());
+    };
+    line("wall", &TFrameTime::wall);
+    line("cpu", &TFrameTime::cpu);
 }
 
 // Runs the step, then lets the list paint what it invalidated; the time of both.
-double Frame(TFlipList& list, const std::function<void()>& step)
+TFrameTime Frame(const std::function<void()>& step)
 {
     QElapsedTimer timer;
     timer.start();
+    const double cpu = ThreadCpuMs();
     step();
     // Paints the invalidated parts now and puts them into the window's backing store.
     QApplication::processEvents();
-    return double(timer.nsecsElapsed()) / 1e6;
+    return {double(timer.nsecsElapsed()) / 1e6, ThreadCpuMs() - cpu};
 }
 
 void Key(TFlipList& list, int key)
@@ -134,7 +154,7 @@ int main(int argc, char** argv)
     QElapsedTimer build;
     build.start();
     Fill(columns, records, count);
-    std::printf("%d records built in %.1f s\n", count, double(build.elapsed()) / 1000);
+    std::printf("%d records built in %.1f s; %d frames of each kind\n", count, double(build.elapsed()) / 1000, repeats);
 
     TPicturesStorage pictures({});
     TFlipList list;
@@ -148,15 +168,23 @@ int main(int argc, char** argv)
 
     TFigure wheel{"wheel notch", {}}, pageDown{"Page Down", {}}, end{"End", {}}, repaint{"full repaint", {}};
     for (int i = 0; i < repeats; ++i) {
-        wheel.ms.push_back(Frame(list, [&] { Wheel(list, i % 2 ? 120 : -240); }));
-        pageDown.ms.push_back(Frame(list, [&] { Key(list, Qt::Key_PageDown); }));
-        repaint.ms.push_back(Frame(list, [&] { list.viewport()->update(); }));
-        end.ms.push_back(Frame(list, [&] { Key(list, Qt::Key_End); }));
+        wheel.frames.push_back(Frame([&] { Wheel(list, i % 2 ? 120 : -240); }));
+        pageDown.frames.push_back(Frame([&] { Key(list, Qt::Key_PageDown); }));
+        repaint.frames.push_back(Frame([&] { list.viewport()->update(); }));
+        end.frames.push_back(Frame([&] { Key(list, Qt::Key_End); }));
         // Back to a place in the middle, untimed, so that End has far to go again.
         records.SetItemIndex(count / 2 + i * 1000);
         QApplication::processEvents();
     }
     for (const TFigure& figure : {wheel, pageDown, end, repaint}) Report(figure);
+    // The automatic width reads every record of a column of short texts.
+    for (int column : {3, 7}) {
+        QElapsedTimer timer;
+        timer.start();
+        const int width = list.AutoColumnWidth(*columns[column]);
+        std::printf("automatic width of %-8s %4d px in %.2f s\n", qPrintable(columns[column]->Caption()), width,
+                    double(timer.elapsed()) / 1000);
+    }
     std::printf("rows shown from %d, current %d\n", list.TopIndex(), records.ItemIndex());
     return 0;
 }

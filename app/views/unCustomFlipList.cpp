@@ -105,16 +105,17 @@ void TCustomFlipList::DropEventCaches()
 
 // ---- Cell texts and column positions, kept for one event. ----
 
-QString TCustomFlipList::CellText(int row, const TColumn& column)
+QString TCustomFlipList::CellText(int row, const TColumn& column, bool keep)
 {
     const qint64 key = (qint64(row) << 16) | column.Position();
-    if (CachesOn()) {
+    keep = keep && CachesOn();
+    if (keep) {
         const auto found = m_cellTexts.constFind(key);
         if (found != m_cellTexts.cend()) return *found;
     }
     QString text = Records()->Items(row)->GetField(column);
     if (m_onGetText) m_onGetText(this, row, text, column);
-    if (CachesOn()) m_cellTexts.insert(key, text);
+    if (keep) m_cellTexts.insert(key, text);
     return text;
 }
 
@@ -134,11 +135,12 @@ int TCustomFlipList::ColumnLeft(const TColumn& column)
 
 // ---- Layout. ----
 
-TCustomFlipList::TCellKind TCustomFlipList::Decide(int row, const TColumn& column, TFieldPaintData& data)
+TCustomFlipList::TCellKind TCustomFlipList::Decide(int row, const TColumn& column, TFieldPaintData& data,
+                                                  bool keepText)
 {
     const TFlipCategory& flip = FlipOptions();
     const TRecord& record = *Records()->Items(row);
-    data.CellText = CellText(row, column);
+    data.CellText = CellText(row, column, keepText);
     const TColumnType type = column.ColumnType();
     if (column.IsVirtual() || (type != ctFile && type != ctPicture)) data.IsNumber = TryTextToFloat(data.CellText);
     if (m_onGetBlindRange) m_onGetBlindRange(this, column, data.BlindRange, record);
@@ -220,23 +222,41 @@ QSize TCustomFlipList::MeasureContent(const TFieldPaintData& data, TCellKind kin
     case TCellKind::Icon:
         return FitPicture(Pictures().GetPicture(data.CellText).Size, room.Width(),
                           std::min<qint64>(room.Height(), kMaxRowHeight));
-    case TCellKind::WrappedText: {
+    case TCellKind::WrappedText:
+    case TCellKind::Text:
+        if (forWidth) return QSize(WidestLine(data.CellText, kind == TCellKind::WrappedText, room.Width()), 0);
+        break;
+    }
+    if (kind == TCellKind::WrappedText) {
         // A row stops growing at its limit, so wrapping need not go on beyond it.
-        const qsizetype maxLines = forWidth ? -1 : kMaxRowHeight / std::max(LineHeight(), 1) + 1;
+        const qsizetype maxLines = kMaxRowHeight / std::max(LineHeight(), 1) + 1;
         std::vector<TLineSpan> lines;
         qint64 widest = 0;
         WrapSpans(data.CellText, *m_measure, room.Width(), lines, widest, maxLines);
-        return QSize(int(std::min<qint64>(widest, INT_MAX)), int(lines.size()) * LineHeight());
+        return QSize(0, int(lines.size()) * LineHeight());
     }
-    case TCellKind::Text:
-        break;
-    }
-    if (!forWidth)
-        return QSize(0, int(std::min<qsizetype>(SplitLineCount(data.CellText), kMaxRowHeight)) * LineHeight());
-    std::vector<TLineSpan> lines;
+    return QSize(0, int(std::min<qsizetype>(SplitLineCount(data.CellText), kMaxRowHeight)) * LineHeight());
+}
+
+// The widest line of a text laid out without a bound on its width. Most texts are one line,
+// which is measured as it stands, without breaking it first.
+int TCustomFlipList::WidestLine(const QString& text, bool wrapped, qint64 maxWidth) const
+{
     qint64 widest = 0;
-    SplitSpans(data.CellText, *m_measure, lines, widest);
-    return QSize(int(std::min<qint64>(widest, INT_MAX)), int(lines.size()) * LineHeight());
+    const bool oneLine = std::none_of(text.begin(), text.end(), [](QChar c) { return c == u'\r' || c == u'\n' || c == u'\0'; });
+    if (oneLine) {
+        // A wrapped line does not count its trailing blanks.
+        qsizetype end = text.size();
+        while (wrapped && end > 0 && text[end - 1] == u' ') --end;
+        widest = m_measure->Width(QStringView(text).first(end));
+    } else {
+        std::vector<TLineSpan> lines;
+        if (wrapped)
+            WrapSpans(text, *m_measure, maxWidth, lines, widest);
+        else
+            SplitSpans(text, *m_measure, lines, widest);
+    }
+    return int(std::min<qint64>(widest, INT_MAX));
 }
 
 int TCustomFlipList::GetRowHeight(int row)
@@ -274,14 +294,14 @@ int TCustomFlipList::AutoColumnWidth(const TColumn& column)
     int widest = 0;
     for (int row = 0; row < count && widest < kMaxAutoWidth; ++row) {
         if (showProgress) TProgress::Step(row, count);
+        Records()->PrefetchAhead(row);
         TFieldPaintData data;
-        const TCellKind kind = Decide(row, column, data);
+        // Each text is needed once here: none is kept.
+        const TCellKind kind = Decide(row, column, data, false);
         const TRect room = ContentRoom(TRect(0, 0, kUnbounded, kUnbounded), kind);
         const int margins = kind == TCellKind::Picture ? 2 * flip.Exact().PictureSpace().Value()
                                                        : 2 * flip.Exact().HorzSpace().Value();
         widest = std::max(widest, MeasureContent(data, kind, room, true).width() + margins);
-        // The texts of one column are not needed again in this scope.
-        m_cellTexts.clear();
     }
     return widest + (flip.VertLines().Value() ? 1 : 0);
 }

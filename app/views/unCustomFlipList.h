@@ -104,8 +104,8 @@ public:
     void SetOnGetPositionMark(const TCellRangeEvent& handler) { m_onGetPositionMark = handler; }
 
 protected:
-    // The text of a cell as shown (after OnGetText).
-    QString CellText(int row, const TColumn& column);
+    // The text of a cell as shown (after OnGetText); kept for the scope unless keep is false.
+    QString CellText(int row, const TColumn& column, bool keep = true);
     // The x of the column in unscrolled coordinates (TColumn::Left).
     int ColumnLeft(const TColumn& column);
     int MinRowHeight() const override;
@@ -116,13 +116,14 @@ protected:
 private:
     // What a cell shows, before it is laid out: steps shared by the layout and the measures.
     enum class TCellKind { Text, WrappedText, Picture, Icon };
-    TCellKind Decide(int row, const TColumn& column, TFieldPaintData& data);
+    TCellKind Decide(int row, const TColumn& column, TFieldPaintData& data, bool keepText = true);
     // The room inside the cell's margins.
     TRect ContentRoom(const TRect& rect, TCellKind kind) const;
-    // The content's size, measured without building the layout: for a height, texts are only
-    // counted in lines (and wrapped no further than a row can grow); for a width, their
-    // widest line is measured.
+    // The content's size, measured without building the layout: for a height (the width is
+    // then 0 for texts), texts are counted in lines and wrapped no further than a row can grow;
+    // for a width (the height is then 0 for texts), their widest line is measured.
     QSize MeasureContent(const TFieldPaintData& data, TCellKind kind, const TRect& room, bool forWidth);
+    int WidestLine(const QString& text, bool wrapped, qint64 maxWidth) const;
     void Align(TFieldPaintData& data, TCellKind kind, const TColumn& column, const TRect& room) const;
 
     std::unique_ptr<TTextMeasure> m_measure;
