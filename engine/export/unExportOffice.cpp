@@ -14,6 +14,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 
@@ -82,6 +83,16 @@ void WriteExcelNumber(TStream& stream, int row, int column, double number)
     stream.WriteBytes(record);
 }
 
+// The double a number cell holds for the text, when it holds the text's number: a number
+// beyond a double's range would become infinity, one too small for it zero.
+bool ExcelNumber(const QString& text, double& number)
+{
+    long double exact = 0;
+    if (!TryTextToFloat(text, &exact)) return false;
+    number = double(exact);
+    return std::isfinite(number) && (number != 0 || exact == 0);
+}
+
 // Refused before anything is written: a row number beyond 16 bits would wrap around and
 // overwrite the first rows.
 void CheckExcelRows(const TExportJob& job, int headRows)
@@ -105,9 +116,9 @@ void WriteExcelFile(const TExportJob& job)
         const int row = index + headRows;
         for (int k = 0; k < ColumnCount(job); ++k) {
             const QString value = job.Value(record, k);
-            long double number = 0;
-            if (TryTextToFloat(value, &number))
-                WriteExcelNumber(stream, row, k, double(number));
+            double number = 0;
+            if (ExcelNumber(value, number))
+                WriteExcelNumber(stream, row, k, number);
             else
                 WriteExcelText(stream, row, k, value);
         }

@@ -112,6 +112,35 @@ TEST_F(ExportOfficeTest, ExcelFileWritesNumbersAsNumberCellsAndTheRestAsText)
     EXPECT_EQ(cells[12].Text, "Zo\xEB ??"); // Windows-1252, '?' for what it lacks
 }
 
+// A number a double cannot hold would reach the file as infinity or as zero: it is kept as
+// its text instead.
+TEST_F(ExportOfficeTest, ExcelFileKeepsNumbersADoubleCannotHoldAsText)
+{
+    struct TCase {
+        const char* value;
+        quint16 type;
+        double number;
+    };
+    const TCase cases[] = {
+        {"1e400", 0x0204, 0},   {"-1e400", 0x0204, 0},  {"1e-400", 0x0204, 0},
+        {"1e5000", 0x0204, 0},  {"1e300", 0x0203, 1e300}, {"0", 0x0203, 0},
+        {"0,000", 0x0203, 0},   {"2,5e-300", 0x0203, 2.5e-300},
+    };
+    m_records.FreeRecords();
+    for (int k = 1; k < 4; ++k) m_columns[k]->SetToExport(false);
+    Options().Export().ShowHeadOffice().SetValue(false);
+    for (const TCase& c : cases) AddRecord({QString::fromLatin1(c.value)});
+    const std::vector<TExcelCell> cells = ExcelCells(Exported(efExcel, "range.xls"));
+    ASSERT_EQ(cells.size(), std::size(cases));
+    for (size_t i = 0; i < cells.size(); ++i) {
+        EXPECT_EQ(cells[i].Type, cases[i].type) << cases[i].value;
+        if (cases[i].type == 0x0203)
+            EXPECT_EQ(cells[i].Number, cases[i].number) << cases[i].value;
+        else
+            EXPECT_EQ(cells[i].Text, cases[i].value);
+    }
+}
+
 TEST_F(ExportOfficeTest, ExcelFileCutsATextToWhatACellRecordHolds)
 {
     m_records.FreeRecords();
