@@ -2,6 +2,7 @@
 
 #include "testsupport.h"
 #include "unColumns.h"
+#include "unMsgSender.h"
 #include "unOptions.h"
 #include "unRecords.h"
 
@@ -336,6 +337,39 @@ TEST_F(CustomListTest, KeysTheListLeavesReachTheKeyPressHandler)
     Key(Qt::Key_Space);
     EXPECT_EQ(typed.text, QStringLiteral("ax "));
     EXPECT_EQ(records.ItemIndex(), 1);
+}
+
+TEST_F(CustomListTest, TheListFollowsItsRecordsTheirMasterColumnsAndOptions)
+{
+    Fill(3);
+    TRecords sub(columns, &records);
+    sub.Add(records[0]);
+    TRecords other(columns);
+    list.resize(200, 100);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.Bind(&sub);
+    const auto repaintedAfter = [&](const void* sender, int code) {
+        QTest::qWait(10);
+        list.painted = QRegion();
+        MsgSender().Send(sender, code);
+        QTest::qWait(10);
+        return !list.painted.isEmpty();
+    };
+    EXPECT_TRUE(repaintedAfter(&records, msgRecordsEdited));
+    EXPECT_TRUE(repaintedAfter(&records, msgMembershipChanged));
+    EXPECT_TRUE(repaintedAfter(&columns, msgColumnChanged));
+    EXPECT_TRUE(repaintedAfter(&sub, msgRecordsChanged));
+    EXPECT_FALSE(repaintedAfter(&other, msgRecordsChanged));
+    EXPECT_FALSE(repaintedAfter(&records, msgRecordsChanged)); // the master's own content is not shown
+
+    const int lineHeight = list.LineHeight();
+    TFontSpec font = Options().Flip().Font().Font();
+    font.Size *= 2;
+    Options().Flip().Font().SetFont(font);
+    Options().Changed();
+    EXPECT_GT(list.LineHeight(), lineHeight);
+    list.Bind(nullptr); // sub goes first
 }
 
 } // namespace
