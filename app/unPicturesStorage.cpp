@@ -50,7 +50,10 @@ QSize HeaderSize(const QString& fileName)
     QFile file;
     if (!file.open(OpenRegularFile(fileName), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return {};
     QImageReader reader(&file);
-    return reader.size();
+    // Qt's plugins read formats that the program's loader does not (WebP, for one): their
+    // pictures show as "no picture", so their headers tell nothing.
+    static const QByteArrayList loaded = {"png", "gif", "bmp", "jpeg", "jpg", "tiff", "tif", "ico", "cur", "tga"};
+    return loaded.contains(reader.format()) ? reader.size() : QSize();
 }
 
 QImage KeptCopy(const QImage& picture)

@@ -124,6 +124,12 @@ TEST_F(PicturesStorageTest, SizesComeFromTheHeaderWithoutCaching)
     EXPECT_EQ(storage.PictureSize(fileName), QSize(1100, 400));
     EXPECT_EQ(storage.Count(), 0);
     EXPECT_EQ(storage.GetPicture(fileName).Size, QSize(1100, 400));
+    // A format only Qt's plugins read shows as "no picture", and measures so.
+    const QString webp = dir.filePath(QStringLiteral("other.webp"));
+    if (Filled(Qt::blue, QSize(50, 40)).save(webp, "WEBP")) {
+        EXPECT_EQ(storage.PictureSize(webp), QSize(32, 32));
+        EXPECT_EQ(storage.GetPicture(webp).Image, NoPicture());
+    }
 }
 
 TEST_F(PicturesStorageTest, OnlyRegularFilesAreRead)
