@@ -4,6 +4,7 @@
 #include "unColumns.h"
 #include "unFileMask.h"
 #include "unOptions.h"
+#include "unPackedSearch.h"
 #include "unRecord.h"
 #include "unRecords.h"
 
@@ -425,6 +426,54 @@ TFastSearch::TFastSearch(TRecords& records, const QString& text) : TSearchByCond
     for (TColumn* column : records.Columns()) AddCondition(std::make_unique<TCondition>(column, ckContain, 0, text));
     SetAnyCondition(true);
     SetIgnoreCase(true);
+}
+
+void TFastSearch::Filter(TRecords& records) const
+{
+    const auto& conditions = Conditions();
+    const bool asMade = !m_text.isEmpty() && AnyCondition() && IgnoreCase() &&
+                        std::all_of(conditions.begin(), conditions.end(), [this](const auto& condition) {
+                            return condition->Kind() == ckContain && condition->Text() == m_text;
+                        });
+    if (!asMade || conditions.empty()) {
+        TSearchByConditions::Filter(records);
+        return;
+    }
+    // Each stored value ranks as the first condition on its column; virtual columns keep
+    // their place among the conditions.
+    std::vector<int> ranks;
+    std::vector<std::pair<int, TConditionMatcher>> computed;
+    for (size_t c = 0; c < conditions.size(); ++c) {
+        const TColumn& column = *conditions[c]->Column();
+        if (!column.IsReal()) {
+            computed.emplace_back(int(c), conditions[c]->Matcher(true));
+        } else if (const int index = column.DataIndex(); index >= 0) {
+            if (size_t(index) >= ranks.size()) ranks.resize(size_t(index) + 1, -1);
+            if (ranks[size_t(index)] < 0) ranks[size_t(index)] = int(c);
+        }
+    }
+    const TPackedContains scan(m_text);
+    const int count = records.Count();
+    const TFilterProgress progress(count, 1);
+    std::vector<char> keep(size_t(count), 0);
+    // From the last record to the first, as the filter of the conditions goes.
+    const auto recordAt = [&](size_t step) { return records[count - 1 - int(step)]; };
+    for (int step = 0; step < count; ++step) {
+        progress.Step(0, step);
+        PrefetchRecordsAhead(size_t(step), size_t(count), recordAt);
+        const TRecord& record = *recordAt(size_t(step));
+        const int lowest = scan.LowestRank(record.Values(), ranks, computed.empty());
+        bool found = lowest != TPackedContains::kNone;
+        for (auto& [position, matcher] : computed) {
+            if (position > lowest) break;
+            if (matcher.Matches(record)) {
+                found = true;
+                break;
+            }
+        }
+        keep[size_t(count - 1 - step)] = found;
+    }
+    records.KeepOnly(keep);
 }
 
 TUsualSearch::TUsualSearch(TRecords& records, const QStringList& values) : TSearchByConditions(records), m_values(values)

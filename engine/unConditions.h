@@ -155,6 +155,11 @@ public:
     TFastSearch(TRecords& records, const QString& text);
     const QString& Text() const { return m_text; }
 
+    // The same result as the filter of its conditions, found by scanning each record's stored
+    // values at once (TPackedContains); virtual columns are computed just where that filter
+    // would compute them.
+    void Filter(TRecords& records) const override;
+
 private:
     QString m_text;
 };

@@ -249,6 +249,19 @@ bool TFieldValues::IsWide() const
     return m_block && m_block->HasWideChars();
 }
 
+QAnyStringView TFieldValues::AllChars() const
+{
+    if (!m_block) return QAnyStringView(u"");
+    const qsizetype total = m_block->TotalLength();
+    if (m_block->HasWideChars()) return QStringView(reinterpret_cast<const char16_t*>(m_block->CharData()), total);
+    return QLatin1StringView(reinterpret_cast<const char*>(m_block->CharData()), total);
+}
+
+qsizetype TFieldValues::End(int index) const
+{
+    return index >= 0 && index < Count() ? m_block->End(index) : 0;
+}
+
 QStringList TFieldValues::ToStringList() const
 {
     QStringList list;

@@ -49,6 +49,10 @@ public:
     QStringView Utf16(int index, std::vector<char16_t>& buffer) const;
     // Whether the characters are stored as UTF-16 (some character is above U+00FF).
     bool IsWide() const;
+    // The characters of all values one after the other, as they are stored, for scans over a
+    // whole record; value i ends at End(i) in them (0 beyond the end).
+    QAnyStringView AllChars() const;
+    qsizetype End(int index) const;
     // Starts loading the values into the processor's cache, for loops over many records: the
     // counts and the first characters (a prefetch never faults, whatever the address).
     [[gnu::always_inline]] void Prefetch() const
