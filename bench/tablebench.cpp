@@ -1,15 +1,18 @@
-// Times the life of a large table on one core: opening the data file (decoding, separator
-// detection, building the records), making its columns, sorting by a text, a number and a date column, and
-// saving through the safe-save writer; then the memory the process held.
+// Times the life of a large table: opening the data file (decoding, separator detection,
+// building the records), making its columns, sorting by a text, a number and a date column,
+// the quick search for a word over all columns, and saving through the safe-save writer;
+// then the memory the process held after opening and at its peak.
 //
-//   tablebench FILE [TEXT NUMBER DATE]    (column positions, default 0 1 2)
+//   tablebench FILE [TEXT NUMBER DATE] [-s WORD]
 //
+// The column positions default to 0 1 2, the word to "mar" (compare `grep -ci WORD FILE`).
 // Make a table with maketable (a million records of ten short values is about 94 MB).
 
 #include "baFileStream.h"
 #include "baFormatSettings.h"
 #include "baSafeFile.h"
 #include "unColumns.h"
+#include "unConditions.h"
 #include "unDataFile.h"
 #include "unRecords.h"
 
@@ -23,6 +26,7 @@
 #include <exception>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,7 +61,7 @@ void PrintMemory(const char* name, double megabytes, double fileMegabytes)
     std::printf("%-12s %8.1f MB (%.2f x the file)\n", name, megabytes, megabytes / fileMegabytes);
 }
 
-int Run(const QString& fileName, const int sortColumns[3])
+int Run(const QString& fileName, const int sortColumns[3], const QString& word)
 {
     SetFormatSettings(TFormatSettings::UnitedStates());
     const double fileMegabytes = double(QFileInfo(fileName).size()) / kMegabyte;
@@ -83,6 +87,11 @@ int Run(const QString& fileName, const int sortColumns[3])
     const char* const sortNames[3] = {"sort text", "sort number", "sort date"};
     for (int k = 0; k < 3; ++k) Timed(sortNames[k], [&] { records.SortByColumn(columns[sortColumns[k]], false); });
 
+    TRecords found(columns, &records);
+    found.Assign(records);
+    Timed("quick search", [&] { TFastSearch(records, word).Filter(found); });
+    std::printf("found        %8d\n", found.Count());
+
     const QString savedName = fileName + QStringLiteral(".saved.csv");
     Timed("save", [&] { WriteDataFile(records, savedName, true)->Commit(); });
     QFile::remove(savedName);
@@ -98,15 +107,23 @@ int Run(const QString& fileName, const int sortColumns[3])
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 5) {
-        std::fprintf(stderr, "usage: tablebench FILE [TEXT NUMBER DATE]\n");
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    QString word = QStringLiteral("mar");
+    for (size_t i = 0; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == "-s") {
+            word = QString::fromLocal8Bit(arguments[i + 1].c_str());
+            arguments.erase(arguments.begin() + std::ptrdiff_t(i), arguments.begin() + std::ptrdiff_t(i) + 2);
+            break;
+        }
+    if (arguments.size() != 1 && arguments.size() != 4) {
+        std::fprintf(stderr, "usage: tablebench FILE [TEXT NUMBER DATE] [-s WORD]\n");
         return 2;
     }
     int sortColumns[3] = {0, 1, 2};
-    if (argc == 5)
-        for (int k = 0; k < 3; ++k) sortColumns[k] = std::atoi(argv[2 + k]);
+    if (arguments.size() == 4)
+        for (int k = 0; k < 3; ++k) sortColumns[k] = std::atoi(arguments[size_t(1 + k)].c_str());
     try {
-        return Run(QString::fromLocal8Bit(argv[1]), sortColumns);
+        return Run(QString::fromLocal8Bit(arguments[0].c_str()), sortColumns, word);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tablebench: %s\n", e.what());
         return 1;
