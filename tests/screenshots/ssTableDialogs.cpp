@@ -1,0 +1,78 @@
+// The card designer on a custom layout with a selected field, the table properties dialog on
+// its tabs, and the working-folders and select-table dialogs.
+
+#include "ssGlobal.h"
+#include "ssRegistry.h"
+
+#include "baSaper.h"
+#include "unCardDesign.h"
+#include "unCardDesignerFrm.h"
+#include "unColumns.h"
+#include "unSources.h"
+#include "unTable.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+
+#include <QPoint>
+
+namespace {
+
+// A small address table with a card layout of two short fields side by side.
+class TDesignerScene : public TCardDesignerForm {
+public:
+    TDesignerScene()
+    {
+        TColumns& columns = m_table.Sources().Columns();
+        const auto add = [&](const char* caption, TColumnEditor editor) {
+            TColumn* column = columns.AddNew(false);
+            column->SetCaption(QString::fromLatin1(caption));
+            column->SetEditor(editor);
+        };
+        add("Name", ceSimpleEdit);
+        add("Town", ceDropDownList);
+        add("Phone", ceSimpleEdit);
+        add("Notes", ceMultilineText);
+        m_design.SetUseCustomArrangement(true);
+        const struct {
+            const char* column;
+            int left, top, width, height;
+        } items[] = {{"Name", 0, 0, 14, 1}, {"Town", 0, 1, 9, 1}, {"Phone", 9, 1, 8, 1}, {"Notes", 0, 3, 17, 4}};
+        for (const auto& i : items) {
+            TCardDesignItem* item = m_design.AddItem();
+            item->Column = QString::fromLatin1(i.column);
+            item->Left = i.left;
+            item->Top = i.top;
+            item->Width = i.width;
+            item->Height = i.height;
+        }
+        Setup(&m_design, &columns);
+    }
+
+private:
+    TTable m_table;
+    TCardDesign m_design;
+};
+
+std::unique_ptr<QWidget> MakeDesigner()
+{
+    ScreenshotGlobal(); // before the form, which takes its icon from it
+    return std::make_unique<TDesignerScene>();
+}
+
+// Presses on the phone field so that it shows selected.
+void SelectPhone(QWidget& widget)
+{
+    auto& form = static_cast<TCardDesignerForm&>(widget);
+    QWidget* area = form.RangeBox()->viewport();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const QPointF at(9 * kCardCellSize + 60, kCardCellSize + 15);
+        QMouseEvent event(type, at, area->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &event);
+    }
+}
+
+TScreenshot s_designer(QStringLiteral("dialogs-carddesigner"), {}, MakeDesigner, SelectPhone);
+
+} // namespace
