@@ -14,13 +14,13 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QHelpEvent>
-#include <QImage>
 #include <QPaintEvent>
 #include <QStyle>
 #include <QStyleOption>
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 // ---- THeadButtons ----
 
@@ -196,7 +196,7 @@ void THeadCtrl::Rebuild(bool rebuildButtons)
 {
     m_font.Font = FontSpecToQFont(Options().Head().Font().Font());
     if (rebuildButtons && m_records) m_buttons.Build(m_records->Columns());
-    resize(width(), m_buttons.UpdateLayout());
+    LayOut();
     update();
 }
 
@@ -285,18 +285,46 @@ unsigned THeadCtrl::TextFlags() const
     return DT_CENTER | DT_NOPREFIX | (Options().Head().WordWrap().Value() ? DT_WORDBREAK : 0);
 }
 
+QSize THeadCtrl::CaptionExtent(const QString& caption, int width) const
+{
+    const auto known = m_captionExtents.constFind({caption, width});
+    if (known != m_captionExtents.cend()) return *known;
+    // What DrawText takes for it in the header's font: the widest line and the lines' height.
+    const QFontMetrics metrics(m_font.Font);
+    const QList<TTextLine> lines = LayoutTextLines(metrics, caption, width, m_measuredFlags);
+    int widest = 0;
+    for (const TTextLine& line : lines) widest = std::max(widest, line.Width);
+    return QSize(widest, int(lines.size()) * metrics.height());
+}
+
 int THeadCtrl::CaptionHeight(const QString& caption, int width) const
 {
-    QImage image(1, 1, QImage::Format_RGB32);
-    TCanvas canvas(&image);
-    canvas.SetFont(m_font);
-    TRect rect(0, 0, width, 0);
-    return canvas.DrawText(caption, rect, TextFlags() | DT_CALCRECT);
+    const QSize extent = CaptionExtent(caption, width);
+    m_usedCaptionExtents.insert({caption, width}, extent);
+    return extent.height();
 }
 
 int THeadCtrl::LineHeight() const
 {
-    return QFontMetrics(m_font.Font).height();
+    return m_lineHeight;
+}
+
+void THeadCtrl::LayOut()
+{
+    // Measuring wrapped captions is what a layout costs; one with many columns follows every
+    // step of an edge drag. Extents measured for the last layout in the same font and rules
+    // are taken again, so that a step measures only the captions whose width changed, and
+    // painting finds them too.
+    const unsigned flags = TextFlags();
+    if (m_font.Font != m_measuredFont || flags != m_measuredFlags) {
+        m_captionExtents.clear();
+        m_measuredFont = m_font.Font;
+        m_measuredFlags = flags;
+    }
+    m_lineHeight = QFontMetrics(m_font.Font).height();
+    const int height = m_buttons.UpdateLayout();
+    m_captionExtents = std::exchange(m_usedCaptionExtents, {});
+    resize(width(), height);
 }
 
 // ---- Mouse ----
@@ -469,12 +497,12 @@ void THeadCtrl::PaintButton(TCanvas& canvas, TRect rect, const QString& caption,
     }
     rect.Left += 3;
     rect.Right -= 3;
-    TRect measured = rect;
-    const int textHeight = canvas.DrawText(caption, measured, TextFlags() | DT_CALCRECT);
+    const QSize measured = CaptionExtent(caption, int(rect.Width()));
+    const int textHeight = measured.height();
     const qint64 top = textHeight > rect.Height() ? rect.Top + 3 : rect.Top + (rect.Height() - textHeight) / 2;
     // Centred only when it fits: a caption wider than its button shows its beginning.
     unsigned flags = TextFlags() & ~DT_CENTER;
-    if (Options().Head().Center().Value() && measured.Width() <= rect.Width()) flags |= DT_CENTER;
+    if (Options().Head().Center().Value() && measured.width() <= rect.Width()) flags |= DT_CENTER;
     TRect textRect(rect.Left, top, rect.Right, rect.Bottom);
     canvas.Font().Color = hot && !ThemesEnabled() ? kHotText : clWindowText;
     canvas.Brush().Style = bsClear;

@@ -4,9 +4,13 @@
 #include "cuItfObject.h"
 #include "unControls.h"
 
+#include <QFont>
+#include <QHash>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 class TColumn;
@@ -157,6 +161,9 @@ private:
     int CaptionHeight(const QString& caption, int width) const override;
     int LineHeight() const override;
 
+    void LayOut();
+    // The widest line and the height of a caption wrapped into width.
+    QSize CaptionExtent(const QString& caption, int width) const;
     void MessageReceived(const void* sender, int code, int param, NativeInt obj);
     void EndResize(TColumn* column);
     bool DenySort() const;
@@ -167,6 +174,13 @@ private:
     TRecords* m_records = nullptr;
     THeadButtons m_buttons{*this};
     TFont m_font;
+    // The caption extents of the last layout and of the one under way (see LayOut), by
+    // caption and width, and the font and rules they were measured in.
+    mutable QHash<std::pair<QString, int>, QSize> m_captionExtents;
+    mutable QHash<std::pair<QString, int>, QSize> m_usedCaptionExtents;
+    QFont m_measuredFont;
+    unsigned m_measuredFlags = 0;
+    int m_lineHeight = 0;
     int m_offset = 0;
     TColumn* m_resizedColumn = nullptr;
     int m_pressedButton = -1;

@@ -78,6 +78,21 @@ TEST_F(HeadCtrlTest, TheHeaderTakesTheHeightOfItsGroups)
     EXPECT_EQ(m_header.Buttons().Count(), 3);
 }
 
+TEST_F(HeadCtrlTest, TheHeightFollowsCaptionsAndWrapping)
+{
+    const int before = m_header.height();
+    Column(2)->SetCaption("A caption long enough to need several lines in a hundred pixels");
+    const int wrapped = m_header.height();
+    EXPECT_GT(wrapped, before);
+    Options().Head().WordWrap().SetValue(false);
+    MsgSender().Send(&Options(), msgOptionsChanged);
+    EXPECT_EQ(m_header.height(), before);
+    Column(2)->SetCaption("c");
+    Options().Head().WordWrap().SetValue(true);
+    MsgSender().Send(&Options(), msgOptionsChanged);
+    EXPECT_EQ(m_header.height(), before);
+}
+
 TEST_F(HeadCtrlTest, AClickOnAColumnButtonSorts)
 {
     MouseClick(&m_header, Middle(1));
