@@ -2,12 +2,13 @@
 // opened again, is wholly old or wholly new (its data file and its ".gg" of the same save)
 // and that no temporary file or journal of the save is left behind.
 //
-//   killtest TABLE [KILLS]      (default 100 kills)
+//   killtest TABLE [KILLS [FROM]]     (defaults: 100 kills, from 0)
 //
 // TABLE (e.g. from maketable) is copied into a fresh folder. Each round a child process
 // opens the copy, writes the round's version into the caption of the first column (".gg")
 // and into the first value of the first record (data file) and saves; the parent kills it
-// at a random moment within the time a save takes, then opens the table itself.
+// at a random moment between FROM times the time a save takes (0 to 1; near 1 the kills
+// meet the renames at the end of the save) and that time, then opens the table itself.
 
 #include "cuUndoRedo.h"
 #include "unColumns.h"
@@ -23,7 +24,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -92,7 +95,7 @@ pid_t StartSave(const QString& fileName, int round)
     return child;
 }
 
-int Run(const QString& source, int kills)
+int Run(const QString& source, int kills, double from)
 {
     QTemporaryDir folder;
     const QString fileName = folder.filePath(QFileInfo(source).fileName());
@@ -113,7 +116,8 @@ int Run(const QString& source, int kills)
     int failures = 0, becameNew = 0, stayedOld = 0;
     for (int round = 1; round <= kills; ++round) {
         const pid_t child = StartSave(fileName, current + 1);
-        std::this_thread::sleep_for(std::chrono::nanoseconds(random() % uint64_t(saveTime.count())));
+        const auto earliest = std::chrono::nanoseconds(std::int64_t(from * double(saveTime.count())));
+        std::this_thread::sleep_for(earliest + std::chrono::nanoseconds(random() % uint64_t((saveTime - earliest).count() + 1)));
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);
         const auto [caption, value] = OpenVersions(fileName);
@@ -143,11 +147,12 @@ int main(int argc, char** argv)
     const QCoreApplication application(argc, argv);
     try {
         if (argc == 4 && QByteArray(argv[1]) == "--save") return SaveVersion(QFile::decodeName(argv[2]), std::atoi(argv[3]));
-        if (argc < 2 || argc > 3) {
-            std::fprintf(stderr, "usage: killtest TABLE [KILLS]\n");
+        if (argc < 2 || argc > 4) {
+            std::fprintf(stderr, "usage: killtest TABLE [KILLS [FROM]]\n");
             return 2;
         }
-        return Run(QFile::decodeName(argv[1]), argc == 3 ? std::atoi(argv[2]) : 100);
+        return Run(QFile::decodeName(argv[1]), argc >= 3 ? std::atoi(argv[2]) : 100,
+                   argc == 4 ? std::clamp(std::atof(argv[3]), 0.0, 1.0) : 0.0);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;

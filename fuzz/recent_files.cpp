@@ -30,10 +30,12 @@ QByteArray Written(const TKnot& knot)
     return stream.Data();
 }
 
+// The elements from the first entry on: the ones the maximum counts (other elements before
+// the first entry stay as they are).
 int EntryCount(const TKnot& list)
 {
     int count = 0;
-    for (const TKnot* knot = list.FirstKnot(); knot; knot = knot->NextKnot()) ++count;
+    for (const TKnot* knot = list.FindKnot(u"File"); knot; knot = knot->NextKnot()) ++count;
     return count;
 }
 
