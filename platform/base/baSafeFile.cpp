@@ -108,21 +108,36 @@ void SyncFolderOf(const QString& path)
 
 // ---- The journal of a commit of several files ----
 //
-// A text of lines: the header, then "<temporary name>\t<target name>\t<size>" per file in
-// the order of their renames, then the end line; names without a folder, in the journal's
-// folder. Without its end line the journal was cut short, so no rename had begun.
+// A text of lines: the header, then "<temporary file>\t<target>\t<size>" per file in the
+// order of their renames, then the end line; absolute paths, percent-encoded so that any
+// name fits on its line. Without its end line the journal was cut short, so no rename had
+// begun.
 
 constexpr char kJournalHeader[] = "quillery save journal 1";
 constexpr char kJournalEnd[] = "end";
 constexpr qint64 kJournalMaxSize = 1 << 16;
 
 struct TJournalEntry {
-    QString Temporary; // names in the journal's folder
+    QString Temporary;
     QString Target;
     qint64 Size = 0;
 };
 
-// The entries of a complete journal whose names are what a save writes; false otherwise.
+QByteArray JournalPath(const QString& path)
+{
+    return QFile::encodeName(path).toPercentEncoding();
+}
+
+// Only a temporary file of the target, beside it, is ever renamed over it.
+bool IsTemporaryOf(const QString& temporary, const QString& target)
+{
+    const QFileInfo info(temporary);
+    return QDir::isAbsolutePath(target) && QDir::isAbsolutePath(temporary) && info.absolutePath() == FolderOf(target) &&
+           info.fileName().startsWith(TemporaryPrefix(target)) &&
+           info.fileName().size() == TemporaryPrefix(target).size() + kSuffixLength;
+}
+
+// The entries of a complete journal; false for one cut short or not written by a save.
 bool ParseJournal(const QByteArray& text, std::vector<TJournalEntry>& entries)
 {
     const QList<QByteArray> lines = text.split('\n');
@@ -133,12 +148,10 @@ bool ParseJournal(const QByteArray& text, std::vector<TJournalEntry>& entries)
     for (qsizetype i = 1; i < lines.size() - 2; ++i) {
         const QList<QByteArray> fields = lines[i].split('\t');
         bool sizeRead = false;
-        TJournalEntry entry{QFile::decodeName(fields.value(0)), QFile::decodeName(fields.value(1)),
+        TJournalEntry entry{QFile::decodeName(QByteArray::fromPercentEncoding(fields.value(0))),
+                            QFile::decodeName(QByteArray::fromPercentEncoding(fields.value(1))),
                             fields.value(2).toLongLong(&sizeRead)};
-        const bool plainNames = !entry.Target.isEmpty() && !entry.Target.contains(u'/') &&
-                                entry.Target != u"."_qs && entry.Target != u".."_qs && !entry.Temporary.contains(u'/');
-        if (fields.size() != 3 || !sizeRead || !plainNames || !entry.Temporary.startsWith(TemporaryPrefix(entry.Target)))
-            return false;
+        if (fields.size() != 3 || !sizeRead || !IsTemporaryOf(entry.Temporary, entry.Target)) return false;
         entries.push_back(entry);
     }
     return true;
@@ -154,19 +167,20 @@ qint64 SizeOf(const QString& path)
 // Completes the renames of a journal when every file is either still whole under its
 // temporary name or already renamed; otherwise removes the temporary files that are left, so
 // that the targets keep what they hold.
-void ReplayJournal(const QString& folder, const std::vector<TJournalEntry>& entries)
+void ReplayJournal(const std::vector<TJournalEntry>& entries)
 {
     bool whole = true;
     for (const TJournalEntry& entry : entries) {
-        const qint64 pending = SizeOf(folder + entry.Temporary);
-        const bool renamed = pending < 0 && SizeOf(folder + entry.Target) == entry.Size;
+        const qint64 pending = SizeOf(entry.Temporary);
+        const bool renamed = pending < 0 && SizeOf(entry.Target) == entry.Size;
         whole = whole && (pending == entry.Size || renamed);
     }
     for (const TJournalEntry& entry : entries) {
-        const QByteArray temporary = QFile::encodeName(folder + entry.Temporary);
-        if (SizeOf(folder + entry.Temporary) < 0) continue;
-        if (whole) ::rename(temporary.constData(), QFile::encodeName(folder + entry.Target).constData());
+        if (SizeOf(entry.Temporary) < 0) continue;
+        const QByteArray temporary = QFile::encodeName(entry.Temporary);
+        if (whole) ::rename(temporary.constData(), QFile::encodeName(entry.Target).constData());
         else ::unlink(temporary.constData());
+        SyncFolderOf(entry.Target);
     }
 }
 
@@ -197,7 +211,7 @@ void RecoverJournal(const QString& journalName)
     text.truncate(got > 0 ? qsizetype(got) : 0);
     std::vector<TJournalEntry> entries;
     // A journal cut short was never acted on: its temporary files are stale ones.
-    if (ParseJournal(text, entries)) ReplayJournal(FolderOf(journalName) + u'/', entries);
+    if (ParseJournal(text, entries)) ReplayJournal(entries);
     SyncFolderOf(journalName);
     ::unlink(name.constData());
     SyncFolderOf(journalName);
@@ -406,8 +420,7 @@ void TSafeFileJournal::Begin(const std::vector<TSafeFileStream*>& files)
     for (TSafeFileStream* file : files) file->Prepare();
     QByteArray text = QByteArray(kJournalHeader) + '\n';
     for (TSafeFileStream* file : files)
-        text += QFile::encodeName(QFileInfo(file->TemporaryName()).fileName()) + '\t' +
-                QFile::encodeName(QFileInfo(ResolveTarget(file->FileName())).fileName()) + '\t' +
+        text += JournalPath(file->TemporaryName()) + '\t' + JournalPath(file->TargetPath()) + '\t' +
                 QByteArray::number(file->GetSize()) + '\n';
     text += QByteArray(kJournalEnd) + '\n';
     // A journal that a killed save left must be replayed before its name is taken.

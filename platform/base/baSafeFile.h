@@ -40,6 +40,8 @@ public:
     // The name given, as messages show it.
     const QString& FileName() const { return m_fileName; }
     const QString& TemporaryName() const { return m_temporaryName; }
+    // The file that Commit replaces: absolute, symbolic links resolved.
+    const QString& TargetPath() const { return m_targetPath; }
     // The descriptor of the temporary file (read and write), e.g. to lock it before Commit;
     // -1 once discarded or released.
     int Handle() const { return m_file ? m_file->Handle() : -1; }
@@ -75,7 +77,8 @@ private:
 
 // Replaces several files as one, so that a process killed in the middle leaves them all old
 // or all new. Before the first rename a small journal beside the first file (".<name>.journal")
-// names every temporary file with its target and size; it is synced, held locked while the
+// names every temporary file with its target and size (targets in other folders too, as
+// symbolic links lead); it is synced, held locked while the
 // renames run and removed after the last one. Whoever opens the files next calls
 // RemoveStaleTemporaries, which completes the renames of a journal that no live process holds
 // when every temporary file named in it is whole, and removes them otherwise.

@@ -229,33 +229,36 @@ enum class TKillPoint {
     BothRenamed,     // the journal is still there
 };
 
+// A child process saves "new a" into a.csv and "new b" into b.gg as one commit and dies at
+// the point.
+void SaveAndDie(const QString& a, const QString& b, TKillPoint point)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TSafeFileStream first(a);
+        TSafeFileStream second(b);
+        first.WriteBytes("new a");
+        second.WriteBytes("new b");
+        auto* journal = new TSafeFileJournal(a); // never freed: the process dies
+        journal->Begin({&first, &second});
+        if (point == TKillPoint::JournalCutShort) {
+            QFile cut(QFileInfo(first.TargetPath()).absolutePath() + u"/.a.csv.journal"_qs);
+            if (!cut.open(QIODevice::ReadWrite)) ::_exit(2);
+            cut.resize(cut.size() - 4);
+        }
+        if (point >= TKillPoint::FirstRenamed) first.Commit();
+        if (point >= TKillPoint::BothRenamed) second.Commit();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 class SafeFileKillTest : public SafeFileTest, public testing::WithParamInterface<std::pair<TKillPoint, bool>> {
 protected:
-    // A child process saves "new" into a.csv and b.gg as one commit and dies at the point.
-    void SaveAndDie(TKillPoint point)
-    {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            TSafeFileStream a(PathOf(u"a.csv"_qs));
-            TSafeFileStream b(PathOf(u"b.gg"_qs));
-            a.WriteBytes("new a");
-            b.WriteBytes("new b");
-            auto* journal = new TSafeFileJournal(PathOf(u"a.csv"_qs)); // never freed: the process dies
-            journal->Begin({&a, &b});
-            if (point == TKillPoint::JournalCutShort) {
-                QFile cut(PathOf(u".a.csv.journal"_qs));
-                if (!cut.open(QIODevice::ReadWrite)) ::_exit(2);
-                cut.resize(cut.size() - 4);
-            }
-            if (point >= TKillPoint::FirstRenamed) a.Commit();
-            if (point >= TKillPoint::BothRenamed) b.Commit();
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    void SaveAndDie(TKillPoint point) { ::SaveAndDie(PathOf(u"a.csv"_qs), PathOf(u"b.gg"_qs), point); }
 };
 
 // The next opener finds both files old or both new, and nothing left behind.
@@ -268,7 +271,9 @@ TEST_P(SafeFileKillTest, TheNextOpenerFindsBothOldOrBothNew)
     if (damaged) {
         // Something cut the second temporary file after the journal named it whole.
         for (const QString& name : Names())
-            if (name.startsWith(u".b.gg.tmp-"_qs)) ASSERT_TRUE(QFile::resize(PathOf(name), 1));
+            if (name.startsWith(u".b.gg.tmp-"_qs)) {
+                ASSERT_TRUE(QFile::resize(PathOf(name), 1));
+            }
     }
     RemoveStaleTemporaries(PathOf(u"a.csv"_qs));
     RemoveStaleTemporaries(PathOf(u"b.gg"_qs));
@@ -313,6 +318,23 @@ TEST_F(SafeFileTest, OnlyTemporaryFilesOfTheTargetThatNoLiveSaveHoldsAreRemoved)
     EXPECT_EQ(names, expected);
     live.Commit();
     EXPECT_EQ(ReadFile(u"t.csv"_qs), "being written");
+}
+
+// The first file is a link into another folder: its temporary file and the journal lie
+// there, the second file's here.
+TEST_F(SafeFileTest, ACommitAcrossFoldersThroughALinkIsCompleted)
+{
+    ASSERT_TRUE(QDir(m_folder.path()).mkdir(u"real"_qs));
+    WriteFile(u"real/a.csv"_qs, "old a");
+    ASSERT_TRUE(QFile::link(PathOf(u"real/a.csv"_qs), PathOf(u"a.csv"_qs)));
+    WriteFile(u"b.gg"_qs, "old b");
+    SaveAndDie(PathOf(u"a.csv"_qs), PathOf(u"b.gg"_qs), TKillPoint::FirstRenamed);
+    RemoveStaleTemporaries(PathOf(u"a.csv"_qs));
+    RemoveStaleTemporaries(PathOf(u"b.gg"_qs));
+    EXPECT_EQ(ReadFile(u"real/a.csv"_qs), "new a");
+    EXPECT_EQ(ReadFile(u"b.gg"_qs), "new b");
+    EXPECT_EQ(Names(), QStringList({u"a.csv"_qs, u"b.gg"_qs}));
+    EXPECT_EQ(QDir(PathOf(u"real"_qs)).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.csv"_qs});
 }
 
 TEST_F(SafeFileTest, AJournalHeldByALiveSaveIsLeftAlone)
