@@ -4,6 +4,7 @@
 #include "baThemes.h"
 #include "cuSystemColors.h"
 #include "cuUserInterface.h"
+#include "cuUndoRedo.h"
 #include "unBlindSearch.h"
 #include "unColumns.h"
 #include "unFlipList.h"
@@ -724,6 +725,7 @@ void TGrid::ColumnDragged(QObject*, TColumn* column, int width)
     if (m_table && m_dragColumn != column) {
         m_dragColumn = column;
         m_dragStartWidth = column->Width();
+        m_dragStartModified = m_table->UndoRedo().Modified();
     }
     column->SetWidth(width);
 }
@@ -736,7 +738,11 @@ void TGrid::ColumnDragEnded(QObject*, TColumn* column)
     // A drag dropped because its column went away records nothing.
     if (column != dragged) return;
     const int width = dragged->Width();
-    if (width == m_dragStartWidth) return;
+    if (width == m_dragStartWidth) {
+        // The live steps marked the table modified, but in the end nothing changed.
+        if (!m_dragStartModified) m_table->UndoRedo().ResetModified();
+        return;
+    }
     // The operation remembers the width before the drag, so that Undo takes back all of it.
     dragged->SetWidth(m_dragStartWidth);
     m_table->SetColumnWidth(*dragged, width);

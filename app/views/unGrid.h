@@ -204,5 +204,6 @@ private:
     TSectionDivider* m_sectionDivider = nullptr;
     TColumn* m_dragColumn = nullptr;     // the column of an edge drag in a table
     int m_dragStartWidth = 0;
+    bool m_dragStartModified = false;
     bool m_lastKeyOnKeypad = false;
 };

@@ -182,13 +182,15 @@ TEST_F(GridTest, HeaderGesturesAreOneUndoableOperationEach)
     EXPECT_EQ(UndoSteps(), 1);
     EXPECT_EQ(Column(0)->Width(), start);
 
-    // A drag back to where it began records nothing.
+    // A drag back to where it began records nothing and leaves the table unmodified.
+    m_table->UndoRedo().ResetModified();
     MousePress(header(), QPoint(edge, ColumnY()));
     Mouse(header(), QEvent::MouseMove, Qt::NoButton, QPoint(edge + 25, ColumnY()), Qt::LeftButton);
     Mouse(header(), QEvent::MouseMove, Qt::NoButton, QPoint(edge + 1, ColumnY()), Qt::LeftButton);
     MouseRelease(header(), QPoint(edge + 1, ColumnY()));
     EXPECT_EQ(Column(0)->Width(), start);
     EXPECT_FALSE(m_table->UndoRedo().CanUndo());
+    EXPECT_FALSE(m_table->UndoRedo().Modified());
 
     // A check click on the choice area of the third row.
     const int y = list(0)->RowTop(2) + 2;
