@@ -279,6 +279,7 @@ void TFlipList::PaintLinks(TCanvas& canvas, const TColumn& column, const TFieldP
 {
     const TTextMeasure& measure = Measure();
     const TColor textColor = canvas.Font().Color;
+    const TRect clip = canvas.ClipRect();
     THyperlinks links;
     for (qsizetype i = 0; i < data.DisplayLines.size(); ++i) {
         const QString& line = data.DisplayLines[i];
@@ -287,6 +288,7 @@ void TFlipList::PaintLinks(TCanvas& canvas, const TColumn& column, const TFieldP
         canvas.Font().Color = FlipOptions().Exact().LinkColor().Value();
         for (const THyperlinkData& link : links) {
             const int before = measure.Width(QStringView(line).first(link.Start - 1));
+            if (data.ContentX + before >= clip.Right) break;
             canvas.TextOut(int(data.ContentX) + before, int(data.ContentY + i * LineHeight()),
                            line.sliced(link.Start - 1, link.Length));
         }

@@ -130,6 +130,15 @@ int TTextMeasure::Width(QStringView text) const
     return qRound(sum);
 }
 
+qsizetype TTextMeasure::VisibleLength(QStringView text, qint64 width) const
+{
+    if (NeedsShaping(text)) return text.size();
+    double start = 0;
+    qsizetype count = 0;
+    while (count < text.size() && start < double(width)) start += Advance(text[count++]);
+    return count;
+}
+
 TTextMeasure::TSpans::TSpans(const TTextMeasure& measure, QStringView text)
     : m_measure(measure), m_text(text), m_shaped(NeedsShaping(text))
 {
@@ -305,9 +314,14 @@ QStringView DrawnPart(QStringView line)
 void DrawLines(const QStringList& lines, TCanvas& canvas, int x, int y, const TTextMeasure& measure)
 {
     const int height = measure.LineHeight();
+    const TRect clip = canvas.ClipRect();
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString text = DrawnPart(lines[i]).toString();
+        const qint64 top = y + i * height;
+        if (top >= clip.Bottom) break;
+        if (top + height <= clip.Top) continue;
+        const QStringView drawn = DrawnPart(lines[i]);
+        QString text = drawn.first(measure.VisibleLength(drawn, clip.Right - x)).toString();
         text.replace(u'\t', u' ');
-        if (!text.isEmpty()) canvas.TextOut(x, y + int(i) * height, text);
+        if (!text.isEmpty()) canvas.TextOut(x, int(top), text);
     }
 }

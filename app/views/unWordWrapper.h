@@ -32,6 +32,9 @@ public:
     // The height of a display line: the font's height (ascent, descent and one pixel).
     int LineHeight() const { return m_lineHeight; }
     int Width(QStringView text) const;
+    // How many leading characters start left of width: the part of a text that can show in
+    // that much room (the whole of a text that needs shaping).
+    qsizetype VisibleLength(QStringView text, qint64 width) const;
 
     // Calls span(first, last) for the widths of characters first..last (0-based, last < first
     // meaning none), all of one text; cheap after the first call for that text.
@@ -102,7 +105,8 @@ void PaintTextBackground(const QStringList& lines, TCanvas& canvas, int x, TColo
 void PaintCaretMark(const QStringList& lines, qsizetype pos, TCanvas& canvas, TColor color, int y, int x,
                     const TTextMeasure& measure);
 // Line i at (x, y + i x line height), without its trailing breaks and blanks, TABs as blanks,
-// in the canvas's font, colour and brush.
+// in the canvas's font, colour and brush. What lies outside the canvas's clip rectangle is
+// left out, so that a long text costs no more than the part that shows.
 void DrawLines(const QStringList& lines, TCanvas& canvas, int x, int y, const TTextMeasure& measure);
 
 // The characters of a line that are drawn: without trailing CR, LF and blanks.

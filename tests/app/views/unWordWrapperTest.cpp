@@ -191,4 +191,30 @@ TEST_F(WordWrapperTest, CaretMarksAreTwoPixelBarsAtCharacterEdges)
     EXPECT_EQ(barOf(3), QRect(20 + W("c") - 1, 5 + h, 2, h));
 }
 
+TEST_F(WordWrapperTest, OnlyWhatCanShowIsDrawn)
+{
+    EXPECT_EQ(measure.VisibleLength(QStringLiteral("abc"), 0), 0);
+    EXPECT_EQ(measure.VisibleLength(QStringLiteral("abc"), W("a") - 1), 1);
+    EXPECT_EQ(measure.VisibleLength(QStringLiteral("abc"), W("a") + 1), 2);
+    EXPECT_EQ(measure.VisibleLength(QStringLiteral("abc"), W("ab") + 1), 3);
+    EXPECT_EQ(measure.VisibleLength(QStringLiteral("abc"), 1000), 3);
+
+    // A long line drawn through a narrow clip looks as if it had been drawn whole.
+    const QString line = QString(3000, u'w') + QStringLiteral(" end");
+    const auto draw = [&](bool whole) {
+        QImage image(80, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        TCanvas canvas(&image, QRegion(0, 0, 60, 40));
+        canvas.SetFont(TFont{TestFont(), 0});
+        canvas.Brush().Style = bsClear;
+        if (whole)
+            canvas.TextOut(3, 20, line);
+        else
+            DrawLines({QStringLiteral("x"), line}, canvas, 3, 20 - measure.LineHeight(), measure);
+        return image;
+    };
+    const QImage cut = draw(false);
+    EXPECT_EQ(cut.copy(0, 20, 80, 20), draw(true).copy(0, 20, 80, 20));
+}
+
 } // namespace
