@@ -806,21 +806,32 @@ QString ReadMixedUtf8(TStream& stream, qint64 expected)
     return text;
 }
 
-// A trailing odd byte is dropped; code units are taken as they are, lone surrogates too.
-QString ReadUtf16(TStream& stream, bool bigEndian)
+// ForEachBlock over UTF-16 bytes, handing their code units: consume(begin, end, atEnd) on
+// units returns how many it took. A trailing odd byte is dropped; code units are taken as
+// they are, lone surrogates too.
+template <typename Consume>
+void ForEachUtf16Block(TStream& stream, bool bigEndian, Consume consume)
 {
-    QString text;
+    std::vector<char16_t> units;
     ForEachBlock(stream, TBlockBytes::Raw, [&](const uchar* begin, const uchar* end, bool atEnd) {
         const qsizetype pairs = (end - begin) / 2;
-        const qsizetype used = text.size();
-        text.resize(used + pairs);
-        QChar* out = text.data() + used;
+        units.resize(size_t(pairs));
         for (qsizetype i = 0; i < pairs; ++i) {
             const uchar first = begin[2 * i];
             const uchar second = begin[2 * i + 1];
-            out[i] = QChar(bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first));
+            units[size_t(i)] = bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
         }
-        return atEnd ? end - begin : 2 * pairs;
+        const qsizetype taken = consume(units.data(), units.data() + pairs, atEnd);
+        return atEnd ? end - begin : 2 * taken;
+    });
+}
+
+QString ReadUtf16(TStream& stream, bool bigEndian)
+{
+    QString text;
+    ForEachUtf16Block(stream, bigEndian, [&](const char16_t* begin, const char16_t* end, bool) {
+        text.append(QStringView(begin, end));
+        return end - begin;
     });
     return text;
 }
@@ -969,12 +980,19 @@ TDataText::TDataText(TStream& stream) : m_stream(stream), m_start(stream.GetPosi
 {
     uchar head[3] = {};
     const qint64 got = stream.Read(head, 3);
+    TScanTotals totals;
     if (HasUtf16Mark(head, got)) {
-        Decode();
+        // Decoded block by block like UTF-8, so that the text is never held whole.
+        m_encoding = head[0] == 0xFE ? TEncoding::Utf16BE : TEncoding::Utf16LE;
+        m_bytesStart += 2;
+        stream.SetPosition(m_bytesStart);
+        ForEachUtf16Block(stream, m_encoding == TEncoding::Utf16BE, [&](const char16_t* begin, const char16_t* end, bool atEnd) {
+            return ScanBlockLines<TUtf16Units>(begin, end, atEnd, totals);
+        });
+        m_scan = totals.Result();
         return;
     }
     if (HasUtf8Mark(head, got)) m_bytesStart += 3;
-    TScanTotals totals;
     stream.SetPosition(m_bytesStart);
     const TBlockReport report = ForEachBlock(stream, TBlockBytes::Mixed, [&](const uchar* begin, const uchar* end, bool atEnd) {
         return ScanBlockLines<TUtf8Units>(begin, end, atEnd, totals);
@@ -994,14 +1012,21 @@ void TDataText::Decode()
 
 void TDataText::ReadLines(QChar separator, const TLineHandler& take)
 {
+    const bool utf16 = m_encoding == TEncoding::Utf16LE || m_encoding == TEncoding::Utf16BE;
     // Bytes are only split by ASCII separators.
-    if (m_encoding != TEncoding::Decoded && separator.unicode() >= 0x80) Decode();
+    if (m_encoding != TEncoding::Decoded && !utf16 && separator.unicode() >= 0x80) Decode();
     const char16_t unit = separator.unicode();
     if (m_encoding == TEncoding::Decoded) {
         ReadDelimitedLines(m_text.constData(), m_text.size(), separator, take);
         return;
     }
     m_stream.SetPosition(m_bytesStart);
+    if (utf16) {
+        ForEachUtf16Block(m_stream, m_encoding == TEncoding::Utf16BE, [&](const char16_t* begin, const char16_t* end, bool atEnd) {
+            return ReadBlockLines<TUtf16Units>(begin, end, atEnd, unit, take);
+        });
+        return;
+    }
     if (m_encoding == TEncoding::Windows1252) {
         ForEachBlock(m_stream, TBlockBytes::Raw, [&](const uchar* begin, const uchar* end, bool atEnd) {
             return ReadBlockLines<TWindows1252Units>(begin, end, atEnd, unit, take);

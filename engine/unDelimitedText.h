@@ -81,7 +81,7 @@ int ChooseDataSeparator(const std::array<TParseOutcome, 4>& outcomes, int option
 // byte as Windows-1252 (DecodeAnsi), so that one stray byte changes nothing around it. The
 // bytes are read straight, block after block, so that a large file is never held whole; only
 // the blocks that hold a stray byte are rewritten first, and a file without any UTF-8
-// sequence is read as Windows-1252 directly. Only UTF-16 is decoded whole.
+// sequence is read as Windows-1252 directly. UTF-16 is read block by block as well.
 class TDataText {
 public:
     explicit TDataText(TStream& stream);
@@ -95,6 +95,8 @@ private:
         Utf8,        // valid UTF-8 throughout
         Mixed,       // UTF-8 with stray Windows-1252 bytes
         Windows1252, // no UTF-8 sequence at all
+        Utf16LE,     // after a byte-order mark
+        Utf16BE,
         Decoded,     // held in m_text
     };
 

@@ -178,13 +178,23 @@ QByteArray MixedForm(const QString& text)
     return mixed;
 }
 
+// UTF-16 with its byte-order mark, little- and big-endian; a last odd byte is left over.
+QList<std::pair<const char*, QByteArray>> Utf16Forms(const QString& text)
+{
+    QByteArray little("\xFF\xFE", 2);
+    QByteArray big("\xFE\xFF", 2);
+    for (const QChar c : text) {
+        little += QByteArray(1, char(c.unicode() & 0xFF)) + char(c.unicode() >> 8);
+        big += QByteArray(1, char(c.unicode() >> 8)) + char(c.unicode() & 0xFF);
+    }
+    return {{"utf-16", little}, {"utf-16 big-endian", big}, {"utf-16 and an odd byte", little + 'x'}};
+}
+
 // The encodings a data file may come in, with what marks them.
 QList<std::pair<const char*, QByteArray>> EncodedForms(const QString& text)
 {
-    QByteArray utf16;
-    for (const QChar c : text) utf16 += QByteArray(1, char(c.unicode() & 0xFF)) + char(c.unicode() >> 8);
-    QList<std::pair<const char*, QByteArray>> forms = {
-        {"utf-8", text.toUtf8()}, {"utf-8 with mark", "\xEF\xBB\xBF" + text.toUtf8()}, {"utf-16", "\xFF\xFE" + utf16}};
+    QList<std::pair<const char*, QByteArray>> forms = {{"utf-8", text.toUtf8()}, {"utf-8 with mark", "\xEF\xBB\xBF" + text.toUtf8()}};
+    forms += Utf16Forms(text);
     const QByteArray ansi = EncodeWindows1252(text);
     if (DecodeWindows1252(ansi.constData(), ansi.size()) == text && !IsValidUtf8(ansi.constData(), ansi.size()))
         forms.append({"windows-1252", ansi});
@@ -290,7 +300,7 @@ TEST(DataFileScan, BlocksOfBytesReadAsOneText)
     while (text.size() < 900000) text += pieces[int(random() % pieces.size())];
     const QByteArray bytes = text.toUtf8();
     ASSERT_GT(bytes.size(), 1 << 20);
-    ExpectAllReadersAgree(text, {{"utf-8", bytes}});
+    ExpectAllReadersAgree(text, QList<std::pair<const char*, QByteArray>>{{"utf-8", bytes}} + Utf16Forms(text));
 }
 
 // The byte readers classify 64 bytes at once, in lanes of 16: every kind of stop, with
@@ -331,6 +341,22 @@ TEST(DataFileScan, LinesCutByTheReadBlock)
             if (!mixed.isEmpty()) forms.append({"utf-8 with stray bytes", mixed});
             ExpectAllReadersAgree(text, forms);
         }
+    }
+}
+
+// The same for UTF-16, read block by block too: the first block (1 MiB of bytes after the
+// mark) ends at every unit of a quoted value with line breaks and of a surrogate pair.
+TEST(DataFileScan, Utf16LinesCutByTheReadBlock)
+{
+    const qsizetype blockUnits = (1 << 20) / 2;
+    // Lines well below the value limit, up to some hundred units before the block's end.
+    QString filler;
+    while (filler.size() + 1001 <= blockUnits - 500) filler += QString(1000, u'f') + u'\n';
+    const QString piece = u"\"a;\r\nb\"\";c\r\"\n;\U0001F600\r\n"_qs;
+    for (qsizetype cut = 0; cut <= piece.size(); ++cut) {
+        const QString text = filler + QString(blockUnits - filler.size() - cut, u'g') + piece + u"z;z"_qs;
+        SCOPED_TRACE(cut);
+        ExpectAllReadersAgree(text, Utf16Forms(text).mid(0, 1));
     }
 }
 
