@@ -94,12 +94,20 @@ QSize BlockSize(qint64 widest, qsizetype lineCount, int lineHeight)
     return QSize(int(std::min<qint64>(widest, INT_MAX)), int(std::min<qint64>(qint64(lineCount) * lineHeight, INT_MAX)));
 }
 
+// The characters of a line that are drawn: without trailing CR, LF and blanks.
+QStringView DrawnPart(QStringView line)
+{
+    qsizetype end = line.size();
+    while (end > 0 && (IsBreak(line[end - 1]) || IsBlank(line[end - 1]))) --end;
+    return line.first(end);
+}
+
 } // namespace
 
 // ---- TTextMeasure ----
 
 TTextMeasure::TTextMeasure(const QFont& font)
-    : m_font(font), m_metrics(font), m_lineHeight(QFontMetrics(font).height()), m_advances(kTableSize, -1.0f)
+    : m_metrics(font), m_lineHeight(QFontMetrics(font).height()), m_advances(kTableSize, -1.0f)
 {
 }
 
@@ -302,13 +310,6 @@ void PaintCaretMark(const QStringList& lines, qsizetype pos, TCanvas& canvas, TC
     canvas.Brush().Style = bsSolid;
     canvas.Brush().Color = color;
     canvas.FillRect(Bounds(x + barLeft, y + int(line) * height, 2, height));
-}
-
-QStringView DrawnPart(QStringView line)
-{
-    qsizetype end = line.size();
-    while (end > 0 && (IsBreak(line[end - 1]) || IsBlank(line[end - 1]))) --end;
-    return line.first(end);
 }
 
 void DrawLines(const QStringList& lines, TCanvas& canvas, int x, int y, const TTextMeasure& measure)

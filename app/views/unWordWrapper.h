@@ -28,7 +28,6 @@ class TTextMeasure {
 public:
     explicit TTextMeasure(const QFont& font);
 
-    const QFont& Font() const { return m_font; }
     // The height of a display line: the font's height (ascent, descent and one pixel).
     int LineHeight() const { return m_lineHeight; }
     int Width(QStringView text) const;
@@ -55,7 +54,6 @@ private:
     double Advance(QChar c) const;
     int ShapedWidth(QStringView text) const;
 
-    QFont m_font;
     QFontMetricsF m_metrics;
     int m_lineHeight;
     mutable std::vector<float> m_advances; // per character code below kTableSize; < 0: not measured
@@ -108,6 +106,3 @@ void PaintCaretMark(const QStringList& lines, qsizetype pos, TCanvas& canvas, TC
 // in the canvas's font, colour and brush. What lies outside the canvas's clip rectangle is
 // left out, so that a long text costs no more than the part that shows.
 void DrawLines(const QStringList& lines, TCanvas& canvas, int x, int y, const TTextMeasure& measure);
-
-// The characters of a line that are drawn: without trailing CR, LF and blanks.
-QStringView DrawnPart(QStringView line);
