@@ -1,7 +1,10 @@
 #include "baControl.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 
 namespace {
 
@@ -21,7 +24,87 @@ public:
     }
 };
 
+// Offers every key press of the user to the dialog-key targets of its window first. A key
+// press travels from the focused widget up to its window; only its first stop is offered.
+class TDialogKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        QWidget* focus = QApplication::focusWidget();
+        if (focus ? widget != focus : !widget->isWindow()) return false;
+        return RouteDialogKey(widget, *static_cast<QKeyEvent*>(event));
+    }
+};
+
+bool TakesText(const QWidget* widget)
+{
+    return widget->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+// Whether the focused widget keeps the key from its window's dialog-key targets.
+bool FocusTakesKey(QWidget* focus, int key, TShiftState shift)
+{
+    if (auto* control = dynamic_cast<TControlHooks*>(focus)) {
+        if (control->WantsKey(key, shift)) return true;
+    }
+    if (key != Qt::Key_Return) return false;
+    if (dynamic_cast<TDialogKeyTarget*>(focus)) return false;
+    if (qobject_cast<QAbstractButton*>(focus)) return true;
+    if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) return !text->isReadOnly();
+    if (auto* text = qobject_cast<QTextEdit*>(focus)) return !text->isReadOnly();
+    return false;
+}
+
+// The character an accelerator is, when the key gives one.
+QChar AcceleratorChar(const QKeyEvent& event)
+{
+    if (!event.text().isEmpty() && event.text().at(0).isPrint()) return event.text().at(0);
+    const int key = event.key();
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return QChar(key);
+    return QChar();
+}
+
+template <typename Offer>
+bool OfferToTargets(QWidget* window, Offer offer)
+{
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        auto* target = dynamic_cast<TDialogKeyTarget*>(widget);
+        if (!target || !widget->isVisible() || !widget->isEnabled() || widget->window() != window) continue;
+        bool taken = false;
+        Guard([&] { taken = offer(*target); });
+        if (taken) return true;
+    }
+    return false;
+}
+
 } // namespace
+
+void InstallDialogKeyRouting()
+{
+    static QPointer<QObject> filter;
+    if (filter || !qApp) return;
+    filter = new TDialogKeyFilter(qApp);
+    qApp->installEventFilter(filter);
+}
+
+bool RouteDialogKey(QWidget* focus, const QKeyEvent& event)
+{
+    QWidget* window = focus->window();
+    const TShiftState shift = TControlHooks::ShiftStateOf(event);
+    const int key = event.key() == Qt::Key_Enter ? Qt::Key_Return : event.key();
+    if (key == Qt::Key_Return || key == Qt::Key_Escape) {
+        if (FocusTakesKey(focus, key, shift)) return false;
+        return OfferToTargets(window, [&](TDialogKeyTarget& target) { return target.DialogKey(key, shift); });
+    }
+    const QChar c = AcceleratorChar(event);
+    if (c.isNull() || (shift & ssCtrl)) return false;
+    if (!(shift & ssAlt) && TakesText(focus)) return false;
+    return OfferToTargets(window, [&](TDialogKeyTarget& target) { return target.DialogChar(c, shift); });
+}
 
 void SendCancelMode(QWidget* pressed)
 {

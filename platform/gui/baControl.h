@@ -49,6 +49,12 @@ public:
     // itself. The base does nothing.
     virtual void CancelMode(QWidget* sender) {}
 
+    // Whether the control takes the key itself instead of leaving it to its window (the
+    // navigation keys it claims, see WantSpecialKey).
+    virtual bool WantsKey(int key, TShiftState shift) { return false; }
+    // The keys held during a key event, as the hooks see them.
+    static TShiftState ShiftStateOf(const QKeyEvent& event) { return KeyShiftState(event); }
+
     const TKeyEvent& OnKeyDown() const { return m_onKeyDown; }
     void SetOnKeyDown(const TKeyEvent& handler) { m_onKeyDown = handler; }
     const TKeyEvent& OnKeyUp() const { return m_onKeyUp; }
@@ -95,6 +101,13 @@ public:
         // Moves reach MouseMove without a pressed button too.
         MouseWidget()->setMouseTracking(true);
         InstallCancelModeFilter();
+    }
+
+    bool WantsKey(int key, TShiftState shift) override
+    {
+        bool wanted = false;
+        if (IsSpecialKey(key)) Guard([&] { wanted = WantSpecialKey(key, shift); });
+        return wanted;
     }
 
     // While captured, moves and the release go to this control wherever the pointer is.
@@ -305,3 +318,28 @@ private:
 
 // A control of our own on a plain widget.
 using TControl = TControlBase<QWidget>;
+
+// ---- Dialog keys ----
+//
+// Enter, Escape and accelerators pressed anywhere in a window reach the controls of that
+// window that answer them (default and cancel buttons, buttons whose caption has the
+// accelerator) before the focused control handles them, unless the focused control takes the
+// key itself: one of ours that claims it, a multi-line text editor for Enter, a Qt button for
+// Enter (it presses itself). Plain characters count as accelerators only while the focused
+// control takes no text.
+
+class TDialogKeyTarget {
+public:
+    virtual ~TDialogKeyTarget() = default;
+    // Enter or Escape; true when the control acted on it (the key is then consumed).
+    virtual bool DialogKey(int key, TShiftState shift) = 0;
+    // A character typed with Alt, or typed while the focus takes no text; true when it is
+    // the control's accelerator and the control acted on it.
+    virtual bool DialogChar(QChar c, TShiftState shift) = 0;
+};
+
+// Installs the routing for the application (once; controls that answer dialog keys call it).
+void InstallDialogKeyRouting();
+// Offers a key pressed while focus had the focus to the dialog-key targets of its window;
+// true when one acted on it. The routing calls it for every key press.
+bool RouteDialogKey(QWidget* focus, const QKeyEvent& event);

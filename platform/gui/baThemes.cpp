@@ -107,6 +107,11 @@ QColor ColorToQColor(TColor color)
     return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
 }
 
+TColor QColorToColor(const QColor& color)
+{
+    return TColor(color.red() | (color.green() << 8) | (color.blue() << 16));
+}
+
 bool ThemesEnabled()
 {
     return g_themesEnabled;

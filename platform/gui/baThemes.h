@@ -10,6 +10,8 @@ class QWidget;
 
 // The colour Qt paints for a colour of ours; system colours resolve to their current value.
 QColor ColorToQColor(TColor color);
+// The colour of ours for a Qt colour (its red, green and blue; alpha is dropped).
+TColor QColorToColor(const QColor& color);
 
 // Whether controls draw their parts through the desktop's widget style (themed) or with the
 // classic 3-D edges. On by default; tests switch it to cover both.

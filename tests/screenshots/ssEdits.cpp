@@ -3,8 +3,12 @@
 #include "ssRegistry.h"
 
 #include "AppForms.h"
+#include "baColorBtn.h"
 #include "baNumEdit.h"
+#include "baSaper.h"
+#include "baStyledPainter.h"
 #include "baThemes.h"
+#include "pushstyler.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -85,6 +89,69 @@ TScreenshot s_inputQueryBlank(QStringLiteral("dialog-inputquery-blank"), {},
                               [] { return MakeInputQuery(QString(), false, false); });
 TScreenshot s_inputQueryReadOnly(QStringLiteral("dialog-inputquery-readonly"), {},
                                  [] { return MakeInputQuery(QStringLiteral("A text to copy"), false, true); });
+
+// A column of colour buttons sharing one styled painter, as the options dialog shows them.
+class TColorButtonGallery : public QWidget {
+public:
+    explicit TColorButtonGallery(TStylerMode mode)
+    {
+        m_styler.SetMode(mode);
+        m_styler.SetOptions(soAllowFrameDefault | soLargeSigns);
+        SetUpColorButtonStyles(m_styler.Styles());
+        m_painter.SetStyler(&m_styler);
+        m_painter.SetImagesWidth(28);
+        m_painter.SetImagesHeight(12);
+        m_painter.SetPadding({8, 0, 8, 0});
+        auto* layout = new QFormLayout(this);
+        AddButton(layout, QStringLiteral("Normal"), 0x3050C0, {});
+        AddButton(layout, QStringLiteral("Default"), 0x40A040, {})->SetDefault(true);
+        AddButton(layout, QStringLiteral("Colour as text"), 0x0000FF, cboCaptionShowsColor | cboSharpValue);
+        AddButton(layout, QStringLiteral("Named colour"), 0x00FFFF,
+                  cboCaptionShowsColor | cboSharpValue | cboNiceValues);
+        TColorButton* down = AddButton(layout, QStringLiteral("Down"), 0xC08030, {});
+        down->SetGroupIndex(1);
+        down->SetDown(true);
+        AddButton(layout, QStringLiteral("Disabled"), 0x808080, {})->setEnabled(false);
+        auto* font = new TFontButton(this);
+        font->SetNoteText(QStringLiteral("List"));
+        font->SetSelected({QStringLiteral("DejaVu Sans"), 9});
+        layout->addRow(QStringLiteral("Font button"), font);
+    }
+
+private:
+    TColorButton* AddButton(QFormLayout* layout, const QString& label, TColor color, TColorButtonOptions options)
+    {
+        auto* button = new TColorButton(this);
+        button->SetPainter(&m_painter);
+        button->SetText(QStringLiteral("&Pick"));
+        button->SetColor(color);
+        button->SetOptionsEx(options);
+        button->setFixedSize(150, 25);
+        layout->addRow(label, button);
+        return button;
+    }
+
+    TPushStyler m_styler;
+    TStyledPainter m_painter;
+};
+
+class TClassicColorButtonGallery : public TColorButtonGallery {
+public:
+    TClassicColorButtonGallery() : TColorButtonGallery(smClassic) { SetThemesEnabled(false); }
+    ~TClassicColorButtonGallery() override { SetThemesEnabled(true); }
+};
+
+// The focus rests on the font button, so that the default colour button shows as default.
+void FocusFontButton(QWidget& gallery)
+{
+    QApplication::setActiveWindow(&gallery);
+    gallery.findChild<TFontButton*>()->setFocus(Qt::TabFocusReason);
+}
+
+TScreenshot s_colorButtons(QStringLiteral("controls-colorbuttons"), {300, 260},
+                           [] { return std::make_unique<TColorButtonGallery>(smThemeStdBtn); }, FocusFontButton);
+TScreenshot s_classicColorButtons(QStringLiteral("controls-colorbuttons-classic"), {300, 260},
+                                  [] { return std::make_unique<TClassicColorButtonGallery>(); }, FocusFontButton);
 
 TScreenshot s_numberEdits(QStringLiteral("controls-numedit"), {260, 220}, MakeNumberEdits, PressButtons);
 TScreenshot s_classicNumberEdits(QStringLiteral("controls-numedit-classic"), {260, 220}, MakeClassicNumberEdits,
