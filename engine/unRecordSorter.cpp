@@ -48,7 +48,10 @@ std::vector<TRecord*> TRecordSorter::Records()
 int TRecordSorter::Compare(const TEntry& a, const TEntry& b)
 {
     if (a.Slot == b.Slot) return 0;
-    const TSortDecision primary = CompareSortKeys({a.High, a.Low}, {b.High, b.Low}, m_alphabet);
+    const int order = TSortKey::QuickOrder({a.High, a.Low}, {b.High, b.Low});
+    if (order != 0 && order != TSortKey::kUndecided) return order;
+    const TSortDecision primary = order == 0 ? TSortDecision{TSortDecision::Decided, 0}
+                                             : CompareSortKeys({a.High, a.Low}, {b.High, b.Low}, m_alphabet);
     if (const int r = Settle(m_keys.front(), primary, a.Slot, b.Slot)) return r;
     if (m_keys.size() > 1)
         if (const int r = CompareSecond(a.Slot, b.Slot)) return r;

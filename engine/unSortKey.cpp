@@ -232,6 +232,8 @@ TSortKey TSortKey::Make(QStringView text, const TValueClass& valueClass, const T
 TSortDecision CompareSortKeys(const TSortKey& sortKeyA, const TSortKey& sortKeyB, const TSortAlphabet& alphabet,
                               bool cut)
 {
+    if (const int order = TSortKey::QuickOrder(sortKeyA, sortKeyB); order != TSortKey::kUndecided)
+        return {TSortDecision::Decided, order};
     const TBits a = Join(sortKeyA);
     const TBits b = Join(sortKeyB);
     const TKind kindA = KindOf(a);

@@ -59,6 +59,32 @@ struct TSortKey {
     // less (numbers agree only so far, texts never end in it), so it is compared as cut.
     quint64 Top() const { return (quint64(High) << 32) | (Low >> 32); }
     static TSortKey FromTop(quint64 top) { return {quint32(top >> 32), top << 32}; }
+
+    // What most comparisons of a sort come to, told inline: two texts of different codes, two
+    // numbers of different values, two dates of different days, keys that are the same whole
+    // text or number; kUndecided for the rest, which CompareSortKeys tells. Whole or cut.
+    static constexpr int kUndecided = 2;
+    static int QuickOrder(const TSortKey& a, const TSortKey& b)
+    {
+        const quint32 kind = a.High >> 30;
+        if (kind != b.High >> 30) return kUndecided;
+        if (a.High == b.High && a.Low == b.Low) return (a.Low & 1) || kind == 0 ? 0 : kUndecided;
+        const auto order = [](auto x, auto y) { return x < y ? -1 : 1; };
+        switch (kind) {
+        case 3: // texts: bit 0 only says whether the code holds the whole text
+            return a.High != b.High ? order(a.High, b.High) : a.Low >> 1 != b.Low >> 1 ? order(a.Low, b.Low) : kUndecided;
+        case 1: // numbers: the value above bit 12
+            return a.High != b.High ? order(a.High, b.High) : a.Low >> 12 != b.Low >> 12 ? order(a.Low, b.Low) : kUndecided;
+        case 2: { // dates: the day in bits 27-5 of the high word, after the date flag
+            constexpr quint32 kDate = 1u << 29;
+            const quint32 dayA = (a.High >> 5) & 0x7FFFFF;
+            const quint32 dayB = (b.High >> 5) & 0x7FFFFF;
+            return (a.High & b.High & kDate) && dayA != dayB ? order(dayA, dayB) : kUndecided;
+        }
+        default:
+            return kUndecided;
+        }
+    }
 };
 
 // What two keys tell of CompareClassified of their values.
