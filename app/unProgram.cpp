@@ -5,6 +5,7 @@
 #include "baGuiUtils.h"
 #include "baProgressForm.h"
 #include "baQtUserInterface.h"
+#include "baWebTransport.h"
 #include "cuLocalization.h"
 #include "cuSystemColors.h"
 #include "umGDIPlus.h"
@@ -27,8 +28,8 @@ namespace {
 constexpr int kTitleMessage = 3000;
 
 // What the desktop gives the non-visual code, installed for the program's run: message
-// boxes and the shell, system colours, the progress window, the locale's formats and the
-// tables' grids.
+// boxes and the shell, system colours, the progress window, the locale's formats, the
+// tables' grids and the web downloads.
 class TPlatformServices {
 public:
     TPlatformServices()
@@ -38,9 +39,11 @@ public:
         SetProgressWindowFactory(&m_progressWindows);
         SetFormatSettings(TFormatSettings::FromLocale(QLocale::system()));
         SetTableHost(&m_tableHost);
+        SetWebTransport(&m_webTransport);
     }
     ~TPlatformServices()
     {
+        SetWebTransport(nullptr);
         SetTableHost(nullptr);
         SetProgressWindowFactory(nullptr);
         SetSystemColorResolver(nullptr);
@@ -52,6 +55,7 @@ private:
     TQtUserInterface m_userInterface; // uninstalls itself
     TProgressFormFactory m_progressWindows;
     TProgramTableHost m_tableHost;
+    TQtWebTransport m_webTransport;
 };
 
 // The program's own modules, brought up in this order and taken down in the reverse one.
