@@ -46,6 +46,14 @@ void SetFormBorderStyle(QWidget* form, TFormBorderStyle style)
     form->setProperty(kBorderStyleProperty, int(style));
 }
 
+void SetSingleBorder(QWidget* form)
+{
+    form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint);
+    form->setFixedSize(form->size());
+    SetFormBorderStyle(form, TFormPlacement::bsSingle);
+}
+
 TFormBorderStyle FormBorderStyle(const QWidget* form)
 {
     const QVariant declared = form->property(kBorderStyleProperty);

@@ -16,6 +16,8 @@ using TFormBorderStyle = TFormPlacement::BorderStyle;
 // window bsSizeable.
 void SetFormBorderStyle(QWidget* form, TFormBorderStyle style);
 TFormBorderStyle FormBorderStyle(const QWidget* form);
+// Gives a dialog a single border of its present size with the system menu only.
+void SetSingleBorder(QWidget* form);
 
 // The window's border style, maximise button, state and normal-state geometry.
 TFormPlacement FormPlacement(const QWidget* form);

@@ -17,6 +17,7 @@
 #include "unOptions.h"
 #include "unSearchDialogs.h"
 #include "unTableHost.h"
+#include "unPrintFrm.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -92,6 +93,7 @@ int RunWindows(const QStringList& arguments, const QString& startFolder)
     const int result = QApplication::exec();
     mainForm.reset(); // writes its state and the options into the settings
     global.reset();   // saves the recent files and the settings
+    DeletePrintTempFiles();
     return result;
 }
 

@@ -40,9 +40,10 @@ QString UniqueFileName(const QString& folder, const QString& nameFormat, const Q
 }
 
 // Creates the file only when no entry of that name exists: -1 with errno set otherwise.
-int CreateExclusively(const QString& fileName)
+int CreateExclusively(const QString& fileName, bool ownerOnly)
 {
-    return ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                  ownerOnly ? 0600 : 0666);
 }
 
 // ---- Addresses ----
@@ -136,14 +137,14 @@ bool EndsWithPathDelimiter(const QString& path)
 }
 
 std::unique_ptr<TStream> CreateUniqueFile(const QString& nameFormat, const QString& extension,
-                                          QString& fileName, const QString& folder)
+                                          QString& fileName, const QString& folder, bool ownerOnly)
 {
     const QString base = IncludeTrailingPathDelimiter(folder.isEmpty() ? GetTempDir() : folder);
     // A format without "%d" names one file only; trying it again would never end.
     const bool numbered = nameFormat.contains(QLatin1String("%d"));
     for (int n = 1;; ++n) {
         const QString name = UniqueFileName(base, nameFormat, extension, n);
-        const int fd = CreateExclusively(name);
+        const int fd = CreateExclusively(name, ownerOnly);
         if (fd >= 0) {
             fileName = name;
             return std::make_unique<TFileStream>(fd, name);

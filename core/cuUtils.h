@@ -22,10 +22,12 @@ bool EndsWithPathDelimiter(const QString& path);
 // Creates the first file folder + nameFormat (its "%d" filled with 1, 2, 3 ...) + '.' +
 // extension that does not exist yet, exclusively, so that no file is ever replaced even when
 // another process races for the same name. An empty folder means the temporary folder; the
-// extension may be given with or without its dot, or empty for none. Returns the open,
+// extension may be given with or without its dot, or empty for none. With ownerOnly only
+// the user may read and write the file, from the moment it exists. Returns the open,
 // writable stream and sets fileName; raises EFileError when the file cannot be created.
 std::unique_ptr<TStream> CreateUniqueFile(const QString& nameFormat, const QString& extension,
-                                          QString& fileName, const QString& folder = QString());
+                                          QString& fileName, const QString& folder = QString(),
+                                          bool ownerOnly = false);
 
 // The extension after the last '.' of the name part, without the dot; a name that starts with
 // its only dot (a hidden file such as ".profile") has none.

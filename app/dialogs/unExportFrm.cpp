@@ -49,10 +49,7 @@ QString ProposedExportFileName(const QString& pattern, const QString& extension)
 TExportForm::TExportForm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::ExportForm>())
 {
     m_ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setFixedSize(size());
-    SetFormBorderStyle(this, TFormPlacement::bsSingle);
+    SetSingleBorder(this);
     connect(m_ui->bt1, &QPushButton::clicked, this, Guarded([this] { bt1Click(); }));
     connect(m_ui->bt2, &QPushButton::clicked, this, &QDialog::reject);
     m_ui->tvFormat->SetOnDblClick(TNotifyEvent::Make<&TExportForm::tvFormatDblClick>(this));

@@ -8,27 +8,20 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-namespace {
-
-// The folder of the work files. Created with the owner's rights only, since shown files
-// hold the user's records; a static object, so that it goes with everything in it when the
-// program ends.
-QString WorkFolder()
+QString ProgramTempFolder()
 {
-    static const QTemporaryDir folder(GetTempDir() + QStringLiteral("quillery-office-XXXXXX"));
+    static const QTemporaryDir folder(GetTempDir() + QStringLiteral("quillery-XXXXXX"));
     if (!folder.isValid())
         throw EFileError(QStringLiteral("Cannot create a temporary folder. %1").arg(folder.errorString()));
     return folder.path();
 }
-
-} // namespace
 
 // ---- TAutomationWorkFile ----
 
 TAutomationWorkFile::TAutomationWorkFile(const QString& nameFormat, const QString& extension)
 {
     // Created here, exclusively, so that the name stays ours until the file is written.
-    CreateUniqueFile(nameFormat, extension, m_name, WorkFolder());
+    CreateUniqueFile(nameFormat, extension, m_name, ProgramTempFolder());
 }
 
 TAutomationWorkFile::~TAutomationWorkFile()

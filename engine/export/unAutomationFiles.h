@@ -14,6 +14,11 @@
 // builds, saving or showing it, keeping one open at a time, and the row of cells being
 // filled.
 
+// The program's own temporary folder: only this user can read it, since the files in it
+// (work files, print pages) hold the user's records. Created on first use and removed with
+// everything in it when the program ends. Raises EFileError when it cannot be created.
+QString ProgramTempFolder();
+
 // The file a workbook or document is built in: a new name of its own ("Book1.xlsx",
 // "Document2.docx") in a folder that only this user can read, created on first use and
 // removed with everything in it when the program ends. The file goes with its object,

@@ -4,13 +4,21 @@
 #include "ssGlobal.h"
 #include "ssRegistry.h"
 
+#include "baFileStream.h"
+#include "baHtmlPrint.h"
 #include "unColumns.h"
+#include "unExport.h"
 #include "unExportFrm.h"
+#include "unExportHtml.h"
+#include "unPrintFrm.h"
 #include "unRecord.h"
 #include "unRecords.h"
 #include "unSources.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -28,7 +36,7 @@ TTableSources& SampleSources()
             columns.AddNew(false)->SetCaption(QString::fromLatin1(caption));
         TColumn* bmi = columns.AddNew(true);
         bmi->SetCaption(QStringLiteral("Index"));
-        bmi->Properties().Formula()->SetValue(QStringLiteral("[Weight] / ([Height] / 100) ^ 2"));
+        bmi->Properties().Formula()->SetValue(QStringLiteral("#5 * 10000 / (#4 * #4)"));
         columns[2]->SetToExport(false);
         const char* rows[][5] = {
             {"Anna Berg", "Oslo", "1984", "171", "62"},   {"Ben Cole", "Leeds", "1979", "183", "85"},
@@ -58,5 +66,55 @@ std::unique_ptr<QWidget> MakeExportForm()
 }
 
 TScreenshot s_export(QStringLiteral("dialog-export"), {}, MakeExportForm);
+
+std::unique_ptr<QWidget> MakePrintForm()
+{
+    ScreenshotGlobal();
+    auto form = std::make_unique<TPrintForm>();
+    form->Setup(&SampleSources(), nullptr, QStringLiteral("Address book"), nullptr);
+    return form;
+}
+
+TScreenshot s_print(QStringLiteral("dialog-print"), {}, MakePrintForm);
+
+std::unique_ptr<QWidget> MakePrintRecordForm()
+{
+    ScreenshotGlobal();
+    auto form = std::make_unique<TPrintForm>();
+    TTableSources& sources = SampleSources();
+    form->Setup(nullptr, sources.All()[2], QStringLiteral("Address book"), &sources.Columns());
+    return form;
+}
+
+TScreenshot s_printRecord(QStringLiteral("dialog-print-record"), {}, MakePrintRecordForm);
+
+// The first page of the list's print, drawn by the document that prints it, on an A4 sheet
+// at 96 dots per inch with margins of 2 cm.
+std::unique_ptr<QWidget> MakePrintPage()
+{
+    InstallHtmlExportWriter();
+    const QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("page.html"));
+    {
+        TFileStream stream(fileName, TFileMode::Create);
+        TRecordsExporter(SampleSources().All()).ExportHtmlForPrint(stream, QStringLiteral("Address book"), false);
+    }
+    THtmlPageDocument document({});
+    document.LoadFile(fileName);
+    QImage sheet(794, 1123, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    const int margin = 76;
+    QImage page(sheet.width() - 2 * margin, sheet.height() - 2 * margin, QImage::Format_RGB32);
+    document.Paginate(page, QSizeF(page.size()));
+    QPainter painter(&sheet);
+    painter.translate(margin, margin);
+    document.DrawPage(painter, 0);
+    painter.end();
+    auto label = std::make_unique<QLabel>();
+    label->setPixmap(QPixmap::fromImage(sheet));
+    return label;
+}
+
+TScreenshot s_printPage(QStringLiteral("print-page"), {794, 1123}, MakePrintPage);
 
 } // namespace

@@ -1,0 +1,203 @@
+#include "unPrintFrm.h"
+
+#include "ui_unPrintFrm.h"
+
+#include "baException.h"
+#include "baExceptionGuard.h"
+#include "baHtmlPrint.h"
+#include "baStream.h"
+#include "cuKnot.h"
+#include "cuLocalization.h"
+#include "cuUtils.h"
+#include "unAutomationFiles.h"
+#include "unColumns.h"
+#include "unExport.h"
+#include "unForms.h"
+#include "unGlobal.h"
+#include "unOptions.h"
+#include "unPicturesStorage.h"
+#include "unRecord.h"
+#include "unRecords.h"
+#include "unSources.h"
+#include "unTableBaseCtrls.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace {
+
+enum : int {
+    msgCancel = 2024,
+    msgSource = 3007,
+    msgSourceEmpty = 3008,
+    msgPrint = 3129,
+    msgPrintButton = 3130,
+    msgColumns = 3231,
+};
+
+constexpr int kFormIcon = 16;
+
+QStringList& PrintFiles()
+{
+    static QStringList files;
+    return files;
+}
+
+// A picture prints as the record lists show it: read by the program's own readers, the
+// no-picture bitmap when it cannot be read.
+QImage LoadPrintPicture(const QString& fileName)
+{
+    try {
+        return LoadPictureFile(fileName);
+    } catch (const Exception&) {
+        return LoadResourceImage(TPicturesStorage::kNoPictureResource);
+    }
+}
+
+} // namespace
+
+QString PrintFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir().mkpath(documents)) return IncludeTrailingPathDelimiter(documents);
+    return IncludeTrailingPathDelimiter(ProgramTempFolder());
+}
+
+const QStringList& PrintTempFiles()
+{
+    return PrintFiles();
+}
+
+void DeletePrintTempFiles()
+{
+    for (const QString& file : PrintFiles()) QFile::remove(file);
+    PrintFiles().clear();
+}
+
+TPrintForm::TPrintForm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::PrintForm>())
+{
+    m_ui->setupUi(this);
+    SetSingleBorder(this);
+    connect(m_ui->bt1, &QPushButton::clicked, this, Guarded([this] { bt1Click(); }));
+    connect(m_ui->bt2, &QPushButton::clicked, this, &QDialog::reject);
+    FormCreate();
+}
+
+TPrintForm::~TPrintForm()
+{
+    Guard([this] { WriteFormPlacement(*GetFormSessionKnot(this), this); });
+}
+
+TSourcesView* TPrintForm::tvSource() const
+{
+    return m_ui->tvSource;
+}
+
+QPlainTextEdit* TPrintForm::mm1() const
+{
+    return m_ui->mm1;
+}
+
+TColumnsView* TPrintForm::tv1() const
+{
+    return m_ui->tv1;
+}
+
+QPushButton* TPrintForm::bt1() const
+{
+    return m_ui->bt1;
+}
+
+QPushButton* TPrintForm::bt2() const
+{
+    return m_ui->bt2;
+}
+
+void TPrintForm::FormCreate()
+{
+    setWindowTitle(LoadMessage(msgPrint));
+    m_ui->lb3->setText(LoadMessage(msgSource));
+    m_ui->lb2->setText(LoadMessage(msgColumns));
+    m_ui->bt1->setText(LoadMessage(msgPrintButton));
+    m_ui->bt2->setText(LoadMessage(msgCancel));
+    m_ui->tv1->SetCheckboxes(true);
+    m_ui->tv1->SetCheckByKeys(true);
+    Global().SetFormIcon(this, kFormIcon);
+    Global().CreateHelpButton(m_ui->pb1, QStringLiteral("print"));
+    m_ui->pb1 = nullptr; // freed by CreateHelpButton
+    ReadFormPlacement(*GetFormSessionKnot(this), this);
+}
+
+void TPrintForm::Setup(TSources* sources, TRecord* record, const QString& title, TColumns* columns)
+{
+    m_title = title;
+    m_record = record;
+    if (sources) {
+        m_ui->tvSource->SetSources(sources);
+        m_ui->tv1->SetColumns(&sources->Columns());
+    }
+    if (record) {
+        QStringList lines;
+        for (int i = 0; i < columns->Count(); ++i) lines << record->GetField(*(*columns)[i]);
+        m_ui->mm1->setPlainText(lines.join(u'\n'));
+        m_ui->tvSource->hide();
+        m_ui->mm1->show();
+        m_ui->tv1->SetColumns(columns);
+    }
+    m_ui->tv1->SetColumnsChecking(ccToPrint);
+}
+
+void TPrintForm::bt1Click()
+{
+    if (m_ui->tv1->CheckedCount() == 0) return;
+    QString fileName;
+    if (m_record) {
+        // A list of its own over an empty master, so that the record stays the table's.
+        TRecords owner(*m_ui->tv1->Columns());
+        TRecords single(*m_ui->tv1->Columns(), &owner);
+        single.Add(m_record);
+        m_ui->tv1->ApplyChecks();
+        fileName = WritePrintFile(single);
+    } else {
+        const TRecords* list = m_ui->tvSource->SelectedSource();
+        if (!list || list->Count() == 0) throw Exception(LoadMessage(msgSourceEmpty));
+        m_ui->tv1->ApplyChecks();
+        fileName = WritePrintFile(*list);
+    }
+    const TPrintHtmlResult result = PrintHtmlFile(fileName, LoadPrintPicture);
+    if (result == phCancelled) return;
+    if (result != phPrinted) throw Exception(QStringLiteral("Print error (%1)").arg(int(result)));
+    accept();
+}
+
+QString TPrintForm::WritePrintFile(const TRecords& records) const
+{
+    QString fileName;
+    // Owner-only: the page holds the user's records, and the folder may be shared.
+    std::unique_ptr<TStream> stream =
+        CreateUniqueFile(QStringLiteral("QuilleryPrint%d"), QStringLiteral("html"), fileName, PrintFolder(), true);
+    // Listed at once, so that a page whose writing fails goes at the end too.
+    PrintFiles().append(fileName);
+    const bool cardMode = m_record || Options().Print().CardMode().Value();
+    TRecordsExporter(records).ExportHtmlForPrint(*stream, m_title, cardMode);
+    stream.reset();
+    return fileName;
+}
+
+void ExecutePrint(TSources& sources, const QString& title)
+{
+    TPrintForm form(QApplication::activeWindow());
+    form.Setup(&sources, nullptr, title, nullptr);
+    form.exec();
+}
+
+void ExecutePrintRecord(TRecord& record, TColumns& columns, const QString& title)
+{
+    TPrintForm form(QApplication::activeWindow());
+    form.Setup(nullptr, &record, title, &columns);
+    form.exec();
+}

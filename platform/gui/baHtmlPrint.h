@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <functional>
+
+class QPainter;
+class QPrinter;
+
+// Printing an HTML page file: the desktop's print dialog, then the page laid out on the
+// chosen printer's pages and printed. The print dialog is behind an interface, so that tests
+// answer it (choosing a PDF file) instead of blocking on it.
+
+class TPrintDialogService {
+public:
+    virtual ~TPrintDialogService() = default;
+    // Runs the print dialog modally over the printer's settings; true when the user chose
+    // to print, the printer then holding the choice.
+    virtual bool ExecutePrintDialog(QPrinter& printer) = 0;
+};
+
+// The service in use: the installed one, else Qt's print dialog.
+TPrintDialogService& PrintDialogService();
+// Installs a service (not owned; it must outlive its use); null goes back to Qt's.
+void SetPrintDialogService(TPrintDialogService* service);
+
+// Qt's print dialog, modal over the active window.
+class TQtPrintDialogService : public TPrintDialogService {
+public:
+    bool ExecutePrintDialog(QPrinter& printer) override;
+};
+
+// Decodes the picture file an image element names; raises when it cannot.
+using THtmlImageLoader = std::function<QImage(const QString& fileName)>;
+
+// The text of a page file, decoded by its byte-order mark (UTF-8 or UTF-16), else as the
+// system's ANSI text; a charset the page names in a meta element is not followed. Raises
+// EFileError when the file cannot be read.
+QString ReadHtmlPageFile(const QString& fileName);
+// The page with '#' before the colours of its style element that are written as six
+// hexadecimal digits without it, which the layout would not read. Text outside the style
+// element, the cells' values among it, stays as it is.
+QString AddHashToStyleColors(const QString& html);
+
+// An HTML page whose pictures come from the loader: a picture that fails to load shows as
+// the loader's failure does (an empty image, when it raises). Pictures wider than the page
+// are shrunk to its width.
+class THtmlPageDocument : public QTextDocument {
+public:
+    explicit THtmlPageDocument(THtmlImageLoader loader, QObject* parent = nullptr);
+
+    // The page file's contents (ReadHtmlPageFile, AddHashToStyleColors).
+    void LoadFile(const QString& fileName);
+    // Lays the page out for the pages of the paint device: pageSize in its units, at its
+    // resolution. Returns the number of pages.
+    int Paginate(QPaintDevice& device, QSizeF pageSize);
+    // Paints page (from 0) of the laid-out document at the painter's origin.
+    void DrawPage(QPainter& painter, int page);
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    THtmlImageLoader m_loader;
+    QHash<QUrl, QImage> m_pictures; // as loaded, by the address the page gives
+    double m_maxPictureWidth = 0; // in picture pixels; 0 before the layout knows its page
+};
+
+enum TPrintHtmlResult {
+    phPrinted,
+    phCancelled,   // the user cancelled the print dialog
+    phCannotRead,  // the page file could not be read
+    phCannotStart, // the printer (or the PDF file) could not be started
+};
+
+// Asks for the printer and prints the page file on it, the pages that the dialog chose.
+TPrintHtmlResult PrintHtmlFile(const QString& fileName, const THtmlImageLoader& loader);
+// Prints the page file on a printer already set up, all its pages or the range it holds.
+TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader& loader, QPrinter& printer);

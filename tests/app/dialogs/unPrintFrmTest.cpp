@@ -1,0 +1,148 @@
+#include "unPrintFrm.h"
+
+#include "appTestSupport.h"
+#include "fakeprintservices.h"
+#include "unAutomationFiles.h"
+#include "unColumns.h"
+#include "unExportHtml.h"
+#include "unRecord.h"
+#include "unRecords.h"
+#include "unSources.h"
+#include "unTableBaseCtrls.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+class PrintFormTest : public TAppTest {
+protected:
+    PrintFormTest()
+    {
+        InstallHtmlExportWriter();
+        for (const char* caption : {"Name", "Town"})
+            m_sources.Columns().AddNew(false)->SetCaption(QString::fromLatin1(caption));
+        for (const char* name : {"Anna", "Ben"})
+            m_sources.All().Add(std::make_unique<TRecord>(TFieldValues({QString::fromLatin1(name), "Rome"})));
+        m_dialog.pdfFile = m_dir.filePath(QStringLiteral("out.pdf"));
+    }
+    ~PrintFormTest() override { DeletePrintTempFiles(); }
+
+    QString Documents() const { return m_dir.filePath(QStringLiteral("home/Documents/")); }
+    std::unique_ptr<TPrintForm> ListForm()
+    {
+        auto form = std::make_unique<TPrintForm>();
+        form->Setup(&m_sources, nullptr, QStringLiteral("People"), nullptr);
+        return form;
+    }
+    std::vector<QString> Messages() const
+    {
+        std::vector<QString> texts;
+        for (const auto& box : m_ui.messageBoxes) texts.push_back(box.text);
+        return texts;
+    }
+
+    TScopedEnvironment m_home{"HOME", m_dir.filePath(QStringLiteral("home"))};
+    std::unique_ptr<TGlobal> m_global = MakeGlobal();
+    TFakePrintDialogService m_dialog;
+    TTableSources m_sources;
+};
+
+TEST_F(PrintFormTest, PrintsTheListThroughAnOwnerOnlyPageInTheDocumentsFolder)
+{
+    auto form = ListForm();
+    EXPECT_EQ(form->windowTitle(), "Print");
+    EXPECT_EQ(form->bt1()->text(), "Print...");
+    EXPECT_EQ(form->tv1()->ColumnsChecking(), ccToPrint);
+    form->tv1()->SetNodeChecked(form->tv1()->topLevelItem(1), false);
+    form->bt1()->click();
+
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(PrintTempFiles(), QStringList{Documents() + "QuilleryPrint1.html"});
+    EXPECT_EQ(QFileInfo(PrintTempFiles()[0]).permissions(),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    const QString page = QString::fromUtf8(ReadFileBytes(PrintTempFiles()[0]));
+    EXPECT_TRUE(page.contains(QStringLiteral("<td>Anna</td>")));
+    EXPECT_FALSE(page.contains(QStringLiteral("Rome")));
+    EXPECT_FALSE(m_sources.Columns()[1]->ToPrint());
+    EXPECT_GE(PdfPageCount(ReadFileBytes(m_dialog.pdfFile)), 1);
+}
+
+TEST_F(PrintFormTest, EachPrintTakesTheNextFreeNumberAndAllGoAtTheEnd)
+{
+    QDir().mkpath(Documents());
+    WriteFileBytes(Documents() + "QuilleryPrint2.html", "mine");
+    for (int i = 0; i < 2; ++i) ListForm()->bt1()->click();
+    EXPECT_EQ(PrintTempFiles(),
+              (QStringList{Documents() + "QuilleryPrint1.html", Documents() + "QuilleryPrint3.html"}));
+    DeletePrintTempFiles();
+    EXPECT_TRUE(PrintTempFiles().isEmpty());
+    EXPECT_EQ(QDir(Documents()).entryList(QDir::Files), QStringList{"QuilleryPrint2.html"});
+}
+
+TEST_F(PrintFormTest, WithoutADocumentsFolderThePageGoesToTheProgramsOwnFolder)
+{
+    WriteFileBytes(m_dir.filePath(QStringLiteral("home")), "a file where the home folder should be");
+    EXPECT_EQ(PrintFolder(), ProgramTempFolder() + u'/');
+    ListForm()->bt1()->click();
+    ASSERT_EQ(PrintTempFiles().size(), 1);
+    EXPECT_TRUE(PrintTempFiles()[0].startsWith(ProgramTempFolder()));
+}
+
+TEST_F(PrintFormTest, NothingCheckedDoesNothingAndAnEmptyListIsRefused)
+{
+    auto form = ListForm();
+    form->tv1()->SetAllChecked(false);
+    form->bt1()->click();
+    EXPECT_TRUE(m_ui.messageBoxes.empty());
+
+    form->tv1()->SetAllChecked(true);
+    form->tvSource()->SetSelected(form->tvSource()->FindNodeByData(&m_sources.Chosen()));
+    form->bt1()->click();
+    EXPECT_EQ(Messages(), std::vector<QString>{"The source is empty."});
+    EXPECT_EQ(m_dialog.calls, 0);
+    EXPECT_TRUE(PrintTempFiles().isEmpty());
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+}
+
+TEST_F(PrintFormTest, ACancelledPrintDialogKeepsTheDialogOpenAndAFailedPrinterIsReported)
+{
+    auto form = ListForm();
+    m_dialog.pdfFile.clear();
+    form->bt1()->click();
+    EXPECT_EQ(m_dialog.calls, 1);
+    EXPECT_TRUE(m_ui.messageBoxes.empty());
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+
+    m_dialog.pdfFile = m_dir.filePath(QStringLiteral("missing/out.pdf"));
+    form->bt1()->click();
+    EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Print error (%1).").arg(int(phCannotStart))});
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    // Both pages are still removed at the end.
+    EXPECT_EQ(PrintTempFiles().size(), 2);
+}
+
+TEST_F(PrintFormTest, OneRecordPrintsAsACardWhateverTheOptionAndStaysTheTables)
+{
+    Options().Print().CardMode().SetValue(false);
+    TRecord* record = m_sources.All()[1];
+    {
+        TPrintForm form;
+        form.Setup(nullptr, record, QStringLiteral("People"), &m_sources.Columns());
+        EXPECT_TRUE(form.tvSource()->isHidden());
+        EXPECT_FALSE(form.mm1()->isHidden());
+        EXPECT_EQ(form.mm1()->toPlainText(), "Ben\nRome");
+        form.bt1()->click();
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+    }
+    const QString page = QString::fromUtf8(ReadFileBytes(PrintTempFiles()[0]));
+    EXPECT_TRUE(page.contains(QStringLiteral("<br>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<td>Ben</td>")));
+    ASSERT_EQ(m_sources.All().Count(), 2);
+    EXPECT_EQ(m_sources.All()[1], record);
+    EXPECT_EQ(record->GetField(*m_sources.Columns()[0]), "Ben");
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+#include "baHtmlPrint.h"
+
+#include "baException.h"
+#include "fakeprintservices.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadBytes(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& fileName, const QByteArray& bytes)
+{
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A print page as the exporter writes it: the cells in the style's font and colour.
+QByteArray PrintPage(int rows, const QString& color = QStringLiteral("Black"), const QString& cell = QStringLiteral("value %1"))
+{
+    QString html = QStringLiteral("<html>\r\n<head>\r\n  <title>T</title>\r\n  <style>\r\n    td {font-family: DejaVu Sans; "
+                                  "font-size: 12pt; color: %1; }\r\n  </style>\r\n</head>\r\n<body>\r\n"
+                                  "  <table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">\r\n")
+                       .arg(color);
+    for (int i = 0; i < rows; ++i) html += QStringLiteral("    <tr><td>") + cell.arg(i) + QStringLiteral("</td></tr>\r\n");
+    html += QStringLiteral("  </table>\r\n</body>\r\n</html>\r\n");
+    return "\xEF\xBB\xBF" + html.toUtf8();
+}
+
+class HtmlPrintTest : public testing::Test {
+protected:
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    QString PageFile(const QByteArray& bytes)
+    {
+        const QString name = Path(QStringLiteral("page.html"));
+        WriteBytes(name, bytes);
+        return name;
+    }
+
+    QTemporaryDir m_dir;
+    TFakePrintDialogService m_dialog;
+};
+
+TEST_F(HtmlPrintTest, APageIsDecodedByItsByteOrderMarkAndNotByItsMetaCharset)
+{
+    const QString text = QStringLiteral("Zo\u00EB \u0416");
+    const QByteArray meta = "<meta http-equiv=Content-Type content=\"text/html; charset=windows-1251\">";
+    QByteArray utf16 = "\xFF\xFE";
+    for (const QChar c : QString::fromLatin1(meta) + text)
+        utf16 += char(c.unicode() & 0xFF), utf16 += char(c.unicode() >> 8);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString expected;
+    } cases[] = {
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + meta + text.toUtf8(), QString::fromLatin1(meta) + text},
+        {"UTF-16 with its mark", utf16, QString::fromLatin1(meta) + text},
+        {"UTF-8 without a mark", text.toUtf8(), text},
+        {"Windows-1252 without a mark", "Zo\xEB", QStringLiteral("Zo\u00EB")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadHtmlPageFile(PageFile(c.bytes)), c.expected) << c.name;
+    EXPECT_THROW(ReadHtmlPageFile(Path(QStringLiteral("missing.html"))), EFileError);
+}
+
+TEST_F(HtmlPrintTest, StyleColoursWithoutAHashGetOneAndNothingElseChanges)
+{
+    const struct {
+        const char* html;
+        const char* expected;
+    } cases[] = {
+        {"<style> td {color: 1A2B3C; } </style>", "<style> td {color: #1A2B3C; } </style>"},
+        {"<STYLE>td {Color:ffeedd;}</STYLE>", "<STYLE>td {Color:#ffeedd;}</STYLE>"},
+        {"<style> td {color: Maroon; } </style>", "<style> td {color: Maroon; } </style>"},
+        {"<style> td {color: #123456; } </style>", "<style> td {color: #123456; } </style>"},
+        {"<style> td {color: 1234567; } </style>", "<style> td {color: 1234567; } </style>"},
+        {"<style></style><td>color: 123456</td>", "<style></style><td>color: 123456</td>"},
+        {"<td>color: 123456</td>", "<td>color: 123456</td>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AddHashToStyleColors(QString::fromLatin1(c.html)), QString::fromLatin1(c.expected)) << c.html;
+}
+
+TEST_F(HtmlPrintTest, APagePrintsToPdfOverAsManyPagesAsItNeeds)
+{
+    m_dialog.pdfFile = Path(QStringLiteral("out.pdf"));
+    EXPECT_EQ(PrintHtmlFile(PageFile(PrintPage(150)), {}), phPrinted);
+    const QByteArray pdf = ReadBytes(m_dialog.pdfFile);
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_GE(PdfPageCount(pdf), 3);
+}
+
+TEST_F(HtmlPrintTest, ThePagesTheDialogChoseArePrinted)
+{
+    m_dialog.pdfFile = Path(QStringLiteral("range.pdf"));
+    m_dialog.setup = [](QPrinter& printer) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+    };
+    EXPECT_EQ(PrintHtmlFile(PageFile(PrintPage(300)), {}), phPrinted);
+    EXPECT_EQ(PdfPageCount(ReadBytes(m_dialog.pdfFile)), 2);
+}
+
+TEST_F(HtmlPrintTest, FailuresAreToldApartAndACancelledDialogPrintsNothing)
+{
+    const QString page = PageFile(PrintPage(3));
+    EXPECT_EQ(PrintHtmlFile(page, {}), phCancelled);
+    EXPECT_EQ(m_dialog.calls, 1);
+
+    m_dialog.pdfFile = Path(QStringLiteral("missing/folder/out.pdf"));
+    EXPECT_EQ(PrintHtmlFile(page, {}), phCannotStart);
+    m_dialog.pdfFile = Path(QStringLiteral("out.pdf"));
+    EXPECT_EQ(PrintHtmlFile(Path(QStringLiteral("missing.html")), {}), phCannotRead);
+    EXPECT_FALSE(QFile::exists(m_dialog.pdfFile));
+}
+
+// ---- The page as the document draws it ----
+
+// The first page drawn onto an image of the size given, in white.
+QImage FirstPage(THtmlPageDocument& document, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    document.Paginate(image, QSizeF(size));
+    QPainter painter(&image);
+    document.DrawPage(painter, 0);
+    return image;
+}
+
+int CountPixels(const QImage& image, auto predicate)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) count += predicate(image.pixelColor(x, y)) ? 1 : 0;
+    return count;
+}
+
+TEST_F(HtmlPrintTest, TheStyleColourWithoutAHashColoursTheCells)
+{
+    THtmlPageDocument document({});
+    document.LoadFile(PageFile(PrintPage(2, QStringLiteral("FF0000"), QStringLiteral("WWWW %1"))));
+    const QImage page = FirstPage(document, {400, 200});
+    EXPECT_GT(CountPixels(page, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }), 20);
+}
+
+TEST_F(HtmlPrintTest, PicturesComeFromTheLoaderAndAreShrunkToThePageWidth)
+{
+    QStringList asked;
+    THtmlPageDocument document([&](const QString& fileName) {
+        asked << fileName;
+        if (fileName.endsWith(QStringLiteral("bad.tga"))) throw Exception(QStringLiteral("no picture"));
+        QImage image(1200, 100, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        return image;
+    });
+    const QString wide = Path(QStringLiteral("wide picture.tga"));
+    const QString bad = Path(QStringLiteral("bad.tga"));
+    QByteArray page = PrintPage(0);
+    page.replace("  </table>", "    <tr><td><img src=\"" + wide.toUtf8() + "\" border=\"0\"></td></tr>\r\n"
+                               "    <tr><td><img src=\"" + bad.toUtf8() + "\" border=\"0\"></td></tr>\r\n  </table>");
+    document.LoadFile(PageFile(page));
+    const QImage image = FirstPage(document, {400, 300});
+    EXPECT_EQ(asked, (QStringList{wide, bad}));
+    EXPECT_LE(document.size().width(), 400);
+    EXPECT_GT(CountPixels(image, [](QColor c) { return c == QColor(Qt::green); }), 300 * 20);
+}
+
+} // namespace
