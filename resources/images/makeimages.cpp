@@ -528,6 +528,40 @@ QImage NoPicture()
     return image;
 }
 
+// The program's icon: a table of records with a pencil across it.
+QImage ProgramIcon()
+{
+    QImage image = Blank(64, 64);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(4, 4);
+    Table(p, QRectF(0.5, 1.5, 12.5, 12));
+    p.translate(2, 1);
+    Pencil(p);
+    return image;
+}
+
+// The maker's small logo: a blue tile with a white quill stroke.
+QImage MakerLogo()
+{
+    QImage image = Blank(28, 20);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBlue);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 27, 19), 4, 4);
+    QPainterPath quill;
+    quill.moveTo(6, 16);
+    quill.cubicTo(10, 10, 16, 5, 23, 3);
+    quill.cubicTo(20, 8, 15, 12, 8, 15);
+    quill.closeSubpath();
+    p.setBrush(Qt::white);
+    p.drawPath(quill);
+    p.setPen(Pen(kYellow, 1.4));
+    p.drawLine(QPointF(4, 17.5), QPointF(24, 17.5));
+    return image;
+}
+
 bool Save(const QImage& image, const QString& folder, const QString& name)
 {
     const QString fileName = QDir(folder).filePath(name);
@@ -549,6 +583,8 @@ int main(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const bool saved = Save(Strip(StripPictures(), 16), folder, QStringLiteral("QuilleryImages.png")) &&
                        Save(PlusMinus(), folder, QStringLiteral("QuilleryPlusMinus.png")) &&
-                       Save(NoPicture(), folder, QStringLiteral("QuilleryNoPicture.png"));
+                       Save(NoPicture(), folder, QStringLiteral("QuilleryNoPicture.png")) &&
+                       Save(ProgramIcon(), folder, QStringLiteral("QuilleryIcon.png")) &&
+                       Save(MakerLogo(), folder, QStringLiteral("QuilleryLogo.png"));
     return saved ? 0 : 1;
 }
