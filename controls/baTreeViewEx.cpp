@@ -267,7 +267,9 @@ void TTreeViewEx::NodesInserted(const QModelIndex& parent, int first, int last)
 // A node inserted with children brings them without an insertion of their own.
 void TTreeViewEx::PrepareNode(QTreeWidgetItem* node)
 {
-    node->setFlags(node->flags() & ~Qt::ItemIsUserCheckable);
+    // Changing an item's flags looks the item up among its siblings: only when needed, so
+    // that a long list fills in linear time.
+    if (node->flags() & Qt::ItemIsUserCheckable) node->setFlags(node->flags() & ~Qt::ItemIsUserCheckable);
     if (m_checkboxes) GiveBoxes(node);
     for (int i = 0; i < node->childCount(); ++i) PrepareNode(node->child(i));
 }

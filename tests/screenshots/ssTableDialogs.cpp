@@ -8,10 +8,16 @@
 #include "unCardDesign.h"
 #include "unCardDesignerFrm.h"
 #include "unColumns.h"
+#include "unOptions.h"
 #include "unSources.h"
 #include "unTable.h"
+#include "unWorkDirFrm.h"
+#include "unWorkDirSettingsFrm.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QMouseEvent>
 
 #include <QPoint>
@@ -74,5 +80,46 @@ void SelectPhone(QWidget& widget)
 }
 
 TScreenshot s_designer(QStringLiteral("dialogs-carddesigner"), {}, MakeDesigner, SelectPhone);
+
+} // namespace
+
+namespace {
+
+// Two working folders with a few tables, one of them the current table.
+QString WorkFolders()
+{
+    static QTemporaryDir dir;
+    static const bool made = [] {
+        for (const char* folder : {"Home", "Office"}) QDir(dir.path()).mkdir(QString::fromLatin1(folder));
+        for (const char* name : {"Home/Books.csv", "Home/Recipes.csv", "Home/garden.CSV", "Office/Books.csv",
+                                 "Office/Clients.csv", "Office/Invoices 2026.csv", "Office/Suppliers.csv"}) {
+            QFile file(dir.filePath(QString::fromLatin1(name)));
+            if (file.open(QIODevice::WriteOnly)) file.write("a;b\r\n");
+        }
+        Options().Main().WorkDir().SetValue({dir.filePath(QStringLiteral("Home/")), dir.filePath(QStringLiteral("Office/"))});
+        return true;
+    }();
+    Q_UNUSED(made);
+    return dir.path();
+}
+
+std::unique_ptr<QWidget> MakeSelectTable()
+{
+    ScreenshotGlobal();
+    const QString folder = WorkFolders();
+    auto form = std::make_unique<TWorkDirForm>();
+    form->Setup(folder + QStringLiteral("/Office/Books.csv"), [](const QString&) { return false; });
+    return form;
+}
+
+std::unique_ptr<QWidget> MakeWorkDirSettings()
+{
+    ScreenshotGlobal();
+    WorkFolders();
+    return std::make_unique<TWorkDirSettingsForm>();
+}
+
+TScreenshot s_selectTable(QStringLiteral("dialogs-selecttable"), {360, 300}, MakeSelectTable);
+TScreenshot s_workDirSettings(QStringLiteral("dialogs-workdirsettings"), {480, 200}, MakeWorkDirSettings);
 
 } // namespace
