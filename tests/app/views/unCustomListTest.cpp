@@ -7,6 +7,7 @@
 #include "unRecords.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QScreen>
@@ -230,10 +231,15 @@ TEST_F(CustomListTest, DraggingAboveTheListScrollsUpOneRowPerTick)
     QTest::mouseMove(list.viewport(), QPoint(10, -30));
     EXPECT_EQ(records.ItemIndex(), 4);
     EXPECT_EQ(list.TopIndex(), 4);
-    QTest::qWait(TCustomList::kDragInterval * 3 + 30);
-    EXPECT_LE(records.ItemIndex(), 2);
-    EXPECT_EQ(list.TopIndex(), records.ItemIndex());
-    QTest::qWait(TCustomList::kDragInterval * 3 + 30);
+    // Each tick moves one row. A loaded machine may deliver the ticks late (a late timer fires
+    // once, never twice), so wait for them instead of counting them in a fixed time.
+    QElapsedTimer clock;
+    clock.start();
+    for (int last = records.ItemIndex(); records.ItemIndex() > 0 && clock.elapsed() < 10000; last = records.ItemIndex()) {
+        QTest::qWait(TCustomList::kDragInterval / 4);
+        EXPECT_GE(records.ItemIndex(), last - 1);
+        EXPECT_EQ(list.TopIndex(), records.ItemIndex());
+    }
     EXPECT_EQ(records.ItemIndex(), 0);
     EXPECT_EQ(list.TopIndex(), 0);
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, QPoint(10, -30));
