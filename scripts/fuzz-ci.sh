@@ -13,8 +13,13 @@ if ! ls fuzz/*.cmake >/dev/null 2>&1; then
   exit 0
 fi
 
+# ccache, where installed, shares compiled units between runs on the same machine.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUILLERY_FUZZ=ON -DQUILLERY_TESTS=OFF -DQUILLERY_BENCH=OFF >/dev/null
+  -DQUILLERY_FUZZ=ON -DQUILLERY_TESTS=OFF -DQUILLERY_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build build-fuzz --target fuzz_all -j "$(nproc)"
 
 # Undefined behaviour stops the run (the build does not recover from it either).
