@@ -5,15 +5,19 @@
 #include "ssRegistry.h"
 
 #include "baSaper.h"
+#include "baTreeViewEx.h"
 #include "unCardDesign.h"
 #include "unCardDesignerFrm.h"
 #include "unColumns.h"
 #include "unOptions.h"
 #include "unSources.h"
 #include "unTable.h"
+#include "unTableBaseCtrls.h"
+#include "unTableFrm.h"
 #include "unWorkDirFrm.h"
 #include "unWorkDirSettingsFrm.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,6 +25,8 @@
 #include <QMouseEvent>
 
 #include <QPoint>
+#include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -121,5 +127,61 @@ std::unique_ptr<QWidget> MakeWorkDirSettings()
 
 TScreenshot s_selectTable(QStringLiteral("dialogs-selecttable"), {360, 300}, MakeSelectTable);
 TScreenshot s_workDirSettings(QStringLiteral("dialogs-workdirsettings"), {480, 200}, MakeWorkDirSettings);
+
+} // namespace
+
+namespace {
+
+// The table properties over a small saved table of books with a hidden column. The table
+// must outlive the form, which follows its columns to the end: it goes once the form is gone.
+class TTableScene : public TTableForm {
+public:
+    TTableScene() : m_table(new TTable)
+    {
+        const QString fileName = m_dir->filePath(QStringLiteral("Books.csv"));
+        QFile file(fileName);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("\xEF\xBB\xBF" "Dune;Herbert;1965;9,5\r\nEmma;Austen;1815;8\r\nUlysses;Joyce;1922;+\r\n");
+        file.close();
+        const QString folder = QDir::currentPath(); // an open table takes the current folder
+        m_table->Open(fileName, QString(), false);
+        QDir::setCurrent(folder);
+        TColumns& columns = m_table->Sources().Columns();
+        const char* const captions[] = {"Title", "Author", "Year", "Rating"};
+        for (int i = 0; i < columns.Count(); ++i) columns[i]->SetCaption(QString::fromLatin1(captions[i]));
+        columns[2]->SetVisible(false);
+        m_table->Options().NoEquals().SetValue(true);
+        Setup(m_table);
+        tvColumns()->SetSelected(tvColumns()->topLevelItem(1));
+    }
+    ~TTableScene() override
+    {
+        QTimer::singleShot(0, qApp, [table = m_table, dir = m_dir] {
+            delete table;
+            delete dir;
+        });
+    }
+
+private:
+    QTemporaryDir* m_dir = new QTemporaryDir;
+    TTable* m_table;
+};
+
+std::unique_ptr<QWidget> MakeTableForm()
+{
+    ScreenshotGlobal(); // before the form, which takes its icon from it
+    return std::make_unique<TTableScene>();
+}
+
+void ShowTab(QWidget& widget, int index)
+{
+    static_cast<TTableForm&>(widget).pc1()->setCurrentIndex(index);
+}
+
+TScreenshot s_tableColumns(QStringLiteral("dialogs-tableform-columns"), {}, MakeTableForm);
+TScreenshot s_tableOptions(QStringLiteral("dialogs-tableform-options"), {}, MakeTableForm,
+                           [](QWidget& widget) { ShowTab(widget, 1); });
+TScreenshot s_tableCalculations(QStringLiteral("dialogs-tableform-calculations"), {}, MakeTableForm,
+                                [](QWidget& widget) { ShowTab(widget, 3); });
 
 } // namespace
