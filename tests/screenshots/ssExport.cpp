@@ -6,6 +6,8 @@
 
 #include "baFileStream.h"
 #include "baHtmlPrint.h"
+#include "baLineChart.h"
+#include "unChartFrm.h"
 #include "unColumns.h"
 #include "unExport.h"
 #include "unExportFrm.h"
@@ -14,12 +16,16 @@
 #include "unRecord.h"
 #include "unRecords.h"
 #include "unSources.h"
+#include "unTable.h"
+#include "unTableBaseCtrls.h"
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -116,5 +122,59 @@ std::unique_ptr<QWidget> MakePrintPage()
 }
 
 TScreenshot s_printPage(QStringLiteral("print-page"), {794, 1123}, MakePrintPage);
+
+// A table of its own for the chart dialog, which works on a table: made on first use and
+// freed with the application, after the windows.
+TTable& SampleTable()
+{
+    static TTable* table = nullptr;
+    if (!table) {
+        table = new TTable;
+        TColumns& columns = table->Sources().Columns();
+        for (const char* caption : {"Month", "Rain", "Sun"}) columns.AddNew(false)->SetCaption(QString::fromLatin1(caption));
+        for (int month = 0; month < 36; ++month) {
+            const double season = std::sin(month * 3.14159 / 6);
+            const QStringList values{QString::number(month + 1), QString::number(60 + 40 * season + (month * 7) % 13),
+                                     QString::number(120 - 80 * season + (month * 5) % 11)};
+            table->Sources().All().Add(std::make_unique<TRecord>(TFieldValues(values)));
+        }
+        qAddPostRoutine([] {
+            delete table;
+            table = nullptr;
+        });
+    }
+    return *table;
+}
+
+std::unique_ptr<QWidget> MakeChartForm()
+{
+    ScreenshotGlobal();
+    auto form = std::make_unique<TChartForm>();
+    form->SetTable(SampleTable());
+    return form;
+}
+
+void ChartRainAndSun(QWidget& widget)
+{
+    auto& form = static_cast<TChartForm&>(widget);
+    for (int column : {1, 2}) form.tvColumns()->SetNodeChecked(form.tvColumns()->topLevelItem(column), true);
+    form.btRefresh()->click();
+}
+
+TScreenshot s_chartEmpty(QStringLiteral("dialog-chart-empty"), {640, 520}, MakeChartForm);
+TScreenshot s_chart(QStringLiteral("dialog-chart"), {640, 520}, MakeChartForm, ChartRainAndSun);
+
+// A chart of a million values: every pixel column shows the span of its values.
+std::unique_ptr<QWidget> MakeMillionChart()
+{
+    auto chart = std::make_unique<TLineChart>();
+    std::vector<double> wave(1000000);
+    for (size_t i = 0; i < wave.size(); ++i) wave[i] = std::sin(double(i) / 40000) * 100 + double(i % 977) / 20;
+    chart->AddSeries(std::move(wave));
+    chart->AddSeries({-50, 150});
+    return chart;
+}
+
+TScreenshot s_chartMillion(QStringLiteral("chart-million"), {600, 300}, MakeMillionChart);
 
 } // namespace
