@@ -66,14 +66,17 @@ TEST(LineChart, DrawsEachSeriesInItsColourOnWhite)
     int second = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y) | 0xFF000000;
-            first += pixel == TLineChart::SeriesColor(0).rgb();
-            second += pixel == TLineChart::SeriesColor(1).rgb();
+            // Antialiased lines blend with the white: told apart by the stronger channel of
+            // the blue first colour and the red second one.
+            const QColor pixel = image.pixelColor(x, y);
+            first += pixel.blue() > pixel.red() + 30;
+            second += pixel.red() > pixel.blue() + 30;
         }
     EXPECT_GT(first, 50);
     EXPECT_GT(second, 50);
     EXPECT_EQ(image.pixel(1, 1) | 0xFF000000, QColor(Qt::white).rgb());
-    EXPECT_NE(TLineChart::SeriesColor(0), TLineChart::SeriesColor(1));
+    EXPECT_GT(TLineChart::SeriesColor(0).blue(), TLineChart::SeriesColor(0).red());
+    EXPECT_GT(TLineChart::SeriesColor(1).red(), TLineChart::SeriesColor(1).blue());
     chart.ClearSeries();
     EXPECT_EQ(chart.SeriesCount(), 0);
 }
