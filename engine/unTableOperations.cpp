@@ -1,6 +1,7 @@
 #include "unTableOperations.h"
 
 #include "baException.h"
+#include "cuLocalization.h"
 #include "unCardDesign.h"
 #include "unColumns.h"
 #include "unMsgSender.h"
@@ -9,6 +10,12 @@
 #include "unTable.h"
 
 #include <memory>
+
+namespace {
+
+constexpr int msgLastRealColumn = 3058;
+
+} // namespace
 
 // ---- TTableOperation ----
 
@@ -72,6 +79,9 @@ void TTableAddColumnOperation::DoTableUndo()
 void TTableDeleteColumnOperation::DoTableExecute()
 {
     TColumn* column = ColumnAt(m_position);
+    // A table without real columns could not be read back: its ".gg" would hold a column
+    // count that the reader refuses.
+    if (column->IsReal() && Columns().RealCount() == 1) throw Exception(LoadMessage(msgLastRealColumn));
     if (FirstTime()) {
         m_isVirtual = column->IsVirtual();
         m_settings = MakeNode<TKnot>();

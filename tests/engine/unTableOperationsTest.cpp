@@ -295,6 +295,24 @@ TEST_F(TableOperationsTest, ADeletedColumnComesBackWithItsPlaceSettingsAndValues
     EXPECT_TRUE(columns()[2]->IsVirtual());
 }
 
+TEST_F(TableOperationsTest, TheLastRealColumnIsNeverDeleted)
+{
+    table().AddColumn(true);
+    table().DeleteColumn(*columns()[0]);
+    const TOperation* last = history().LastDone();
+    try {
+        table().DeleteColumn(*columns()[0]);
+        ADD_FAILURE() << "the last real column was deleted";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(), "Table must contain at least one nonvirtual column");
+    }
+    EXPECT_EQ(columns().RealCount(), 1);
+    EXPECT_EQ(Rows(all()), "2|5|1|4|3|6");
+    EXPECT_EQ(history().LastDone(), last);
+    table().DeleteColumn(*columns()[1]); // a virtual column still goes
+    EXPECT_EQ(columns().Count(), 1);
+}
+
 TEST_F(TableOperationsTest, ColumnChangesAreAnnouncedAndUndone)
 {
     TBusRecorder bus;
