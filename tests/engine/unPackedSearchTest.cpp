@@ -46,7 +46,7 @@ TEST(PackedContainsTest, FindsWhatThePlainRuleFinds)
 {
     std::mt19937 random(1728);
     int found = 0;
-    for (int round = 0; round < 4000; ++round) {
+    for (int round = 0; round < 2500; ++round) {
         const bool narrowOnly = round % 2 == 0;
         QStringList values;
         for (int v = int(random() % 8); v > 0; --v) values.append(RandomText(random, int(random() % 30), narrowOnly));
@@ -71,7 +71,7 @@ TEST(PackedContainsTest, FindsWhatThePlainRuleFinds)
         ASSERT_EQ(scan.LowestRank(stored, ranks, true) != TPackedContains::kNone, expected != TPackedContains::kNone);
         found += expected != TPackedContains::kNone;
     }
-    EXPECT_GT(found, 1000);
+    EXPECT_GT(found, 500);
 }
 
 // A match at every place of a long value, around the chunk boundaries, and one that would

@@ -147,11 +147,16 @@ TEST(SortKeyTest, StoredTextsCompareAsTheirUtf16)
                 const int expected = CompareTexts(a, b, caseSensitive);
                 const auto sign = [](int r) { return (r > 0) - (r < 0); };
                 EXPECT_EQ(sign(CompareStoredTexts(a, b, caseSensitive)), sign(expected));
-                if (narrowA) EXPECT_EQ(sign(CompareStoredTexts(QLatin1StringView(latinA), b, caseSensitive)), sign(expected));
-                if (narrowB) EXPECT_EQ(sign(CompareStoredTexts(a, QLatin1StringView(latinB), caseSensitive)), sign(expected));
-                if (narrowA && narrowB)
+                if (narrowA) {
+                    EXPECT_EQ(sign(CompareStoredTexts(QLatin1StringView(latinA), b, caseSensitive)), sign(expected));
+                }
+                if (narrowB) {
+                    EXPECT_EQ(sign(CompareStoredTexts(a, QLatin1StringView(latinB), caseSensitive)), sign(expected));
+                }
+                if (narrowA && narrowB) {
                     EXPECT_EQ(sign(CompareStoredTexts(QLatin1StringView(latinA), QLatin1StringView(latinB), caseSensitive)),
                               sign(expected));
+                }
             }
         }
 }
