@@ -136,8 +136,15 @@ TEST_F(TableFormTest, AReadOnlyTableOnlyShowsAndNothingIsWrittenAtClosing)
     const QStringList before = Captions();
     Drag(0, RowCentre(2));
     EXPECT_EQ(Captions(), before);
-    m_form->bt1()->click();
     EXPECT_FALSE(m_table.UndoRedo().CanUndo());
+
+    // Showing and hiding columns is part of the view, also of a read-only table.
+    MouseClick(List(), view->CheckBoxRect(view->topLevelItem(0)).center());
+    EXPECT_FALSE(Columns()[0]->Visible());
+    EXPECT_TRUE(m_table.UndoRedo().Modified());
+    const TOperation* last = m_table.UndoRedo().LastDone();
+    m_form->bt1()->click();
+    EXPECT_EQ(m_table.UndoRedo().LastDone(), last);
 }
 
 TEST_F(TableFormTest, OptionsTakeEffectOnceWhenTheDialogClosesAndOnlyWhenChanged)

@@ -9,6 +9,8 @@
 #include "unWorkDirSettingsFrm.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -66,6 +68,21 @@ TEST(DefaultApps, TheDesktopsChoiceForATypeIsFoundInTheUsersFolders)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(LookUpInPrivateFolders(), testing::ExitedWithCode(0), "cat");
+}
+
+TEST(FileTypeIcons, AnIconIsCentredOnATransparentCellAndNoIconAddsNothing)
+{
+    QList<QImage> images{QImage(16, 16, QImage::Format_ARGB32)};
+    EXPECT_EQ(AddIconToImageList(QIcon(), images), -1);
+    QPixmap small(8, 8);
+    small.fill(Qt::red);
+    ASSERT_EQ(AddIconToImageList(QIcon(small), images), 1);
+    const QImage& cell = images[1];
+    EXPECT_EQ(cell.size(), QSize(16, 16));
+    EXPECT_EQ(qAlpha(cell.pixel(0, 0)), 0);
+    EXPECT_EQ(cell.pixelColor(4, 4), QColor(Qt::red));
+    EXPECT_EQ(cell.pixelColor(11, 11), QColor(Qt::red));
+    EXPECT_EQ(qAlpha(cell.pixel(12, 12)), 0);
 }
 
 // Working folders with tables in them: two with a Books table, names in any letter case, a
@@ -250,6 +267,14 @@ TEST_F(WorkDirTest, TheFolderEditorTrimsEndsAndWarnsOfMissingFolders)
     EXPECT_EQ(m_ui.messageBoxes[0].text, QStringLiteral("Specified program directory does not exist\n\n%1/\n%2/.")
                                              .arg(missing2, missing1));
     EXPECT_EQ(second.result(), QDialog::Accepted);
+
+    TWorkDirSettingsForm third;
+    third.show();
+    third.mmDirs()->setFocus();
+    third.mmDirs()->setPlainText(QStringLiteral("/elsewhere/"));
+    KeyClick(third.mmDirs(), Qt::Key_Escape);
+    EXPECT_EQ(third.result(), QDialog::Rejected);
+    EXPECT_EQ(Options().Main().WorkDir().Value().size(), 3);
 }
 
 TEST_F(WorkDirTest, AddPathStartsAtTheCaretsLineAndAppendsTheChosenFolder)
