@@ -1,25 +1,125 @@
 #pragma once
 
+#include "cuItfObject.h"
+
+#include <QList>
 #include <QMainWindow>
+#include <QString>
 
+#include <functional>
+#include <memory>
+
+class QAction;
+class QActionGroup;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QMenu;
+class QToolBar;
+class TOpenSaveDialog;
+class TRecentFiles;
+class TReopenFilesMenuFiller;
+class TTable;
 
-// The main window. Creating it loads the options from the settings and restores the window's
-// remembered state; destroying it writes both back into the settings, which the global data
-// module saves afterwards.
+// The main window. It holds at most one open table, which it owns: every way a table enters
+// (open, recent files, a drop, the start-up table, a new table) or leaves (close, exit) goes
+// through CloseTable, so that a modified table is offered for saving first.
+//
+// Creating the window loads the options from the settings and restores its remembered state;
+// destroying it writes both back into the settings, which the global data module saves
+// afterwards.
 class TMainForm : public QMainWindow {
 public:
     TMainForm();
     ~TMainForm() override;
 
-    // The caption is the application title.
+    // The open table; null when none is.
+    TTable* Table() const { return m_table.get(); }
+
+    // Closes the open table (CloseTable), asks for the password of a protected file and opens
+    // the file; true when the file was opened. Failures are shown; nothing raises.
+    bool OpenTable(const QString& fileName);
+    // Offers to save a modified table and closes it: true when no table is open afterwards.
+    // An error of the save passes on, the table staying open.
+    bool CloseTable();
+    // Frees the open table, remembering its file, and shows the given one (or none).
+    void SetTable(std::unique_ptr<TTable> table);
+    // The table of the command line, else the one the start mode asks for.
+    void OpenStartupTable();
+
+    // The title, after the open table's name (and its read-only mark) when one is open.
     void UpdateCaption();
+    // The enabled state of the table's commands.
+    void RefreshActions();
+
+    // The pause before a wrong password is reported, so that guessing stays slow; tests set
+    // one that does not sleep.
+    using TWait = std::function<void(int milliseconds)>;
+    void SetWait(TWait wait) { m_wait = std::move(wait); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    struct TActionSpec;
+
+    void CreateComponents();
+    QAction* CreateAction(const TActionSpec& spec);
+    void CreateMenus();
     void FormCreate();
     void FormDestroy();
-    void LoadOptions();
+    void LoadState();
     void SaveState();
+    void Localize();
+    void LocalizationChanged(TItfObject* sender, NativeInt code, NativeInt param1, NativeInt param2);
+    void UndoRedoChanged(TItfObject* sender, NativeInt code, NativeInt param1, NativeInt param2);
 
-    QWidget* pn1; // the client panel, owned through its Qt parent
+    bool AskPassword(const QString& fileName, QString& password);
+    void ShowReadOnlyNotice() const;
+    void SaveTable();
+    void SaveTableAs();
+    void OpenDroppedFile();
+
+    void f_OpenExecute();
+    void f_SaveExecute();
+    void f_SaveAsExecute();
+    void f_CloseExecute();
+    void f_ExitExecute();
+    void t_ImportExecute();
+    void v_ToolBarExecute();
+    void RecentFilesReopenChange(QObject* sender);
+    void ReopenFilesMenuFillerMenuItemClick(QObject* sender, const QString& fileName);
+
+    // Owned through their Qt parent, this window.
+    QWidget* pn1;
+    QToolBar* tbr1;
+    QMenu* miFile;
+    QMenu* miService;
+    QMenu* miView;
+    QAction* miRecentFirst;
+    QAction* miRecentLast;
+    QMenu* pm1;
+    QMenu* pm2;
+    QMenu* pm3;
+    QList<QAction*> al1;
+    QAction* f_Open;
+    QAction* f_Save;
+    QAction* f_SaveAs;
+    QAction* f_Close;
+    QAction* f_Exit;
+    QAction* t_Import;
+    QAction* v_ToolBar;
+    QActionGroup* m_sections;
+    QAction* v_NoSections;
+    QAction* v_SectionBottom;
+    QAction* v_SectionRight;
+    TOpenSaveDialog* osd1;
+    TRecentFiles* RecentFiles;
+    TReopenFilesMenuFiller* ReopenFilesMenuFiller;
+
+    std::unique_ptr<TTable> m_table;
+    QString m_droppedFile; // the file of the last drop, opened once the drop has returned
+    TWait m_wait;
 };

@@ -25,12 +25,12 @@ QStringList EnumCodes(int count)
     return codes;
 }
 
+} // namespace
+
 QString TooManyColumnsText()
 {
     return LoadMessage(3057).replace(QLatin1String("%d"), QString::number(kMaxColumns));
 }
-
-} // namespace
 
 // ---- TColumnProperties ----
 

@@ -16,6 +16,8 @@ class TKnot;
 
 // A table holds at most this many columns, real and virtual together.
 constexpr int kMaxColumns = 256;
+// The error of a table that would get more: message 3057 filled with the limit.
+QString TooManyColumnsText();
 
 enum TColumnAlignment { caAuto, caLeft, caCenter, caRight };
 enum TColumnType { ctGeneral, ctCounter, ctFile, ctPicture, ctWordWrap };

@@ -1,0 +1,60 @@
+// The main window without a table and with a small one, and the question before a modified
+// table closes.
+
+#include "ssGlobal.h"
+#include "ssRegistry.h"
+
+#include "cuLocalization.h"
+#include "unMainFrm.h"
+#include "unSaveQuestionFrm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// The folder of the shown table, made before the window and removed after it. The window
+// moves the current folder (to the working folder, to the table's), where the run's relative
+// output folder is not: the holder puts it back.
+class TTableFolder {
+protected:
+    TTableFolder() : m_current(QDir::currentPath())
+    {
+        ScreenshotGlobal();
+        QFile file(m_folder.filePath(QStringLiteral("birds.csv")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("Owl;Night;Woods\r\nLark;Day;Fields\r\nWren;Day;Hedges\r\nKite;Day;Hills\r\n");
+    }
+    QString TableFile() const { return m_folder.filePath(QStringLiteral("birds.csv")); }
+    void RestoreCurrentFolder() const { QDir::setCurrent(m_current); }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_current;
+};
+
+class TMainFormShot : private TTableFolder, public TMainForm {
+public:
+    explicit TMainFormShot(bool withTable)
+    {
+        if (withTable) OpenTable(TableFile());
+        RestoreCurrentFolder();
+    }
+};
+
+TScreenshot s_mainEmpty(QStringLiteral("mainform-empty"), {640, 400},
+                        [] { return std::make_unique<TMainFormShot>(false); });
+TScreenshot s_mainTable(QStringLiteral("mainform-table"), {640, 400},
+                        [] { return std::make_unique<TMainFormShot>(true); });
+TScreenshot s_saveQuestion(QStringLiteral("savequestion"), {}, [] {
+    ScreenshotGlobal();
+    return std::make_unique<TSaveQuestionForm>(LoadMessageFmt(2073, {QStringLiteral("birds")}));
+});
+TScreenshot s_saveQuestionLong(QStringLiteral("savequestion-longname"), {}, [] {
+    ScreenshotGlobal();
+    return std::make_unique<TSaveQuestionForm>(
+        LoadMessageFmt(2073, {QStringLiteral("Addresses of the members of the regional bird watching society 2026")}));
+});
+
+} // namespace
