@@ -7,11 +7,14 @@
 #include "baFileStream.h"
 #include "baHtmlPrint.h"
 #include "baLineChart.h"
+#include "baNumEdit.h"
+#include "baWizards.h"
 #include "unChartFrm.h"
 #include "unColumns.h"
 #include "unExport.h"
 #include "unExportFrm.h"
 #include "unExportHtml.h"
+#include "unOperationsFrm.h"
 #include "unPrintFrm.h"
 #include "unRecord.h"
 #include "unRecords.h"
@@ -131,11 +134,14 @@ TTable& SampleTable()
     if (!table) {
         table = new TTable;
         TColumns& columns = table->Sources().Columns();
-        for (const char* caption : {"Month", "Rain", "Sun"}) columns.AddNew(false)->SetCaption(QString::fromLatin1(caption));
+        for (const char* caption : {"Month", "Rain", "Sun", "Place"})
+            columns.AddNew(false)->SetCaption(QString::fromLatin1(caption));
+        const char* places[] = {"Bergen harbour", "Oslo fjord", "Tromsø", "Stavanger"};
         for (int month = 0; month < 36; ++month) {
             const double season = std::sin(month * 3.14159 / 6);
             const QStringList values{QString::number(month + 1), QString::number(60 + 40 * season + (month * 7) % 13),
-                                     QString::number(120 - 80 * season + (month * 5) % 11)};
+                                     QString::number(120 - 80 * season + (month * 5) % 11),
+                                     QString::fromUtf8(places[month % 4])};
             table->Sources().All().Add(std::make_unique<TRecord>(TFieldValues(values)));
         }
         qAddPostRoutine([] {
@@ -176,5 +182,39 @@ std::unique_ptr<QWidget> MakeMillionChart()
 }
 
 TScreenshot s_chartMillion(QStringLiteral("chart-million"), {600, 300}, MakeMillionChart);
+
+std::unique_ptr<QWidget> MakeOperationsForm()
+{
+    ScreenshotGlobal();
+    auto form = std::make_unique<TOperationsForm>();
+    form->Setup(SampleTable());
+    return form;
+}
+
+// Upper case over the column "Place", from the second character to the fourth from the end.
+void TasksToInterval(QWidget& widget)
+{
+    auto& form = static_cast<TOperationsForm&>(widget);
+    if (form.Wizard().CurrentPage()->objectName() == QStringLiteral("wp1")) form.Wizard().Next();
+    auto* kinds = form.findChild<TTreeViewEx*>(QStringLiteral("tvOperation"));
+    kinds->SetSelected(kinds->topLevelItem(atUpperCase));
+    form.Wizard().Next();
+    auto* columns = form.findChild<TColumnsView*>(QStringLiteral("tv2"));
+    columns->SetSelected(columns->topLevelItem(3));
+    form.Wizard().Next();
+    form.findChild<TIntegerEdit*>(QStringLiteral("ve2"))->SetValue(1);
+    form.findChild<TIntegerEdit*>(QStringLiteral("ve3"))->SetValue(3);
+}
+
+TScreenshot s_tasksWelcome(QStringLiteral("dialog-tasks-welcome"), {}, MakeOperationsForm);
+TScreenshot s_tasksStart(QStringLiteral("dialog-tasks-initial"), {}, MakeOperationsForm, [](QWidget& widget) {
+    auto& form = static_cast<TOperationsForm&>(widget);
+    form.Wizard().Next();
+});
+TScreenshot s_tasksInterval(QStringLiteral("dialog-tasks-interval"), {}, MakeOperationsForm, TasksToInterval);
+TScreenshot s_tasksPreview(QStringLiteral("dialog-tasks-preview"), {}, MakeOperationsForm, [](QWidget& widget) {
+    TasksToInterval(widget);
+    static_cast<TOperationsForm&>(widget).Wizard().Next();
+});
 
 } // namespace
