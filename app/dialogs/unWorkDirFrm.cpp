@@ -210,7 +210,9 @@ void TWorkDirForm::FillTables()
     tree->clear();
     m_tables = ListWorkDirTables(m_folders);
     const int icon = CsvIconIndex();
-    const QIcon csvIcon = icon >= 0 ? QIcon(QPixmap::fromImage(Global().imlWorkDir()[icon])) : QIcon();
+    const QList<QImage>& images = Global().imlWorkDir();
+    const bool hasIcon = icon >= 0 && icon < images.size();
+    const QIcon csvIcon = hasIcon ? QIcon(QPixmap::fromImage(images[icon])) : QIcon();
     QList<QTreeWidgetItem*> nodes;
     nodes.reserve(qsizetype(m_tables.size()));
     QTreeWidgetItem* current = nullptr;
@@ -219,7 +221,7 @@ void TWorkDirForm::FillTables()
         auto* node = new QTreeWidgetItem(QStringList{name});
         node->setFlags(node->flags() & ~Qt::ItemIsUserCheckable); // as the tree wants its nodes
         TTreeViewEx::SetNodeData(node, &table);
-        if (icon >= 0) node->setIcon(0, csvIcon);
+        if (hasIcon) node->setIcon(0, csvIcon);
         if (!current && !currentName.isEmpty() && name.compare(currentName, Qt::CaseInsensitive) == 0 &&
             SameFileNames(QDir::cleanPath(m_folders[table.Folder]), currentFolder))
             current = node;
