@@ -79,7 +79,8 @@ int main(int argc, char** argv)
     InstallOfficeExportWriters();
     SetTitleMessageId(kTitleMessage);
 
-    const QString folder = QString::fromLocal8Bit(argv[1]);
+    // Absolute, because a scene that opens a table moves the current folder to the table's.
+    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(folder);
     QStringList filters;
     for (int i = 2; i < argc; ++i)
