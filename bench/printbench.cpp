@@ -1,7 +1,7 @@
 // Times printing a record list to PDF on one core, offscreen: generated records of ten short
-// values are written as the print page (not timed), then the page is read, laid out and
-// printed to a PDF file in a temporary folder, each step timed, for every record count
-// given; then the memory the process held.
+// values are written as the print page (not timed), then the page is printed to a PDF file
+// in a temporary folder as the print dialog prints it (read, laid out a slice of rows at a
+// time, drawn), for every record count given.
 //
 //   printbench [COUNT...]      (default: 10000 100000)
 
@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
@@ -57,6 +58,18 @@ void WritePage(int count, const QString& fileName)
     TRecordsExporter(records).ExportHtmlForPrint(stream, QStringLiteral("Bench"), false);
 }
 
+// The number of pages of a PDF file that Qt wrote.
+int PdfPageCount(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray pdf = file.readAll();
+    int count = 0;
+    for (qsizetype at = pdf.indexOf("/Type /Page"); at >= 0; at = pdf.indexOf("/Type /Page", at + 1))
+        if (pdf.mid(at + 11, 1) != "s") ++count;
+    return count;
+}
+
 void TimePrint(int count, const QTemporaryDir& folder)
 {
     const QString page = folder.filePath(QStringLiteral("page%1.html").arg(count));
@@ -65,23 +78,14 @@ void TimePrint(int count, const QTemporaryDir& folder)
 
     QElapsedTimer timer;
     timer.start();
-    THtmlPageDocument document({});
-    document.LoadFile(page);
-    const double load = Seconds(timer);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    QPainter painter(&printer);
-    const int pages = document.Paginate(printer, printer.pageLayout().paintRectPixels(printer.resolution()).size());
-    const double layout = Seconds(timer);
-    for (int n = 0; n < pages; ++n) {
-        if (n > 0) printer.newPage();
-        document.DrawPage(painter, n);
-    }
-    painter.end();
-    const double paint = Seconds(timer);
-    std::printf("%8d records %6d pages: read %7.2f s  layout %7.2f s  print %7.2f s  (%.1f MB PDF)\n", count, pages,
-                load, layout, paint, double(QFileInfo(pdf).size()) / (1024 * 1024));
+    const TPrintHtmlResult result = PrintHtmlFileOn(page, {}, printer);
+    const double seconds = Seconds(timer);
+    std::printf("%8d records %6d pages: %7.2f s%s  (%.1f MB PDF, peak memory so far %.0f MB)\n", count,
+                PdfPageCount(pdf), seconds, result == phPrinted ? "" : " FAILED",
+                double(QFileInfo(pdf).size()) / (1024 * 1024), PeakMegabytes());
     std::fflush(stdout);
 }
 
@@ -97,6 +101,5 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) counts << std::atoi(argv[i]);
     if (counts.isEmpty()) counts = {10000, 100000};
     for (const int count : counts) TimePrint(count, folder);
-    std::printf("peak memory %.1f MB\n", PeakMegabytes());
     return 0;
 }

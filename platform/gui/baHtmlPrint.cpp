@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -21,6 +22,8 @@ TPrintDialogService* s_installed = nullptr;
 
 // The resolution the layout gives a picture's pixels on any device.
 constexpr double kPictureDpi = 96.0;
+// Rows laid out at a time; a slice of them fills some twenty pages.
+constexpr int kRowsPerSlice = 1000;
 // What a table cell takes around its contents, in picture pixels, with some to spare.
 constexpr double kCellFrame = 16.0;
 
@@ -71,6 +74,51 @@ QString AddHashToStyleColors(const QString& html)
     QString result = html;
     result.replace(match.capturedStart(1), match.capturedLength(1), rules);
     return result;
+}
+
+QStringList SplitHtmlPage(const QString& html, int rowsPerSlice)
+{
+    const qsizetype bodyStart = html.indexOf(QLatin1String("<body>"), 0, Qt::CaseInsensitive);
+    const qsizetype bodyEnd = html.lastIndexOf(QLatin1String("</body>"), -1, Qt::CaseInsensitive);
+    if (bodyStart < 0 || bodyEnd < bodyStart) return {html};
+    const qsizetype contentStart = bodyStart + 6;
+    const QString head = html.left(contentStart);
+    const QString tail = html.mid(bodyEnd);
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = html.mid(contentStart, bodyEnd - contentStart).split(lineBreak);
+    if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast(); // the break before </body>
+
+    QStringList slices;
+    QString slice;
+    QString openTable; // the opening line of the table the walk is in; empty outside one
+    int rows = 0;      // in the slice
+    int tableRows = 0; // of the open table, in the slice
+    for (const QString& line : lines) {
+        const QString trimmed = line.trimmed();
+        const bool row = trimmed.startsWith(QLatin1String("<tr"), Qt::CaseInsensitive);
+        const bool tableStart = trimmed.startsWith(QLatin1String("<table"), Qt::CaseInsensitive);
+        // A full slice ends before the next table (a card stays whole), or inside a table
+        // that fills it alone, before its next row.
+        const bool cut = openTable.isEmpty() ? tableStart && rows >= rowsPerSlice : row && tableRows >= rowsPerSlice;
+        if (cut) {
+            if (!openTable.isEmpty()) slice += QStringLiteral("</table>\r\n");
+            slices << head + slice + tail;
+            slice = openTable.isEmpty() ? QString() : openTable + QStringLiteral("\r\n");
+            rows = 0;
+            tableRows = 0;
+        }
+        if (tableStart) {
+            openTable = line;
+            tableRows = 0;
+        } else if (trimmed.startsWith(QLatin1String("</table"), Qt::CaseInsensitive)) {
+            openTable.clear();
+        }
+        rows += row ? 1 : 0;
+        tableRows += row ? 1 : 0;
+        slice += line + QStringLiteral("\r\n");
+    }
+    slices << head + slice + tail;
+    return slices;
 }
 
 // ---- THtmlPageDocument ----
@@ -141,25 +189,36 @@ TPrintHtmlResult PrintHtmlFile(const QString& fileName, const THtmlImageLoader& 
 
 TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader& loader, QPrinter& printer)
 {
-    THtmlPageDocument document(loader);
+    QStringList slices;
     try {
-        document.LoadFile(fileName);
+        slices = SplitHtmlPage(AddHashToStyleColors(ReadHtmlPageFile(fileName)), kRowsPerSlice);
     } catch (const Exception&) {
         return phCannotRead;
     }
     QPainter painter;
     if (!painter.begin(&printer)) return phCannotStart;
-    const QSizeF page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
-    const int pageCount = document.Paginate(printer, page);
+    const QSizeF pageSize = printer.pageLayout().paintRectPixels(printer.resolution()).size();
     int first = 1;
-    int last = pageCount;
+    int last = std::numeric_limits<int>::max();
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = std::max(first, printer.fromPage());
-        last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
+        first = printer.fromPage();
+        if (printer.toPage() > 0) last = printer.toPage();
     }
-    for (int n = first; n <= last; ++n) {
-        if (n > first && !printer.newPage()) return phCannotStart;
-        document.DrawPage(painter, n - 1);
+    int page = 0;    // pages of the earlier slices
+    bool any = false; // a page was printed
+    for (const QString& slice : slices) {
+        if (page >= last) break;
+        THtmlPageDocument document(loader);
+        document.setHtml(slice);
+        const int count = document.Paginate(printer, pageSize);
+        for (int n = 0; n < count; ++n) {
+            const int number = page + n + 1;
+            if (number < first || number > last) continue;
+            if (any && !printer.newPage()) return phCannotStart;
+            document.DrawPage(painter, n);
+            any = true;
+        }
+        page += count;
     }
     return painter.end() ? phPrinted : phCannotStart;
 }

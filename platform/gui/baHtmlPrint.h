@@ -71,6 +71,13 @@ private:
     double m_maxPictureWidth = 0; // in picture pixels; 0 before the layout knows its page
 };
 
+// The page cut into pages of its own, each holding at most rowsPerSlice table rows, so that
+// a page of many records is laid out a slice at a time: one layout of it all would take
+// far longer and overflows the layout's coordinates beyond some two thousand pages. Each
+// slice keeps the head (title and style) and opens the table it starts in anew; a row, and
+// a card of rows ended by a line break element, stays whole. A page without rows stays one.
+QStringList SplitHtmlPage(const QString& html, int rowsPerSlice);
+
 enum TPrintHtmlResult {
     phPrinted,
     phCancelled,   // the user cancelled the print dialog

@@ -121,6 +121,42 @@ TEST_F(HtmlPrintTest, FailuresAreToldApartAndACancelledDialogPrintsNothing)
     EXPECT_FALSE(QFile::exists(m_dialog.pdfFile));
 }
 
+TEST_F(HtmlPrintTest, ALongPageIsCutIntoSlicesOfWholeRowsEachWithTheHeadAndItsTable)
+{
+    const QString table = QStringLiteral("  <table border=\"1\">");
+    const QString head = QStringLiteral("<html>\r\n<head>\r\n  <style>\r\n  </style>\r\n</head>\r\n<body>");
+    QString page = head + QStringLiteral("\r\n") + table + QStringLiteral("\r\n");
+    for (int i = 1; i <= 5; ++i) page += QStringLiteral("    <tr><td>%1</td></tr>\r\n").arg(i);
+    page += QStringLiteral("  </table>\r\n</body>\r\n</html>\r\n");
+
+    const QStringList slices = SplitHtmlPage(page, 2);
+    ASSERT_EQ(slices.size(), 3);
+    for (const QString& slice : slices) {
+        EXPECT_TRUE(slice.startsWith(head));
+        EXPECT_TRUE(slice.contains(table));
+        EXPECT_EQ(slice.count(QStringLiteral("<table")), slice.count(QStringLiteral("</table>")));
+        EXPECT_TRUE(slice.endsWith(QStringLiteral("</body>\r\n</html>\r\n")));
+    }
+    EXPECT_TRUE(slices[1].contains(QStringLiteral("<td>3</td>")) && slices[1].contains(QStringLiteral("<td>4</td>")));
+    EXPECT_TRUE(slices[2].contains(QStringLiteral("<td>5</td>")));
+    EXPECT_EQ(SplitHtmlPage(page, 5), QStringList{page});
+    EXPECT_EQ(SplitHtmlPage(QStringLiteral("<p>no body</p>"), 1), QStringList{"<p>no body</p>"});
+}
+
+TEST_F(HtmlPrintTest, CardsStayWholeInTheirSlices)
+{
+    QString page = QStringLiteral("<html>\r\n<body>\r\n");
+    for (int card = 1; card <= 3; ++card)
+        page += QStringLiteral("  <table>\r\n    <tr><td>%1a</td></tr>\r\n    <tr><td>%1b</td></tr>\r\n  </table>\r\n\r\n<br>\r\n")
+                    .arg(card);
+    page += QStringLiteral("</body>\r\n</html>\r\n");
+    const QStringList slices = SplitHtmlPage(page, 3);
+    ASSERT_EQ(slices.size(), 2);
+    EXPECT_TRUE(slices[0].contains(QStringLiteral("2b")));
+    EXPECT_FALSE(slices[0].contains(QStringLiteral("3a")));
+    EXPECT_EQ(slices[1].count(QStringLiteral("<table>")), 1);
+}
+
 // ---- The page as the document draws it ----
 
 // The first page drawn onto an image of the size given, in white.
