@@ -77,7 +77,13 @@ TChartForm::TChartForm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique
 
 TChartForm::~TChartForm()
 {
-    Guard([this] { WriteFormPlacement(*GetFormSessionKnot(this), this); });
+    if (m_shown) Guard([this] { WriteFormPlacement(*GetFormSessionKnot(this), this); });
+}
+
+void TChartForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_shown = true;
 }
 
 TSourcesView* TChartForm::tvSource() const

@@ -34,10 +34,14 @@ public:
     QPushButton* btRefresh() const;
     TLineChart* Chart() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void FormCreate();
     void btRefreshClick();
 
+    bool m_shown = false; // only a placement the user saw is remembered
     std::unique_ptr<Ui::ChartForm> m_ui;
     TTable* m_table = nullptr;
 };

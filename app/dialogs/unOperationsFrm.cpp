@@ -101,8 +101,9 @@ TOperationsForm::TOperationsForm(QWidget* parent)
 TOperationsForm::~TOperationsForm()
 {
     Guard([this] { GetFormSessionKnot(this)->WriteInteger(kOperationKey, int(SelectedKind())); });
-    // The grids show the private lists: they go first.
+    // The grids and the column lists show the private lists: they let go of them first.
     for (TGrid* grid : {m_positionGrid, m_intervalGrid, m_previewGrid}) delete grid;
+    for (TColumnsView* view : {m_ui->tv1, m_ui->tv2, m_ui->tv3}) view->SetColumns(nullptr);
 }
 
 void TOperationsForm::FormCreate()

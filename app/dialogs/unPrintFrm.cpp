@@ -89,7 +89,13 @@ TPrintForm::TPrintForm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique
 
 TPrintForm::~TPrintForm()
 {
-    Guard([this] { WriteFormPlacement(*GetFormSessionKnot(this), this); });
+    if (m_shown) Guard([this] { WriteFormPlacement(*GetFormSessionKnot(this), this); });
+}
+
+void TPrintForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_shown = true;
 }
 
 TSourcesView* TPrintForm::tvSource() const

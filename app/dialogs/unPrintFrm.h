@@ -38,12 +38,16 @@ public:
     QPushButton* bt1() const;
     QPushButton* bt2() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void FormCreate();
     void bt1Click();
     // Writes the records as the print page into a new print file; returns its name.
     QString WritePrintFile(const TRecords& records) const;
 
+    bool m_shown = false; // only a placement the user saw is remembered
     std::unique_ptr<Ui::PrintForm> m_ui;
     QString m_title;
     TRecord* m_record = nullptr;
