@@ -9,6 +9,7 @@
 #include "cuUndoRedo.h"
 #include "cuUtils.h"
 #include "unForms.h"
+#include "unGrid.h"
 #include "unGlobal.h"
 #include "unImport.h"
 #include "unOptions.h"
@@ -16,6 +17,7 @@
 #include "unSaveQuestionFrm.h"
 #include "unSources.h"
 #include "unTable.h"
+#include "unWorkDirFrm.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -157,18 +159,19 @@ void TMainForm::CreateComponents()
 
     const TActionSpec specs[] = {
         {"f_Open", 2036, QKeySequence(Qt::CTRL | Qt::Key_O), 19, &TMainForm::f_OpenExecute},
+        {"f_WorkDir", 3009, QKeySequence(Qt::Key_F4), 25, &TMainForm::f_WorkDirExecute},
         {"f_Save", 2038, QKeySequence(Qt::CTRL | Qt::Key_S), 9, &TMainForm::f_SaveExecute},
         {"f_SaveAs", 2039, QKeySequence(), -1, &TMainForm::f_SaveAsExecute},
         {"f_Close", 2040, QKeySequence(Qt::CTRL | Qt::Key_Q), 18, &TMainForm::f_CloseExecute},
         {"f_Exit", 2045, QKeySequence(Qt::Key_F10), 29, &TMainForm::f_ExitExecute},
         {"t_Import", 3030, QKeySequence(Qt::CTRL | Qt::Key_I), 11, &TMainForm::t_ImportExecute},
         {"v_ToolBar", 2055, QKeySequence(), -1, &TMainForm::v_ToolBarExecute},
-        {"v_NoSections", 3026, QKeySequence(), -1, nullptr},
-        {"v_SectionBottom", 3027, QKeySequence(), -1, nullptr},
-        {"v_SectionRight", 3028, QKeySequence(), -1, nullptr},
+        {"v_NoSections", 3026, QKeySequence(), -1, &TMainForm::v_SectionsExecute},
+        {"v_SectionBottom", 3027, QKeySequence(), -1, &TMainForm::v_SectionsExecute},
+        {"v_SectionRight", 3028, QKeySequence(), -1, &TMainForm::v_SectionsExecute},
     };
-    QAction** targets[] = {&f_Open,    &f_Save,       &f_SaveAs,        &f_Close,        &f_Exit,
-                           &t_Import,  &v_ToolBar,    &v_NoSections,    &v_SectionBottom, &v_SectionRight};
+    QAction** targets[] = {&f_Open, &f_WorkDir, &f_Save,       &f_SaveAs,        &f_Close,       &f_Exit,
+                           &t_Import, &v_ToolBar, &v_NoSections, &v_SectionBottom, &v_SectionRight};
     for (size_t i = 0; i < std::size(specs); ++i) *targets[i] = CreateAction(specs[i]);
     v_ToolBar->setCheckable(true);
     v_ToolBar->setChecked(true);
@@ -216,7 +219,7 @@ void TMainForm::CreateMenus()
     mm1->setObjectName(QStringLiteral("mm1"));
     miFile = mm1->addMenu(QString());
     miFile->setObjectName(QStringLiteral("miFile"));
-    miFile->addActions({f_Open, f_Save, f_SaveAs, f_Close});
+    miFile->addActions({f_Open, f_WorkDir, f_Save, f_SaveAs, f_Close});
     miRecentFirst = miFile->addSeparator();
     miRecentFirst->setObjectName(QStringLiteral("miRecentFirst"));
     miRecentLast = miFile->addSeparator();
@@ -295,7 +298,7 @@ void TMainForm::SaveState()
     TKnot& session = Session();
     WriteFormPlacement(session, this);
     session.WriteBool(kShowToolBarKey, v_ToolBar->isChecked());
-    session.WriteInteger(kSectionsKey, v_SectionBottom->isChecked() ? 1 : v_SectionRight->isChecked() ? 2 : 0);
+    session.WriteInteger(kSectionsKey, CheckedSectionLayout());
     Options().SaveToKnot(*Global().Settings()->GetKnot(kOptionsKnot));
 }
 
@@ -354,10 +357,22 @@ void TMainForm::OpenStartupTable()
         OpenTable(commandLineTable);
         return;
     }
-    // Start mode 0 asks through the select-table dialog, which the program does not have yet.
-    if (Options().Main().StartMode().Value() != 1) return;
     const QString fileName = Session().ReadString(kFileNameKey, QString());
-    if (!fileName.isEmpty() && QFileInfo::exists(fileName)) OpenTable(fileName);
+    switch (Options().Main().StartMode().Value()) {
+    case 0: // ask
+        SelectTable(fileName);
+        break;
+    case 1: // remember the last one
+        if (!fileName.isEmpty() && QFileInfo::exists(fileName)) OpenTable(fileName);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::SelectTable(const QString& currentFileName)
+{
+    ExecuteSelectTable(this, currentFileName, [this](const QString& fileName) { return OpenTable(fileName); });
 }
 
 bool TMainForm::OpenTable(const QString& fileName)
@@ -430,6 +445,7 @@ void TMainForm::SetTable(std::unique_ptr<TTable> table)
         const QString& fileName = m_table->FileName();
         if (!fileName.isEmpty()) RecentFiles->Add(fileName);
         Session().WriteString(kFileNameKey, fileName);
+        if (TGrid* grid = Grid()) Session().WriteFloat(kSectionSizeKey, grid->SectionRatio());
         m_table->UndoRedo().RemoveNotifyEvent(TItfNotifyEvent::Make<&TMainForm::UndoRedoChanged>(this));
         m_table.reset(); // writes the table's own view state
         Global().Pictures().Clear();
@@ -440,6 +456,10 @@ void TMainForm::SetTable(std::unique_ptr<TTable> table)
         if (m_table->ReadOnly() && Options().Other().InformReadOnly().Value() && !Global().CommandLine().ReadOnly())
             ShowReadOnlyNotice();
         m_table->CreateGrid(pn1, {pm1, pm2, pm3});
+        if (TGrid* grid = Grid()) {
+            grid->SetSections(TSectionLayout(CheckedSectionLayout()));
+            grid->SetSectionRatio(Session().ReadFloat(kSectionSizeKey, kDefaultSectionSize, 0, 1));
+        }
         m_table->UndoRedo().AddNotifyEvent(TItfNotifyEvent::Make<&TMainForm::UndoRedoChanged>(this));
     }
     RefreshActions();
@@ -447,6 +467,17 @@ void TMainForm::SetTable(std::unique_ptr<TTable> table)
     // A line under the toolbar sets it off from the grid; without a table the empty work
     // space needs none.
     tbr1->setStyleSheet(m_table ? QStringLiteral("QToolBar#tbr1 { border-bottom: 1px solid palette(mid); }") : QString());
+}
+
+// The grid of the open table; null without one (and where no program builds grids).
+TGrid* TMainForm::Grid() const
+{
+    return m_table ? dynamic_cast<TGrid*>(m_table->Grid()) : nullptr;
+}
+
+int TMainForm::CheckedSectionLayout() const
+{
+    return v_SectionBottom->isChecked() ? slBottom : v_SectionRight->isChecked() ? slRight : slNone;
 }
 
 void TMainForm::ShowReadOnlyNotice() const
@@ -488,6 +519,12 @@ void TMainForm::f_OpenExecute()
     if (osd1->ExecuteOpen()) OpenTable(osd1->FileName());
 }
 
+void TMainForm::f_WorkDirExecute()
+{
+    SelectTable(m_table && !m_table->FileName().isEmpty() ? m_table->FileName()
+                                                           : Session().ReadString(kFileNameKey, QString()));
+}
+
 void TMainForm::f_SaveExecute()
 {
     SaveTable();
@@ -519,6 +556,11 @@ void TMainForm::t_ImportExecute()
 void TMainForm::v_ToolBarExecute()
 {
     tbr1->setVisible(v_ToolBar->isChecked());
+}
+
+void TMainForm::v_SectionsExecute()
+{
+    if (TGrid* grid = Grid()) grid->SetSections(TSectionLayout(CheckedSectionLayout()));
 }
 
 void TMainForm::RecentFilesReopenChange(QObject*)

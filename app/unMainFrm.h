@@ -19,6 +19,7 @@ class QToolBar;
 class TOpenSaveDialog;
 class TRecentFiles;
 class TReopenFilesMenuFiller;
+class TGrid;
 class TTable;
 
 // The main window. It holds at most one open table, which it owns: every way a table enters
@@ -81,14 +82,20 @@ private:
     void SaveTable();
     void SaveTableAs();
     void OpenDroppedFile();
+    void SelectTable(const QString& currentFileName);
+    TGrid* Grid() const;
+    // The section layout of the checked view action (a TSectionLayout).
+    int CheckedSectionLayout() const;
 
     void f_OpenExecute();
+    void f_WorkDirExecute();
     void f_SaveExecute();
     void f_SaveAsExecute();
     void f_CloseExecute();
     void f_ExitExecute();
     void t_ImportExecute();
     void v_ToolBarExecute();
+    void v_SectionsExecute();
     void RecentFilesReopenChange(QObject* sender);
     void ReopenFilesMenuFillerMenuItemClick(QObject* sender, const QString& fileName);
 
@@ -105,6 +112,7 @@ private:
     QMenu* pm3;
     QList<QAction*> al1;
     QAction* f_Open;
+    QAction* f_WorkDir;
     QAction* f_Save;
     QAction* f_SaveAs;
     QAction* f_Close;

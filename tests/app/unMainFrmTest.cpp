@@ -15,7 +15,9 @@
 #include "unMainFrm.h"
 #include "unRecords.h"
 #include "unSources.h"
+#include "unGrid.h"
 #include "unTable.h"
+#include "unTableHost.h"
 
 #include <QAction>
 #include <QDropEvent>
@@ -23,6 +25,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -37,6 +40,9 @@ protected:
         m_global.reset();
         m_global = MakeGlobal(more);
         m_form = std::make_unique<TMainForm>();
+        // Nothing opens by itself: the select-table dialog of the default start mode waits
+        // for a user.
+        Options().Main().StartMode().SetValue(2);
         m_form->SetWait([this](int milliseconds) { m_waits.push_back(milliseconds); });
         return *m_form;
     }
@@ -369,6 +375,30 @@ TEST_F(MainFrmTest, TheStartUpTableComesFromTheCommandLineElseFromTheStartMode)
         EXPECT_TRUE(m_ui.messageBoxes.empty());
         EXPECT_TRUE(m_errors.isEmpty());
     }
+}
+
+TEST_F(MainFrmTest, TheGridTakesTheCheckedSectionsAndTheRememberedShare)
+{
+    struct TInstalledHost : TProgramTableHost {
+        TInstalledHost() { SetTableHost(this); }
+        ~TInstalledHost() override { SetTableHost(nullptr); }
+    } host;
+    TMainForm& form = MakeForm();
+    GetFormSessionKnot(QStringLiteral("MainForm"))->WriteFloat(QStringLiteral("SectionSize"), 0.25);
+    Action("v_SectionBottom")->setChecked(true); // as remembered; the command needs a table
+    ASSERT_TRUE(form.OpenTable(TableFile()));
+    auto* grid = dynamic_cast<TGrid*>(form.Table()->Grid());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->parentWidget(), form.findChild<QWidget*>(QStringLiteral("pn1")));
+    EXPECT_EQ(grid->SectionLayout(), slBottom);
+    EXPECT_DOUBLE_EQ(grid->SectionRatio(), 0.25);
+    EXPECT_TRUE(Action("v_SectionRight")->isVisible());
+    Action("v_SectionRight")->trigger();
+    EXPECT_EQ(grid->SectionLayout(), slRight);
+    grid->SetSectionRatio(0.75);
+    form.CloseTable();
+    EXPECT_DOUBLE_EQ(GetFormSessionKnot(QStringLiteral("MainForm"))->ReadFloat(u"SectionSize", 0, 0, 1), 0.75);
+    EXPECT_FALSE(Action("v_SectionRight")->isVisible());
 }
 
 TEST_F(MainFrmTest, TheRecentFilesMenuListsClosedTablesAndReopensThem)

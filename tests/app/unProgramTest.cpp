@@ -39,7 +39,7 @@ TEST_F(ProgramTest, StartsUpRunsUntilTheMainWindowClosesAndWritesTheSettingsBack
                                    "\t\t<Language value=\"DEU\"/>\r\n"
                                    "\t\t<Main><WorkDir value=\"" +
                                        m_dir.path().toUtf8() +
-                                       "\"/></Main>\r\n"
+                                       "\"/><StartMode value=\"2\"/></Main>\r\n"
                                        "\t</Options>\r\n"
                                        "</Quillery>\r\n");
     // A failure inside would show a modal box; record it instead.

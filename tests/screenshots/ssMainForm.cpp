@@ -6,7 +6,9 @@
 
 #include "cuLocalization.h"
 #include "unMainFrm.h"
+#include "unOptions.h"
 #include "unSaveQuestionFrm.h"
+#include "unTableHost.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,22 +24,26 @@ protected:
     TTableFolder() : m_current(QDir::currentPath())
     {
         ScreenshotGlobal();
+        SetTableHost(&m_host); // the program's grid
         QFile file(m_folder.filePath(QStringLiteral("birds.csv")));
         if (file.open(QIODevice::WriteOnly))
             file.write("Owl;Night;Woods\r\nLark;Day;Fields\r\nWren;Day;Hedges\r\nKite;Day;Hills\r\n");
     }
+    ~TTableFolder() { SetTableHost(nullptr); }
     QString TableFile() const { return m_folder.filePath(QStringLiteral("birds.csv")); }
     void RestoreCurrentFolder() const { QDir::setCurrent(m_current); }
 
 private:
     QTemporaryDir m_folder;
     QString m_current;
+    TProgramTableHost m_host;
 };
 
 class TMainFormShot : private TTableFolder, public TMainForm {
 public:
     explicit TMainFormShot(bool withTable)
     {
+        Options().Main().StartMode().SetValue(2); // no select-table dialog over the picture
         if (withTable) OpenTable(TableFile());
         RestoreCurrentFolder();
     }
