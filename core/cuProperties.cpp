@@ -29,20 +29,6 @@ bool IsBlank(QChar c)
     return c.unicode() <= u' ';
 }
 
-// Lines that each end with CR LF, CR or LF; a final line break adds no empty line.
-QStringList TextToLines(QStringView text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r' && text[i] != u'\n') continue;
-        lines << text.mid(start, i - start).toString();
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines << text.mid(start).toString();
-    return lines;
-}
 
 QString LinesToText(const QStringList& lines)
 {
@@ -77,6 +63,20 @@ QString ReadQuotedItem(QStringView text, qsizetype& pos)
 }
 
 } // namespace
+
+QStringList TextToLines(QStringView text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n') continue;
+        lines << text.mid(start, i - start).toString();
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines << text.mid(start).toString();
+    return lines;
+}
 
 QString StringsToCommaText(const QStringList& list)
 {

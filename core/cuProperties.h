@@ -238,6 +238,9 @@ private:
     TFontSpec m_font;
 };
 
+// The lines of a text: each ends with CR LF, CR or LF; a final line break adds no empty line.
+QStringList TextToLines(QStringView text);
+
 // Comma text (strict form): items joined by ','; an item holding ',' or '"' stands between
 // double quotes with inner ones doubled; a list of one empty item is "\"\"".
 QString StringsToCommaText(const QStringList& list);

@@ -5,6 +5,7 @@
 #include "AppForms.h"
 #include "baColorBtn.h"
 #include "baNumEdit.h"
+#include "baRadioGroup.h"
 #include "baSaper.h"
 #include "baStyledPainter.h"
 #include "baThemes.h"
@@ -116,6 +117,12 @@ public:
         font->SetNoteText(QStringLiteral("List"));
         font->SetSelected({QStringLiteral("DejaVu Sans"), 9});
         layout->addRow(QStringLiteral("Font button"), font);
+        auto* group = new TRadioGroup(this);
+        group->setTitle(QStringLiteral("Radio group"));
+        group->SetItems({QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")});
+        group->SetColumns(2);
+        group->SetItemIndex(1);
+        layout->addRow(group);
     }
 
 private:
@@ -148,9 +155,9 @@ void FocusFontButton(QWidget& gallery)
     gallery.findChild<TFontButton*>()->setFocus(Qt::TabFocusReason);
 }
 
-TScreenshot s_colorButtons(QStringLiteral("controls-colorbuttons"), {300, 260},
+TScreenshot s_colorButtons(QStringLiteral("controls-colorbuttons"), {300, 340},
                            [] { return std::make_unique<TColorButtonGallery>(smThemeStdBtn); }, FocusFontButton);
-TScreenshot s_classicColorButtons(QStringLiteral("controls-colorbuttons-classic"), {300, 260},
+TScreenshot s_classicColorButtons(QStringLiteral("controls-colorbuttons-classic"), {300, 340},
                                   [] { return std::make_unique<TClassicColorButtonGallery>(); }, FocusFontButton);
 
 TScreenshot s_numberEdits(QStringLiteral("controls-numedit"), {260, 220}, MakeNumberEdits, PressButtons);
