@@ -12,11 +12,14 @@
 #include "unGrid.h"
 #include "unGlobal.h"
 #include "unImport.h"
+#include "unNewFrm.h"
 #include "unOptions.h"
 #include "unProtection.h"
 #include "unSaveQuestionFrm.h"
+#include "unSetPasswordFrm.h"
 #include "unSources.h"
 #include "unTable.h"
+#include "unTableFrm.h"
 #include "unWorkDirFrm.h"
 
 #include <QAction>
@@ -125,10 +128,13 @@ TMainForm::TMainForm() : m_wait(Sleep)
     CreateMenus();
     resize(800, 600);
     FormCreate();
+    // The table properties open the password dialog of the program.
+    SetTableFormDialogs({nullptr, ExecuteSetPassword});
 }
 
 TMainForm::~TMainForm()
 {
+    SetTableFormDialogs({});
     FormDestroy();
     // The grid lives in pn1 and must go with its table before the window's children do.
     Guard([this] { SetTable(nullptr); });
@@ -158,6 +164,7 @@ void TMainForm::CreateComponents()
     pm3->setObjectName(QStringLiteral("pm3"));
 
     const TActionSpec specs[] = {
+        {"f_New", 2035, QKeySequence(Qt::CTRL | Qt::Key_N), 22, &TMainForm::f_NewExecute},
         {"f_Open", 2036, QKeySequence(Qt::CTRL | Qt::Key_O), 19, &TMainForm::f_OpenExecute},
         {"f_WorkDir", 3009, QKeySequence(Qt::Key_F4), 25, &TMainForm::f_WorkDirExecute},
         {"f_Save", 2038, QKeySequence(Qt::CTRL | Qt::Key_S), 9, &TMainForm::f_SaveExecute},
@@ -170,7 +177,7 @@ void TMainForm::CreateComponents()
         {"v_SectionBottom", 3027, QKeySequence(), -1, &TMainForm::v_SectionsExecute},
         {"v_SectionRight", 3028, QKeySequence(), -1, &TMainForm::v_SectionsExecute},
     };
-    QAction** targets[] = {&f_Open, &f_WorkDir, &f_Save,       &f_SaveAs,        &f_Close,       &f_Exit,
+    QAction** targets[] = {&f_New, &f_Open, &f_WorkDir, &f_Save,       &f_SaveAs,        &f_Close,       &f_Exit,
                            &t_Import, &v_ToolBar, &v_NoSections, &v_SectionBottom, &v_SectionRight};
     for (size_t i = 0; i < std::size(specs); ++i) *targets[i] = CreateAction(specs[i]);
     v_ToolBar->setCheckable(true);
@@ -219,7 +226,7 @@ void TMainForm::CreateMenus()
     mm1->setObjectName(QStringLiteral("mm1"));
     miFile = mm1->addMenu(QString());
     miFile->setObjectName(QStringLiteral("miFile"));
-    miFile->addActions({f_Open, f_WorkDir, f_Save, f_SaveAs, f_Close});
+    miFile->addActions({f_New, f_Open, f_WorkDir, f_Save, f_SaveAs, f_Close});
     miRecentFirst = miFile->addSeparator();
     miRecentFirst->setObjectName(QStringLiteral("miRecentFirst"));
     miRecentLast = miFile->addSeparator();
@@ -513,6 +520,12 @@ void TMainForm::SaveTableAs()
 }
 
 // ---- Commands ----
+
+void TMainForm::f_NewExecute()
+{
+    std::unique_ptr<TTable> table = ExecuteNewTable([this] { return CloseTable(); });
+    if (table) SetTable(std::move(table));
+}
 
 void TMainForm::f_OpenExecute()
 {

@@ -87,6 +87,7 @@ private:
     // The section layout of the checked view action (a TSectionLayout).
     int CheckedSectionLayout() const;
 
+    void f_NewExecute();
     void f_OpenExecute();
     void f_WorkDirExecute();
     void f_SaveExecute();
@@ -111,6 +112,7 @@ private:
     QMenu* pm2;
     QMenu* pm3;
     QList<QAction*> al1;
+    QAction* f_New;
     QAction* f_Open;
     QAction* f_WorkDir;
     QAction* f_Save;

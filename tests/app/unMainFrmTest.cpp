@@ -13,6 +13,7 @@
 #include "modalanswer.h"
 #include "unColumns.h"
 #include "unMainFrm.h"
+#include "unNewFrm.h"
 #include "unRecords.h"
 #include "unSources.h"
 #include "unGrid.h"
@@ -23,6 +24,7 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -399,6 +401,30 @@ TEST_F(MainFrmTest, TheGridTakesTheCheckedSectionsAndTheRememberedShare)
     form.CloseTable();
     EXPECT_DOUBLE_EQ(GetFormSessionKnot(QStringLiteral("MainForm"))->ReadFloat(u"SectionSize", 0, 0, 1), 0.75);
     EXPECT_FALSE(Action("v_SectionRight")->isVisible());
+}
+
+TEST_F(MainFrmTest, ANewTableTakesThePlaceOfTheOpenOneOnceThatIsClosed)
+{
+    TMainForm& form = MakeForm();
+    ASSERT_TRUE(form.OpenTable(TableFile()));
+    Modify();
+    m_question.answers = {idCancel, idNo};
+    int asked = 0;
+    TModalAnswer answer([&](QWidget* modal) {
+        auto* newForm = dynamic_cast<TNewForm*>(modal);
+        ASSERT_NE(newForm, nullptr);
+        newForm->mm1()->setPlainText(QStringLiteral("Bird\nSeen"));
+        newForm->bt1()->click(); // Cancel to the save question: the dialog stays
+        asked = int(m_question.questions.size());
+        newForm->bt1()->click();
+    });
+    Action("f_New")->trigger();
+    EXPECT_EQ(asked, 1);
+    ASSERT_NE(form.Table(), nullptr);
+    EXPECT_TRUE(form.Table()->FileName().isEmpty());
+    EXPECT_TRUE(form.Table()->UndoRedo().Modified());
+    EXPECT_EQ(form.Table()->Sources().Columns()[1]->Caption(), "Seen");
+    EXPECT_TRUE(Action("f_Save")->isEnabled()) << "a new table starts modified";
 }
 
 TEST_F(MainFrmTest, TheRecentFilesMenuListsClosedTablesAndReopensThem)

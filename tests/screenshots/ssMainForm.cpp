@@ -1,13 +1,15 @@
-// The main window without a table and with a small one, and the question before a modified
-// table closes.
+// The main window without a table and with a small one, the question before a modified table
+// closes, and the password and new-table dialogs.
 
 #include "ssGlobal.h"
 #include "ssRegistry.h"
 
 #include "cuLocalization.h"
 #include "unMainFrm.h"
+#include "unNewFrm.h"
 #include "unOptions.h"
 #include "unSaveQuestionFrm.h"
+#include "unSetPasswordFrm.h"
 #include "unTableHost.h"
 
 #include <QDir>
@@ -61,6 +63,21 @@ TScreenshot s_saveQuestionLong(QStringLiteral("savequestion-longname"), {}, [] {
     ScreenshotGlobal();
     return std::make_unique<TSaveQuestionForm>(
         LoadMessageFmt(2073, {QStringLiteral("Addresses of the members of the regional bird watching society 2026")}));
+});
+
+TScreenshot s_setPassword(QStringLiteral("setpassword-new"), {}, [] {
+    ScreenshotGlobal();
+    return std::make_unique<TSetPasswordForm>();
+});
+TScreenshot s_changePassword(QStringLiteral("setpassword-change"), {}, [] {
+    ScreenshotGlobal();
+    auto form = std::make_unique<TSetPasswordForm>();
+    form->SetPassword(QStringLiteral("secret"));
+    return form;
+});
+TScreenshot s_newTable(QStringLiteral("newtable"), {}, [] {
+    ScreenshotGlobal();
+    return std::make_unique<TNewForm>([] { return true; });
 });
 
 } // namespace
