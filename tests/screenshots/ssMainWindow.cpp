@@ -1,11 +1,18 @@
 // The about box, the options dialog's pages and the main window with a table.
 
+#include "ssGlobal.h"
 #include "ssRegistry.h"
 
 #include "cuAboutForm.h"
 #include "cuLocalization.h"
+#include "unGlobal.h"
+#include "unMainActions.h"
+#include "unOptions.h"
+#include "unOptionsFrm.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QTreeWidgetItemIterator>
 #include <QWidget>
 
 #include <memory>
@@ -23,5 +30,50 @@ std::unique_ptr<QWidget> MakeAboutBox()
 }
 
 TScreenshot s_about(QStringLiteral("dialog-about"), {}, MakeAboutBox);
+
+// The main window's commands, as the options dialog lists them; made on first use and freed
+// with the application.
+const QList<QAction*>& SampleActions()
+{
+    static QWidget* owner = nullptr;
+    static TMainActions* actions = nullptr;
+    if (!owner) {
+        owner = new QWidget;
+        actions = new TMainActions(owner, Global().iml1());
+        qAddPostRoutine([] {
+            delete owner;
+            owner = nullptr;
+        });
+    }
+    return actions->List();
+}
+
+// The options dialog on the page of that absolute index in its page tree.
+std::unique_ptr<QWidget> MakeOptionsForm(int page)
+{
+    ScreenshotGlobal();
+    SetTitleMessageId(3000);
+    Options().Tools().Items().SetValue({"f_New", "f_Open", "f_Save", "", "r_Add", "r_Edit", "r_FindFast", "", "t_Print"});
+    auto form = std::make_unique<TOptionsForm>(SampleActions());
+    QTreeWidgetItemIterator it(form->tv1());
+    for (int i = 0; i < page && *it; ++i) ++it;
+    form->tv1()->setCurrentItem(*it);
+    return form;
+}
+
+const char* const kOptionsPages[] = {"general", "lists", "colors", "headings", "search", "card",
+                                     "export", "print", "toolbar", "backup", "other"};
+
+struct TOptionsScreenshots {
+    TOptionsScreenshots()
+    {
+        for (int page = 0; page < int(std::size(kOptionsPages)); ++page)
+            m_entries.emplace_back(QStringLiteral("dialog-options-") + QLatin1String(kOptionsPages[page]), QSize(),
+                                   [page] { return MakeOptionsForm(page); });
+    }
+    std::vector<TScreenshot> m_entries;
+};
+
+TOptionsScreenshots s_options;
 
 } // namespace
