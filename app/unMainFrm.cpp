@@ -11,8 +11,23 @@
 #include "unForms.h"
 #include "unGrid.h"
 #include "unGlobal.h"
+#include "cuAboutForm.h"
+#include "cuWeb.h"
+#include "unCardFrm.h"
+#include "unChartFrm.h"
+#include "unExportFrm.h"
+#include "unGrid.h"
 #include "unImport.h"
 #include "unNewFrm.h"
+#include "unMainActions.h"
+#include "unMainCommands.h"
+#include "unMsgSender.h"
+#include "unOperationsFrm.h"
+#include "unOptionsFrm.h"
+#include "unPrintFrm.h"
+#include "unRecord.h"
+#include "unSearch.h"
+#include "unTableFrm.h"
 #include "unOptions.h"
 #include "unProtection.h"
 #include "unSaveQuestionFrm.h"
@@ -23,6 +38,8 @@
 #include "unWorkDirFrm.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
@@ -45,6 +62,17 @@ constexpr int msgTitle = 3000;
 constexpr int msgFile = 2034;
 constexpr int msgService = 2056;
 constexpr int msgView = 2054;
+constexpr int msgEdit = 2046;
+constexpr int msgHelp = 2059;
+constexpr int msgCheckUpdates = 2062;
+constexpr int msgHomePage = 2063;
+constexpr int msgContact = 2064;
+constexpr int msgForum = 2065;
+constexpr int msgAll = 3001;
+constexpr int msgFound = 3002;
+constexpr int msgChosen = 3003;
+// The help menu's web pages are looked up for the program's English pages.
+const QString kWebLanguage = QStringLiteral("en");
 constexpr int msgPassword = 3234;
 constexpr int msgInvalidPassword = 3233;
 constexpr int msgEnterPassword = 3238;
@@ -106,20 +134,17 @@ QString FirstDroppedFile(const QMimeData* data)
     return QString();
 }
 
+TSearchManager& SearchOf(TTable& table)
+{
+    return *dynamic_cast<TSearchManager*>(table.SearchManager());
+}
+
 TKnot& Session()
 {
     return *GetFormSessionKnot(QStringLiteral("MainForm"));
 }
 
 } // namespace
-
-struct TMainForm::TActionSpec {
-    const char* name;
-    int caption;
-    QKeySequence shortcut;
-    int picture;
-    void (TMainForm::*execute)();
-};
 
 TMainForm::TMainForm() : m_wait(Sleep)
 {
@@ -163,31 +188,21 @@ void TMainForm::CreateComponents()
     pm3 = new QMenu(this);
     pm3->setObjectName(QStringLiteral("pm3"));
 
-    const TActionSpec specs[] = {
-        {"f_New", 2035, QKeySequence(Qt::CTRL | Qt::Key_N), 22, &TMainForm::f_NewExecute},
-        {"f_Open", 2036, QKeySequence(Qt::CTRL | Qt::Key_O), 19, &TMainForm::f_OpenExecute},
-        {"f_WorkDir", 3009, QKeySequence(Qt::Key_F4), 25, &TMainForm::f_WorkDirExecute},
-        {"f_Save", 2038, QKeySequence(Qt::CTRL | Qt::Key_S), 9, &TMainForm::f_SaveExecute},
-        {"f_SaveAs", 2039, QKeySequence(), -1, &TMainForm::f_SaveAsExecute},
-        {"f_Close", 2040, QKeySequence(Qt::CTRL | Qt::Key_Q), 18, &TMainForm::f_CloseExecute},
-        {"f_Exit", 2045, QKeySequence(Qt::Key_F10), 29, &TMainForm::f_ExitExecute},
-        {"t_Import", 3030, QKeySequence(Qt::CTRL | Qt::Key_I), 11, &TMainForm::t_ImportExecute},
-        {"v_ToolBar", 2055, QKeySequence(), -1, &TMainForm::v_ToolBarExecute},
-        {"v_NoSections", 3026, QKeySequence(), -1, &TMainForm::v_SectionsExecute},
-        {"v_SectionBottom", 3027, QKeySequence(), -1, &TMainForm::v_SectionsExecute},
-        {"v_SectionRight", 3028, QKeySequence(), -1, &TMainForm::v_SectionsExecute},
-    };
-    QAction** targets[] = {&f_New, &f_Open, &f_WorkDir, &f_Save,       &f_SaveAs,        &f_Close,       &f_Exit,
-                           &t_Import, &v_ToolBar, &v_NoSections, &v_SectionBottom, &v_SectionRight};
-    for (size_t i = 0; i < std::size(specs); ++i) *targets[i] = CreateAction(specs[i]);
-    v_ToolBar->setCheckable(true);
-    v_ToolBar->setChecked(true);
-    m_sections = new QActionGroup(this);
-    for (QAction* action : {v_NoSections, v_SectionBottom, v_SectionRight}) {
-        action->setCheckable(true);
-        m_sections->addAction(action);
-    }
-    v_NoSections->setChecked(true);
+    m_actions = new TMainActions(this, Global().iml1());
+    al1 = m_actions->List();
+    f_New = (*m_actions)["f_New"];
+    f_Open = (*m_actions)["f_Open"];
+    f_WorkDir = (*m_actions)["f_WorkDir"];
+    f_Save = (*m_actions)["f_Save"];
+    f_SaveAs = (*m_actions)["f_SaveAs"];
+    f_Close = (*m_actions)["f_Close"];
+    f_Exit = (*m_actions)["f_Exit"];
+    t_Import = (*m_actions)["t_Import"];
+    v_ToolBar = (*m_actions)["v_ToolBar"];
+    v_NoSections = (*m_actions)["v_NoSections"];
+    v_SectionBottom = (*m_actions)["v_SectionBottom"];
+    v_SectionRight = (*m_actions)["v_SectionRight"];
+    ConnectCommands();
 
     osd1 = new TOpenSaveDialog(this);
     for (const bool group : {true, false}) {
@@ -206,26 +221,100 @@ void TMainForm::CreateComponents()
         TRFMenuItemClickEvent::Make<&TMainForm::ReopenFilesMenuFillerMenuItemClick>(this));
 }
 
-QAction* TMainForm::CreateAction(const TActionSpec& spec)
+// Every command runs through its action, and only while the action is enabled.
+void TMainForm::ConnectCommands()
 {
-    auto* action = new QAction(this);
-    action->setObjectName(QString::fromLatin1(spec.name));
-    action->setShortcut(spec.shortcut);
-    action->setIcon(ImageListIcon(Global().iml1(), spec.picture));
-    action->setData(spec.caption);
-    if (spec.execute) connect(action, &QAction::triggered, this, Guarded([this, execute = spec.execute] { (this->*execute)(); }));
-    addAction(action); // its shortcut works also while its menu is hidden
-    al1.append(action);
-    return action;
+    using TTableCommand = std::function<void(TTable&)>;
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"f_New", [this] { f_NewExecute(); }},
+        {"f_Open", [this] { f_OpenExecute(); }},
+        {"f_WorkDir", [this] { f_WorkDirExecute(); }},
+        {"f_Save", [this] { f_SaveExecute(); }},
+        {"f_SaveAs", [this] { f_SaveAsExecute(); }},
+        {"f_Close", [this] { f_CloseExecute(); }},
+        {"f_Exit", [this] { f_ExitExecute(); }},
+        {"t_Import", [this] { t_ImportExecute(); }},
+        {"v_ToolBar", [this] { v_ToolBarExecute(); }},
+        {"v_NoSections", [this] { v_SectionsExecute(); }},
+        {"v_SectionBottom", [this] { v_SectionsExecute(); }},
+        {"v_SectionRight", [this] { v_SectionsExecute(); }},
+        {"aw_Choice", [this] { ToggleChoice(*m_table); }},
+        {"a_ChoiceAll", [this] { ChangeStatus(rsChooseAll, false); }},
+        {"w_ChoiceAll", [this] { ChangeStatus(rsChooseAllFound, false); }},
+        {"w_Invert", [this] { ChangeStatus(rsInvertFound, false); }},
+        {"w_Clear", [this] { ChangeStatus(rsClearFound, false); }},
+        {"c_Return", [this] { ChangeStatus(rsReturn, true); }},
+        {"c_ReturnAll", [this] { ChangeStatus(rsReturnAll, false); }},
+        {"c_Invert", [this] { ChangeStatus(rsInvertChosen, false); }},
+        // The dialog opens once the command (and its menu) has returned.
+        {"t_Options", [this] { CallLater(1, TDelegate<>::Make<&TMainForm::OpenOptions>(this), this); }},
+        {"h_Help", [] { OpenOnlineHelp(kWebLanguage); }},
+        {"h_About", [this] { ShowAbout(); }},
+    };
+    const std::pair<const char*, TTableCommand> tableCommands[] = {
+        {"e_Undo", [](TTable& table) { table.UndoRedo().Undo(); }},
+        {"e_Redo", [](TTable& table) { table.UndoRedo().Redo(); }},
+        {"r_Add", [](TTable& table) { AddRecords(table, QApplication::keyboardModifiers()); }},
+        {"r_Edit", [](TTable& table) {
+             if (TRecord* record = table.Sources().CurrentRecord()) EditRecordByCard(table, *record, table.ReadOnly());
+         }},
+        {"r_Delete", DeleteCurrentRecord},
+        {"r_FindFast", [](TTable& table) { SearchOf(table).FindFast(); }},
+        {"r_Find", [](TTable& table) { SearchOf(table).FindNormal(); }},
+        {"r_FindEx", [](TTable& table) { SearchOf(table).FindAdvanced(); }},
+        {"c_DeleteAll", DeleteChosenRecords},
+        {"wc_Show", ShowInAll},
+        {"t_Table", ExecuteTableForm},
+        {"t_Chart", ShowChartForm},
+        {"t_Export", [](TTable& table) { ExecuteExport(table.Sources(), table.GetDisplayName()); }},
+        {"t_Print", [](TTable& table) { ExecutePrint(table.Sources(), table.GetDisplayName()); }},
+        {"t_Operations", ExecuteAutomatedTasks},
+    };
+    auto connectCommand = [this](const char* name, std::function<void()> run) {
+        TMainAction* action = (*m_actions)[name];
+        connect(action, &QAction::triggered, this, Guarded([action, run = std::move(run)] {
+                    if (action->Enabled()) run();
+                }));
+    };
+    for (const auto& [name, run] : commands) connectCommand(name, run);
+    for (const auto& [name, run] : tableCommands)
+        connectCommand(name, [this, run = run] {
+            if (m_table) run(*m_table);
+        });
+}
+
+void TMainForm::ChangeStatus(int kind, bool withCurrent)
+{
+    if (!m_table) return;
+    const TRecord* record = withCurrent ? m_table->Sources().CurrentRecord() : nullptr;
+    if (withCurrent && !record) return;
+    m_table->ChangeRecordsStatus(TRecordsStatusKind(kind), record, nullptr);
+}
+
+void TMainForm::OpenOptions()
+{
+    ExecuteOptions(al1, this);
+}
+
+void TMainForm::ShowAbout()
+{
+    ShowAboutBox(this, QStringLiteral(QUILLERY_ABOUT_TEXT), QStringLiteral(QUILLERY_MAKER_SITE));
 }
 
 // The commands' menus; the recent files come between miRecentFirst and miRecentLast.
 void TMainForm::CreateMenus()
 {
+    TMainActions& a = *m_actions;
     QMenuBar* mm1 = menuBar();
     mm1->setObjectName(QStringLiteral("mm1"));
-    miFile = mm1->addMenu(QString());
-    miFile->setObjectName(QStringLiteral("miFile"));
+    auto addMenu = [](QWidget* parent, const char* name) {
+        auto* menu = new QMenu(parent);
+        menu->setObjectName(QString::fromLatin1(name));
+        if (auto* bar = qobject_cast<QMenuBar*>(parent)) bar->addMenu(menu);
+        else static_cast<QMenu*>(parent)->addMenu(menu);
+        return menu;
+    };
+    miFile = addMenu(mm1, "miFile");
     miFile->addActions({f_New, f_Open, f_WorkDir, f_Save, f_SaveAs, f_Close});
     miRecentFirst = miFile->addSeparator();
     miRecentFirst->setObjectName(QStringLiteral("miRecentFirst"));
@@ -234,21 +323,114 @@ void TMainForm::CreateMenus()
     miFile->addSeparator();
     miFile->addAction(f_Exit);
 
-    miService = mm1->addMenu(QString());
-    miService->setObjectName(QStringLiteral("miService"));
-    miService->addAction(t_Import);
+    miEdit = addMenu(mm1, "miEdit");
+    miEdit->addActions({a["e_Undo"], a["e_Redo"]});
+    miEdit->addSeparator();
+    miEdit->addActions({a["r_Add"], a["r_Edit"], a["r_Delete"]});
+    miEdit->addSeparator();
+    miEdit->addActions({a["r_FindFast"], a["r_Find"], a["r_FindEx"]});
+    miEdit->addSeparator();
+    miAll = addMenu(miEdit, "miAll");
+    miAll->addAction(a["a_ChoiceAll"]);
+    miFound = addMenu(miEdit, "miFound");
+    miFound->addActions({a["w_ChoiceAll"], a["w_Invert"], a["w_Clear"]});
+    miChoiced = addMenu(miEdit, "miChoiced");
+    miChoiced->addActions({a["c_ReturnAll"], a["c_Invert"], a["c_DeleteAll"]});
 
-    miView = mm1->addMenu(QString());
-    miView->setObjectName(QStringLiteral("miView"));
+    miService = addMenu(mm1, "miService");
+    miService->addActions({a["t_Table"], a["t_Chart"]});
+    miService->addSeparator();
+    miService->addActions({t_Import, a["t_Export"], a["t_Print"], a["t_Operations"]});
+    miService->addSeparator();
+    miService->addAction(a["t_Options"]);
+
+    miView = addMenu(mm1, "miView");
     miView->addAction(v_ToolBar);
     miView->addSeparator();
     miView->addActions({v_NoSections, v_SectionBottom, v_SectionRight});
+    CreateHelpMenu(mm1);
+    CreatePopupMenus();
+}
+
+void TMainForm::CreateHelpMenu(QMenuBar* menuBar)
+{
+    miHelp = new QMenu(menuBar);
+    miHelp->setObjectName(QStringLiteral("miHelp"));
+    menuBar->addMenu(miHelp);
+    miHelp->addAction((*m_actions)["h_Help"]);
+    miHelp->addSeparator();
+    const std::pair<QAction**, void (*)(const QString&)> pages[] = {
+        {&miCheckUpdates, CheckForUpdates},
+        {&miHomePage, OpenHomePage},
+        {&miProgramForum, OpenForumPage},
+        {&miSendMessage, OpenCommunityPage},
+    };
+    const char* names[] = {"miCheckUpdates", "miHomePage", "miProgramForum", "miSendMessage"};
+    for (size_t i = 0; i < std::size(pages); ++i) {
+        QAction* item = miHelp->addAction(QString());
+        item->setObjectName(QString::fromLatin1(names[i]));
+        connect(item, &QAction::triggered, this, Guarded([open = pages[i].second] { open(kWebLanguage); }));
+        *pages[i].first = item;
+    }
+    miHelp->addSeparator();
+    miHelp->addAction((*m_actions)["h_About"]);
+}
+
+// The record lists' popup menus, with Edit as their default item.
+void TMainForm::CreatePopupMenus()
+{
+    TMainActions& a = *m_actions;
+    pm1->addActions({a["aw_Choice"], a["a_ChoiceAll"]});
+    pm1->addSeparator();
+    pm1->addActions({a["r_Add"], a["r_Edit"], a["r_Delete"]});
+    pm2->addActions({a["aw_Choice"], a["w_ChoiceAll"]});
+    pm2->addSeparator();
+    pm2->addActions({a["r_Edit"], a["r_Delete"]});
+    pm2->addSeparator();
+    pm2->addAction(a["wc_Show"]);
+    pm3->addActions({a["c_Return"], a["c_ReturnAll"]});
+    pm3->addSeparator();
+    pm3->addActions({a["r_Edit"], a["r_Delete"]});
+    pm3->addSeparator();
+    pm3->addAction(a["wc_Show"]);
+    for (QMenu* menu : {pm1, pm2, pm3}) menu->setDefaultAction(a["r_Edit"]);
+}
+
+// The switches of the command line hide commands for good; Simplest leaves no command, no
+// menu and no popup menu at all.
+void TMainForm::ApplyCommandLine()
+{
+    const TCommandLine& commandLine = Global().CommandLine();
+    TMainActions& a = *m_actions;
+    a.ShowAction("t_Table", commandLine.ShowTable());
+    a.ShowAction("t_Options", commandLine.ShowOptions());
+    a.ShowAction("h_Help", commandLine.ShowHelp());
+    a.ShowAction("h_About", commandLine.ShowAbout());
+    miHelp->menuAction()->setVisible(commandLine.ShowHelp() || commandLine.ShowAbout());
+    if (commandLine.Simplest()) {
+        a.Suspend();
+        menuBar()->hide();
+        menuBar()->setEnabled(false);
+        for (QMenu** menu : {&pm1, &pm2, &pm3}) {
+            delete *menu;
+            *menu = nullptr;
+        }
+    }
+    if (commandLine.Single())
+        for (const char* name : {"f_New", "f_Open", "f_WorkDir", "f_SaveAs", "f_Close"}) a.ShowAction(name, false);
+    if (commandLine.ReadOnly())
+        for (const char* name : {"f_Save", "f_SaveAs", "r_Add", "r_Edit", "r_Delete", "c_DeleteAll", "t_Import", "t_Operations"})
+            a.ShowAction(name, false);
 }
 
 void TMainForm::FormCreate()
 {
+    ApplyCommandLine();
     // A failure here is shown, and the program starts with what was read.
     Guard([this] { LoadState(); });
+    MsgSender().AddListener(TMsgListener::Make<&TMainForm::MessageReceived>(this));
+    // The window's own keys come before the shortcuts of the actions.
+    qApp->installEventFilter(this);
     Localization().AddNotifyEvent(TItfNotifyEvent::Make<&TMainForm::LocalizationChanged>(this));
     RecentFiles->SetOnReopenChange(TNotifyEvent::Make<&TMainForm::RecentFilesReopenChange>(this));
     RecentFiles->SetSessionFile(Global().RecentFilesFile()); // fills the menu
@@ -293,6 +475,8 @@ void TMainForm::LoadState()
 
 void TMainForm::FormDestroy()
 {
+    qApp->removeEventFilter(this);
+    MsgSender().RemoveListener(TMsgListener::Make<&TMainForm::MessageReceived>(this));
     Localization().RemoveNotifyEvent(TItfNotifyEvent::Make<&TMainForm::LocalizationChanged>(this));
     setAcceptDrops(false);
     Guard([this] { SaveState(); });
@@ -311,10 +495,21 @@ void TMainForm::SaveState()
 
 void TMainForm::Localize()
 {
-    miFile->setTitle(LoadMessage(msgFile));
-    miService->setTitle(LoadMessage(msgService));
-    miView->setTitle(LoadMessage(msgView));
-    for (QAction* action : al1) action->setText(LoadMessage(action->data().toInt()));
+    const std::pair<QMenu*, int> menus[] = {
+        {miFile, msgFile}, {miEdit, msgEdit}, {miAll, msgAll}, {miFound, msgFound}, {miChoiced, msgChosen},
+        {miService, msgService}, {miView, msgView}, {miHelp, msgHelp},
+    };
+    for (const auto& [menu, caption] : menus) menu->setTitle(LoadMessage(caption));
+    const std::pair<QAction*, int> items[] = {
+        {miCheckUpdates, msgCheckUpdates}, {miHomePage, msgHomePage}, {miProgramForum, msgForum},
+        {miSendMessage, msgContact},
+    };
+    for (const auto& [item, caption] : items) item->setText(LoadMessage(caption));
+    m_actions->Localize();
+    UpdateUndoRedo(*m_actions, m_table.get());
+    if (TGrid* grid = Grid()) grid->UpdateTabs();
+    // The buttons' captions follow the actions'.
+    RebuildToolBar(tbr1, Options().Tools().Items().Value(), al1, Options().Tools().Captions().Value());
 }
 
 void TMainForm::LocalizationChanged(TItfObject*, NativeInt code, NativeInt, NativeInt)
@@ -326,7 +521,78 @@ void TMainForm::LocalizationChanged(TItfObject*, NativeInt code, NativeInt, Nati
 
 void TMainForm::UndoRedoChanged(TItfObject*, NativeInt code, NativeInt, NativeInt)
 {
-    if (code == TUndoRedo::urModifiedChanged) RefreshActions();
+    switch (code) {
+    case TUndoRedo::urExecuted:
+    case TUndoRedo::urUndone:
+    case TUndoRedo::urRedone:
+    case TUndoRedo::urCleared:
+        UpdateUndoRedo(*m_actions, m_table.get());
+        break;
+    case TUndoRedo::urModifiedChanged:
+        RefreshActions();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::MessageReceived(const void* sender, int code, int, NativeInt)
+{
+    if (code == msgOptionsChanged && sender == &Options()) {
+        OptionsChanged();
+        return;
+    }
+    if (!m_table) return;
+    const TTableSources& sources = m_table->Sources();
+    switch (code) {
+    case msgRecordActivated:
+        if (sender == m_table.get() && (*m_actions)["r_Edit"]->Enabled()) (*m_actions)["r_Edit"]->trigger();
+        break;
+    case msgCurrentSourceChanged:
+        if (sender == &sources) RefreshActions();
+        break;
+    case msgRecordsChanged:
+    case msgItemIndexAssigned:
+        for (int i = 0; i < sources.Count(); ++i)
+            if (sender == &sources.Sources(i)) {
+                RefreshActions();
+                break;
+            }
+        break;
+    default:
+        break;
+    }
+}
+
+// The toolbar, the menus' pictures and the commands follow the options.
+void TMainForm::OptionsChanged()
+{
+    RebuildToolBar(tbr1, Options().Tools().Items().Value(), al1, Options().Tools().Captions().Value());
+    const bool images = Options().Other().MenuImages().Value();
+    for (QAction* action : al1) action->setIconVisibleInMenu(images);
+    RefreshActions();
+}
+
+// The window's own keys, before any shortcut: a key it takes when the shortcut is looked for
+// runs its command there, and its press is dropped.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !watched->isWidgetType() ||
+        static_cast<QWidget*>(watched)->window() != this)
+        return QMainWindow::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyPress) {
+        if (key->key() != std::exchange(m_handledKey, 0)) return QMainWindow::eventFilter(watched, event);
+        return true;
+    }
+    if (Global().CommandLine().Simplest()) return QMainWindow::eventFilter(watched, event);
+    bool handled = false;
+    Guard([&] { handled = FormShortCut(m_table.get(), key->key(), key->modifiers()); });
+    if (!handled) return QMainWindow::eventFilter(watched, event);
+    m_handledKey = key->key();
+    key->accept();
+    return true;
 }
 
 void TMainForm::UpdateCaption()
@@ -343,16 +609,11 @@ void TMainForm::UpdateCaption()
 
 void TMainForm::RefreshActions()
 {
-    const bool open = m_table != nullptr;
-    const bool writable = open && !m_table->ReadOnly();
-    f_Save->setEnabled(writable && m_table->UndoRedo().Modified());
-    f_SaveAs->setEnabled(open);
-    f_Close->setEnabled(open);
-    t_Import->setEnabled(writable);
-    for (QAction* action : m_sections->actions()) {
-        action->setVisible(open);
-        action->setEnabled(open);
-    }
+    const TActionContext context = MainActionContext(m_table.get());
+    m_actions->Refresh(context);
+    miAll->menuAction()->setVisible(context.useChoice);
+    miChoiced->menuAction()->setVisible(context.useChoice);
+    UpdateUndoRedo(*m_actions, m_table.get());
 }
 
 // ---- Opening and closing ----

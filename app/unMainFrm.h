@@ -14,12 +14,15 @@ class QActionGroup;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
+class QEvent;
 class QMenu;
+class QMenuBar;
 class QToolBar;
 class TOpenSaveDialog;
 class TRecentFiles;
 class TReopenFilesMenuFiller;
 class TGrid;
+class TMainActions;
 class TTable;
 
 // The main window. It holds at most one open table, which it owns: every way a table enters
@@ -58,17 +61,29 @@ public:
     using TWait = std::function<void(int milliseconds)>;
     void SetWait(TWait wait) { m_wait = std::move(wait); }
 
+    // The commands, in the order of the options dialog's tools.
+    const QList<QAction*>& Actions() const { return al1; }
+    TMainActions& MainActions() const { return *m_actions; }
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
-    struct TActionSpec;
-
     void CreateComponents();
-    QAction* CreateAction(const TActionSpec& spec);
+    void ConnectCommands();
     void CreateMenus();
+    void CreateHelpMenu(QMenuBar* menuBar);
+    void CreatePopupMenus();
+    void ApplyCommandLine();
+    void MessageReceived(const void* sender, int code, int param, NativeInt obj);
+    void OptionsChanged();
+    // Runs a record-status change of the open table, with its current record when asked.
+    void ChangeStatus(int kind, bool withCurrent);
+    void ShowAbout();
+    void OpenOptions();
     void FormCreate();
     void FormDestroy();
     void LoadState();
@@ -104,13 +119,23 @@ private:
     QWidget* pn1;
     QToolBar* tbr1;
     QMenu* miFile;
+    QMenu* miEdit;
+    QMenu* miAll;
+    QMenu* miFound;
+    QMenu* miChoiced;
     QMenu* miService;
     QMenu* miView;
+    QMenu* miHelp;
+    QAction* miCheckUpdates;
+    QAction* miHomePage;
+    QAction* miProgramForum;
+    QAction* miSendMessage;
     QAction* miRecentFirst;
     QAction* miRecentLast;
     QMenu* pm1;
     QMenu* pm2;
     QMenu* pm3;
+    TMainActions* m_actions;
     QList<QAction*> al1;
     QAction* f_New;
     QAction* f_Open;
@@ -121,7 +146,6 @@ private:
     QAction* f_Exit;
     QAction* t_Import;
     QAction* v_ToolBar;
-    QActionGroup* m_sections;
     QAction* v_NoSections;
     QAction* v_SectionBottom;
     QAction* v_SectionRight;
@@ -132,4 +156,5 @@ private:
     std::unique_ptr<TTable> m_table;
     QString m_droppedFile; // the file of the last drop, opened once the drop has returned
     TWait m_wait;
+    int m_handledKey = 0; // a key the window took before the shortcuts, whose press follows
 };
