@@ -11,6 +11,8 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QUrl>
 
 #include <algorithm>
@@ -22,8 +24,8 @@ TPrintDialogService* s_installed = nullptr;
 
 // The resolution the layout gives a picture's pixels on any device.
 constexpr double kPictureDpi = 96.0;
-// Rows laid out at a time; a slice of them fills some twenty pages.
-constexpr int kRowsPerSlice = 1000;
+// The share of a page beyond which the next slice starts on a new page.
+constexpr double kFullPage = 0.9;
 // What a table cell takes around its contents, in picture pixels, with some to spare.
 constexpr double kCellFrame = 16.0;
 
@@ -144,6 +146,14 @@ int THtmlPageDocument::Paginate(QPaintDevice& device, QSizeF pageSize)
     return pageCount();
 }
 
+void THtmlPageDocument::SetLeadingSpace(double height)
+{
+    QTextCursor cursor(this);
+    QTextBlockFormat format = cursor.blockFormat();
+    format.setTopMargin(height);
+    cursor.setBlockFormat(format);
+}
+
 void THtmlPageDocument::DrawPage(QPainter& painter, int page)
 {
     const QSizeF size = pageSize();
@@ -184,14 +194,15 @@ TPrintHtmlResult PrintHtmlFile(const QString& fileName, const THtmlImageLoader& 
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(fileName);
     if (!PrintDialogService().ExecutePrintDialog(printer)) return phCancelled;
-    return PrintHtmlFileOn(fileName, loader, printer);
+    return PrintHtmlFileOn(fileName, loader, printer, kRowsPerSlice);
 }
 
-TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader& loader, QPrinter& printer)
+TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader& loader, QPrinter& printer,
+                                 int rowsPerSlice)
 {
     QStringList slices;
     try {
-        slices = SplitHtmlPage(AddHashToStyleColors(ReadHtmlPageFile(fileName)), kRowsPerSlice);
+        slices = SplitHtmlPage(AddHashToStyleColors(ReadHtmlPageFile(fileName)), rowsPerSlice);
     } catch (const Exception&) {
         return phCannotRead;
     }
@@ -204,21 +215,27 @@ TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader
         first = printer.fromPage();
         if (printer.toPage() > 0) last = printer.toPage();
     }
-    int page = 0;    // pages of the earlier slices
+    int number = 0;   // the page printed on, from 1
+    double used = 0;  // the height the slices before used on that page
     bool any = false; // a page was printed
     for (const QString& slice : slices) {
-        if (page >= last) break;
         THtmlPageDocument document(loader);
         document.setHtml(slice);
+        // A slice goes on where the one before ended, below a space as high as what stands
+        // there; a nearly full page is left for the next one.
+        const bool goesOn = used > 0 && used < pageSize.height() * kFullPage;
+        if (goesOn) document.SetLeadingSpace(used);
         const int count = document.Paginate(printer, pageSize);
         for (int n = 0; n < count; ++n) {
-            const int number = page + n + 1;
+            const bool samePage = n == 0 && goesOn;
+            if (!samePage) ++number;
             if (number < first || number > last) continue;
-            if (any && !printer.newPage()) return phCannotStart;
+            if (!samePage && any && !printer.newPage()) return phCannotStart;
             document.DrawPage(painter, n);
             any = true;
         }
-        page += count;
+        used = document.size().height() - (count - 1) * pageSize.height();
+        if (number >= last) break;
     }
     return painter.end() ? phPrinted : phCannotStart;
 }

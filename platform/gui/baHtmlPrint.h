@@ -59,6 +59,9 @@ public:
     // Lays the page out for the pages of the paint device: pageSize in its units, at its
     // resolution. Returns the number of pages.
     int Paginate(QPaintDevice& device, QSizeF pageSize);
+    // Leaves a blank of that height, in the layout's units, above the first line: the page
+    // goes on below what an earlier document printed on its last page.
+    void SetLeadingSpace(double height);
     // Paints page (from 0) of the laid-out document at the painter's origin.
     void DrawPage(QPainter& painter, int page);
 
@@ -87,5 +90,11 @@ enum TPrintHtmlResult {
 
 // Asks for the printer and prints the page file on it, the pages that the dialog chose.
 TPrintHtmlResult PrintHtmlFile(const QString& fileName, const THtmlImageLoader& loader);
-// Prints the page file on a printer already set up, all its pages or the range it holds.
-TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader& loader, QPrinter& printer);
+// Rows laid out at a time: a slice of them fills some twenty pages.
+inline constexpr int kRowsPerSlice = 1000;
+
+// Prints the page file on a printer already set up, all its pages or the range it holds,
+// laid out rowsPerSlice rows at a time (SplitHtmlPage), each slice going on on the page
+// where the one before ended.
+TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader& loader, QPrinter& printer,
+                                 int rowsPerSlice = kRowsPerSlice);

@@ -97,6 +97,24 @@ TEST_F(HtmlPrintTest, APagePrintsToPdfOverAsManyPagesAsItNeeds)
     EXPECT_GE(PdfPageCount(pdf), 3);
 }
 
+// Slices go on where the one before ended: a page printed in slices of 20 rows takes about
+// as many pages as the whole page laid out at once, not one more per slice.
+TEST_F(HtmlPrintTest, SlicesGoOnOnThePageWhereTheOneBeforeEnded)
+{
+    const QString page = PageFile(PrintPage(300));
+    const auto pages = [&](const QString& name, int rowsPerSlice) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(Path(name));
+        EXPECT_EQ(PrintHtmlFileOn(page, {}, printer, rowsPerSlice), phPrinted);
+        return PdfPageCount(ReadBytes(Path(name)));
+    };
+    const int whole = pages(QStringLiteral("whole.pdf"), 1000);
+    const int sliced = pages(QStringLiteral("sliced.pdf"), 20);
+    EXPECT_GE(whole, 5);
+    EXPECT_LE(sliced, whole + 1);
+}
+
 TEST_F(HtmlPrintTest, ThePagesTheDialogChoseArePrinted)
 {
     m_dialog.pdfFile = Path(QStringLiteral("range.pdf"));
