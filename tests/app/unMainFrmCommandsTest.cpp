@@ -1,0 +1,192 @@
+// The main window's commands: what they enable in each state, the command-line switches,
+// the menus, the toolbar, the caption and the window's own keys.
+
+#include "appTestSupport.h"
+#include "cuLocalization.h"
+#include "cuUndoRedo.h"
+#include "unMainActions.h"
+#include "unMainFrm.h"
+#include "unRecords.h"
+#include "unSources.h"
+#include "unTable.h"
+#include "unTableHost.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+class MainFrmCommandsTest : public TAppTest {
+protected:
+    TMainForm& MakeForm(const QStringList& more = {})
+    {
+        m_form.reset();
+        m_global.reset();
+        m_global = MakeGlobal(more);
+        m_form = std::make_unique<TMainForm>();
+        Options().Main().StartMode().SetValue(2);
+        return *m_form;
+    }
+    void OpenBirds()
+    {
+        const QString fileName = m_dir.filePath(QStringLiteral("birds.csv"));
+        WriteFileBytes(fileName, "Owl;Night\r\nLark;Day\r\nWren;Day\r\n");
+        ASSERT_TRUE(m_form->OpenTable(fileName));
+    }
+    TMainAction* Action(const char* name) const { return m_form->MainActions()[name]; }
+    QStringList Enabled() const
+    {
+        QStringList names;
+        for (QAction* action : m_form->Actions())
+            if (static_cast<TMainAction*>(action)->Enabled()) names << action->objectName();
+        return names;
+    }
+    QStringList Names(const TRecords& records) const
+    {
+        QStringList names;
+        for (const TRecord* record : records) names << record->Values().ToStringList().first();
+        return names;
+    }
+
+    // The program's grid, so that the window's keys reach a record list.
+    struct TInstalledHost : TProgramTableHost {
+        TInstalledHost() { SetTableHost(this); }
+        ~TInstalledHost() override { SetTableHost(nullptr); }
+    } m_host;
+    std::unique_ptr<TGlobal> m_global;
+    std::unique_ptr<TMainForm> m_form;
+
+    ~MainFrmCommandsTest() override
+    {
+        m_form.reset();
+        m_global.reset();
+    }
+};
+
+TEST_F(MainFrmCommandsTest, WithoutATableOnlyTheGeneralCommandsRun)
+{
+    MakeForm();
+    EXPECT_EQ(Enabled(), QStringList({"f_New", "f_Open", "f_WorkDir", "f_Exit", "t_Options", "v_ToolBar", "h_Help",
+                                      "h_About"}));
+    EXPECT_FALSE(Action("v_SectionBottom")->Visible());
+    EXPECT_EQ(m_form->windowTitle(), LoadMessage(3000));
+    // The toolbar of the default tools: eight buttons and three separators.
+    auto* toolBar = m_form->findChild<QToolBar*>("tbr1");
+    EXPECT_EQ(toolBar->actions().size(), 11);
+    int buttons = 0;
+    for (QAction* entry : toolBar->actions())
+        if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(entry)); button && button->defaultAction())
+            ++buttons;
+    EXPECT_EQ(buttons, 8);
+}
+
+TEST_F(MainFrmCommandsTest, AnOpenTableEnablesItsCommandsAndNamesTheWindow)
+{
+    MakeForm();
+    OpenBirds();
+    EXPECT_EQ(m_form->windowTitle(), QStringLiteral("birds \u2014 ") + LoadMessage(3000));
+    for (const char* name : {"f_SaveAs", "r_Add", "r_Edit", "r_Delete", "r_FindFast", "t_Export", "t_Print", "t_Table"})
+        EXPECT_TRUE(Action(name)->Enabled()) << name;
+    EXPECT_FALSE(Action("f_Save")->Enabled());
+    EXPECT_TRUE(Action("v_SectionBottom")->Visible());
+
+    // A change enables Save and names the operation Undo would reverse.
+    m_form->Table()->DeleteRecord(*m_form->Table()->Sources().All()[0]);
+    EXPECT_TRUE(Action("f_Save")->Enabled());
+    EXPECT_TRUE(Action("e_Undo")->Enabled());
+    EXPECT_TRUE(Action("e_Undo")->text().startsWith(LoadMessage(2047) + ": "));
+    Action("e_Undo")->trigger();
+    EXPECT_EQ(m_form->Table()->Sources().All().Count(), 3);
+    EXPECT_TRUE(Action("e_Redo")->Enabled());
+
+    // Choosing every record through its command fills Chosen and enables its commands.
+    Action("a_ChoiceAll")->trigger();
+    EXPECT_EQ(m_form->Table()->Sources().Sources(TTableSources::siChosen).Count(), 3);
+    EXPECT_TRUE(Action("c_ReturnAll")->Enabled());
+    Action("c_ReturnAll")->trigger();
+    EXPECT_EQ(m_form->Table()->Sources().Sources(TTableSources::siChosen).Count(), 0);
+}
+
+TEST_F(MainFrmCommandsTest, ReadOnlyTableCaptionAndCommands)
+{
+    MakeForm({"Read"});
+    OpenBirds();
+    EXPECT_EQ(m_form->windowTitle(),
+              QStringLiteral("birds \u2014 %1 [%2]").arg(LoadMessage(3000), LoadMessage(3237)));
+    for (const char* name : {"f_Save", "f_SaveAs", "r_Add", "r_Edit", "r_Delete", "t_Import", "t_Operations"}) {
+        EXPECT_FALSE(Action(name)->Enabled()) << name;
+        EXPECT_FALSE(Action(name)->Visible()) << name;
+    }
+    EXPECT_TRUE(Action("r_FindFast")->Enabled());
+}
+
+TEST_F(MainFrmCommandsTest, SwitchesHideCommandsAndMenus)
+{
+    MakeForm({"NoHelp", "NoAbout", "NoTable", "NoOptions"});
+    for (const char* name : {"h_Help", "h_About", "t_Table", "t_Options"}) {
+        EXPECT_FALSE(Action(name)->Visible()) << name;
+        EXPECT_FALSE(Action(name)->Enabled()) << name;
+    }
+    EXPECT_FALSE(m_form->findChild<QMenu*>("miHelp")->menuAction()->isVisible());
+
+    MakeForm({"Single"});
+    for (const char* name : {"f_New", "f_Open", "f_WorkDir", "f_SaveAs", "f_Close"})
+        EXPECT_FALSE(Action(name)->Enabled()) << name;
+    EXPECT_TRUE(m_form->findChild<QMenu*>("miHelp")->menuAction()->isVisible());
+}
+
+TEST_F(MainFrmCommandsTest, SimplestLeavesNoCommandMenuOrKey)
+{
+    MakeForm({"Simplest"});
+    OpenBirds();
+    for (QAction* action : m_form->Actions()) EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+    EXPECT_FALSE(m_form->menuBar()->isVisibleTo(m_form.get()));
+    EXPECT_EQ(m_form->findChild<QMenu*>("pm1"), nullptr);
+    m_form->show();
+    QTest::keyClick(m_form.get(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Names(m_form->Table()->Sources().All()), QStringList({"Owl", "Lark", "Wren"}));
+}
+
+TEST_F(MainFrmCommandsTest, WithoutChoiceTheChoiceMenusAreHidden)
+{
+    MakeForm();
+    Options().Main().UseChoice().SetValue(false);
+    OpenBirds();
+    EXPECT_FALSE(m_form->findChild<QMenu*>("miAll")->menuAction()->isVisible());
+    EXPECT_FALSE(m_form->findChild<QMenu*>("miChoiced")->menuAction()->isVisible());
+    EXPECT_TRUE(m_form->findChild<QMenu*>("miFound")->menuAction()->isVisible());
+    EXPECT_FALSE(Action("aw_Choice")->Enabled());
+    EXPECT_FALSE(Action("c_Return")->Enabled());
+}
+
+TEST_F(MainFrmCommandsTest, TheWindowsOwnKeysMoveRecordsBeforeAnyShortcut)
+{
+    MakeForm();
+    OpenBirds();
+    m_form->show();
+    QApplication::setActiveWindow(m_form.get());
+    TRecords& all = m_form->Table()->Sources().All();
+    all.SetItemIndex(0);
+    QTest::keyClick(m_form.get(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Names(all), QStringList({"Lark", "Owl", "Wren"}));
+    QTest::keyClick(m_form.get(), Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Names(all), QStringList({"Lark", "Wren", "Owl"}));
+}
+
+TEST_F(MainFrmCommandsTest, TheOptionsRebuildTheToolbarAndMenuPictures)
+{
+    MakeForm();
+    Options().Tools().Items().SetValue({"f_Open", "", "r_Add"});
+    Options().Tools().Captions().SetValue(0);
+    Options().Other().MenuImages().SetValue(false);
+    Options().Changed();
+    auto* toolBar = m_form->findChild<QToolBar*>("tbr1");
+    ASSERT_EQ(toolBar->actions().size(), 3);
+    EXPECT_EQ(toolBar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_FALSE(Action("f_Open")->isIconVisibleInMenu());
+}
+
+} // namespace
