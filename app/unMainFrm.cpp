@@ -8,6 +8,7 @@
 #include "cuLocalization.h"
 #include "cuUndoRedo.h"
 #include "cuUtils.h"
+#include "unColumnFrm.h"
 #include "unForms.h"
 #include "unGrid.h"
 #include "unGlobal.h"
@@ -153,8 +154,8 @@ TMainForm::TMainForm() : m_wait(Sleep)
     CreateMenus();
     resize(800, 600);
     FormCreate();
-    // The table properties open the password dialog of the program.
-    SetTableFormDialogs({nullptr, ExecuteSetPassword});
+    // The table properties open the program's column and password dialogs.
+    SetTableFormDialogs({ExecuteColumnForm, ExecuteSetPassword});
 }
 
 TMainForm::~TMainForm()

@@ -1,19 +1,24 @@
 // The main window without a table and with a small one, the question before a modified table
-// closes, and the password and new-table dialogs.
+// closes, and the password, new-table and column dialogs.
 
 #include "ssGlobal.h"
 #include "ssRegistry.h"
 
 #include "cuLocalization.h"
+#include "unColumnFrm.h"
+#include "unColumns.h"
 #include "unMainFrm.h"
 #include "unNewFrm.h"
 #include "unOptions.h"
 #include "unSaveQuestionFrm.h"
 #include "unSetPasswordFrm.h"
+#include "unSources.h"
+#include "unTable.h"
 #include "unTableHost.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 namespace {
@@ -79,5 +84,29 @@ TScreenshot s_newTable(QStringLiteral("newtable"), {}, [] {
     ScreenshotGlobal();
     return std::make_unique<TNewForm>([] { return true; });
 });
+
+// The global data module comes before the dialog that uses it.
+struct TGlobalFirst {
+    TGlobalFirst() { ScreenshotGlobal(); }
+};
+
+// The dialog owns the table of its column.
+class TColumnShot : private TGlobalFirst, private TTable, public TColumnForm {
+public:
+    explicit TColumnShot(bool isVirtual)
+    {
+        TTable& table = *this;
+        table.InitNew();
+        TColumn* sum = table.Sources().Columns().AddNew(true);
+        sum->SetCaption(QStringLiteral("Sum"));
+        sum->Properties().Formula()->SetValue(QStringLiteral("#1+#2"));
+        Setup(table, *table.Sources().Columns()[isVirtual ? 3 : 0], false);
+    }
+};
+
+TScreenshot s_columnReal(QStringLiteral("column-real"), {}, [] { return std::make_unique<TColumnShot>(false); });
+TScreenshot s_columnVirtual(QStringLiteral("column-virtual"), {}, [] { return std::make_unique<TColumnShot>(true); });
+TScreenshot s_columnOther(QStringLiteral("column-other"), {}, [] { return std::make_unique<TColumnShot>(false); },
+                          [](QWidget& form) { form.findChild<QTabWidget*>(QStringLiteral("pc1"))->setCurrentIndex(1); });
 
 } // namespace
