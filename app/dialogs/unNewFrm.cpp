@@ -4,6 +4,7 @@
 
 #include "baException.h"
 #include "baExceptionGuard.h"
+#include "baPropAssoc.h"
 #include "cuLocalization.h"
 #include "unColumns.h"
 #include "unForms.h"
@@ -41,7 +42,7 @@ constexpr TOptionBox kOptionBoxes[] = {
 
 TNewForm::TNewForm(TCloseTableCallback closeTable, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::NewForm>()), m_table(std::make_unique<TTable>()),
-      m_closeTable(std::move(closeTable))
+      m_associator(std::make_unique<TPropertyAssociator>()), m_closeTable(std::move(closeTable))
 {
     m_ui->setupUi(this);
     SetFormBorderStyle(this, TFormPlacement::bsDialog);
@@ -83,10 +84,9 @@ void TNewForm::FormCreate()
     QStringList captions;
     for (const TColumn* column : m_table->Sources().Columns()) captions << column->Caption();
     m_ui->mm1->setPlainText(captions.join(QLatin1Char('\n')));
-    for (int i = 0; i < int(std::size(kOptionBoxes)); ++i) {
-        OptionBox(i)->setText(LoadMessage(kOptionBoxes[i].caption));
-        OptionBox(i)->setChecked((m_table->Options().*kOptionBoxes[i].option)().Value());
-    }
+    for (int i = 0; i < int(std::size(kOptionBoxes)); ++i)
+        m_associator->AddBoolean(&(m_table->Options().*kOptionBoxes[i].option)(), OptionBox(i),
+                                 LoadMessage(kOptionBoxes[i].caption));
     m_ui->mm1->setFocus();
 }
 
@@ -110,8 +110,7 @@ void TNewForm::bt1Click()
     TColumns& columns = m_table->Sources().Columns();
     columns.Clear();
     for (const QString& name : names) columns.AddNew(false)->SetCaption(name);
-    for (int i = 0; i < int(std::size(kOptionBoxes)); ++i)
-        (m_table->Options().*kOptionBoxes[i].option)().SetValue(OptionBox(i)->isChecked());
+    m_associator->ApplyAll();
     if (m_closeTable && m_closeTable()) accept();
 }
 

@@ -9,6 +9,7 @@ class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
 class QToolBar;
+class TPropertyAssociator;
 class TTable;
 
 namespace Ui {
@@ -45,6 +46,7 @@ private:
     std::unique_ptr<Ui::NewForm> m_ui;
     QToolBar* m_help = nullptr; // owned through its Qt parent, the form
     std::unique_ptr<TTable> m_table;
+    std::unique_ptr<TPropertyAssociator> m_associator; // the boxes over the table's options
     TCloseTableCallback m_closeTable;
 };
 
