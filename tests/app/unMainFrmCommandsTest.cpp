@@ -4,6 +4,9 @@
 #include "appTestSupport.h"
 #include "cuLocalization.h"
 #include "cuUndoRedo.h"
+#include "modalanswer.h"
+#include "unCardFrm.h"
+#include "unMsgSender.h"
 #include "unMainActions.h"
 #include "unMainFrm.h"
 #include "unRecords.h"
@@ -13,6 +16,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -174,6 +178,34 @@ TEST_F(MainFrmCommandsTest, TheWindowsOwnKeysMoveRecordsBeforeAnyShortcut)
     EXPECT_EQ(Names(all), QStringList({"Lark", "Owl", "Wren"}));
     QTest::keyClick(m_form.get(), Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(Names(all), QStringList({"Lark", "Wren", "Owl"}));
+}
+
+TEST_F(MainFrmCommandsTest, AnActivatedRecordOpensInTheCard)
+{
+    MakeForm();
+    OpenBirds();
+    bool shown = false;
+    TModalAnswer answer([&](QWidget* modal) {
+        auto* card = dynamic_cast<TCardForm*>(modal);
+        ASSERT_NE(card, nullptr);
+        shown = true;
+        card->bt2()->click();
+    });
+    MsgSender().Send(m_form->Table(), msgRecordActivated);
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(MainFrmCommandsTest, InsChoosesTheCurrentRecordAndMovesOn)
+{
+    MakeForm();
+    OpenBirds();
+    m_form->show();
+    QApplication::setActiveWindow(m_form.get());
+    TRecords& all = m_form->Table()->Sources().All();
+    all.SetItemIndex(0);
+    QTest::keyClick(m_form.get(), Qt::Key_Insert);
+    EXPECT_EQ(Names(m_form->Table()->Sources().Sources(TTableSources::siChosen)), QStringList({"Owl"}));
+    EXPECT_EQ(all.ItemIndex(), 1);
 }
 
 TEST_F(MainFrmCommandsTest, TheOptionsRebuildTheToolbarAndMenuPictures)
