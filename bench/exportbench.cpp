@@ -8,6 +8,7 @@
 // Make a table with maketable (a million records of ten short values is about 94 MB).
 
 #include "baFileStream.h"
+#include "benchMemory.h"
 #include "baFormatSettings.h"
 #include "unColumns.h"
 #include "unDataFile.h"
@@ -31,11 +32,7 @@ namespace {
 // The peak resident memory of the process in MB (VmHWM of /proc/self/status).
 double PeakMegabytes()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
-    return 0;
+    return ProcessStatusKilobytes("VmHWM") / 1024;
 }
 
 void TimeExport(const TRecords& records, TExportFormat format, const QString& fileName)

@@ -7,6 +7,7 @@
 
 #include "baHtmlPrint.h"
 #include "baFileStream.h"
+#include "benchMemory.h"
 #include "unColumns.h"
 #include "unExport.h"
 #include "unExportHtml.h"
@@ -30,11 +31,7 @@ namespace {
 
 double PeakMegabytes()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
-    return 0;
+    return ProcessStatusKilobytes("VmHWM") / 1024;
 }
 
 double Seconds(QElapsedTimer& timer)

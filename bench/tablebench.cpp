@@ -11,6 +11,7 @@
 #include "baFileStream.h"
 #include "baFormatSettings.h"
 #include "baSafeFile.h"
+#include "benchMemory.h"
 #include "unColumns.h"
 #include "unConditions.h"
 #include "unDataFile.h"
@@ -49,11 +50,7 @@ constexpr double kMegabyte = 1e6;
 // A figure of /proc/self/status (in kB there) in MB: "VmRSS" now, "VmHWM" the peak so far.
 double StatusMegabytes(const std::string& key)
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key + ':', 0) == 0) return std::atof(line.c_str() + key.size() + 1) * 1024 / kMegabyte;
-    return 0;
+    return ProcessStatusKilobytes(key) * 1024 / kMegabyte;
 }
 
 void PrintMemory(const char* name, double megabytes, double fileMegabytes)

@@ -35,6 +35,11 @@ constexpr int kFormMargin = 9;
 
 } // namespace
 
+QString WizardButtonCaption(int messageId)
+{
+    return LoadMessage(messageId).remove(QLatin1Char('&'));
+}
+
 int MulDiv(int size, int m, int d)
 {
     if (d == 0) return -1;

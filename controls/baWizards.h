@@ -51,6 +51,10 @@ constexpr int kWizardPanelWidth = 160; // the left panel of half pages
 // size * m / d, rounded half away from zero.
 int MulDiv(int size, int m, int d);
 
+// A button's caption as page texts quote it ("To continue click ..."): the localised message
+// without its accelerator marks.
+QString WizardButtonCaption(int messageId);
+
 class TWizardPage : public TControl {
 public:
     explicit TWizardPage(QWidget* parent = nullptr);

@@ -46,11 +46,6 @@ constexpr int kKindCount = atTrim + 1;
 constexpr int kPositionKindCount = apSubstrEndFromEnd + 1;
 const QString kOperationKey = QStringLiteral("Operation");
 
-QString WithoutAccelerators(int messageId)
-{
-    return LoadMessage(messageId).remove(QLatin1Char('&'));
-}
-
 void FillPositionModes(QComboBox* box)
 {
     const QString modes = LoadMessage(msgPositionKinds);
@@ -128,7 +123,7 @@ void TOperationsForm::CreatePages()
     const QString title = windowTitle();
     m_ui->wp1->SetPageKind(pkHalf);
     m_ui->wp1->SetCaption(title);
-    m_ui->wp1->SetNoteText(QStringLiteral("To continue click \"%1\".").arg(WithoutAccelerators(msgNext)));
+    m_ui->wp1->SetNoteText(QStringLiteral("To continue click \"%1\".").arg(WizardButtonCaption(msgNext)));
     m_ui->lb10->setText(LoadMessage(msgIntroduction));
 
     m_ui->wp2->SetCaption(QStringLiteral("Initial data"));
@@ -182,7 +177,7 @@ void TOperationsForm::CreatePages()
 
     m_ui->wpPreview->SetCaption(QStringLiteral("Preview"));
     m_ui->wpPreview->SetSubCaption(QStringLiteral("Be convinced, that the true result is received, and press \"%1\".")
-                                       .arg(WithoutAccelerators(msgDone)));
+                                       .arg(WizardButtonCaption(msgDone)));
 
     TWizardPage* pages[] = {m_ui->wp1, m_ui->wp2, m_ui->wpOneColumn, m_ui->wpColumnsList, m_ui->wpPosition,
                             m_ui->wpInterval, m_ui->wpPasteData, m_ui->wpPreview};

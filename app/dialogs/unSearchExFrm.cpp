@@ -40,11 +40,6 @@ constexpr int kHelpBottomGap = 8;
 // The nodes of the kind of search.
 enum { skByValues, skRepeatingRecords };
 
-QString WithoutAccelerators(int messageId)
-{
-    return LoadMessage(messageId).remove(QLatin1Char('&'));
-}
-
 } // namespace
 
 // ---- TSiner ----
@@ -124,7 +119,7 @@ void TSearchExForm::FormCreate()
     m_ui->wp1->SetPageKind(pkHalf);
     m_ui->wp1->SetCaption(title);
     m_ui->lb10->setText(LoadMessage(msgAdvancedSearchInfo));
-    m_ui->wp1->SetNoteText(QStringLiteral("To continue click \"%1\".").arg(WithoutAccelerators(msgNext)));
+    m_ui->wp1->SetNoteText(QStringLiteral("To continue click \"%1\".").arg(WizardButtonCaption(msgNext)));
 
     m_ui->wp2->SetCaption(QStringLiteral("Initial data"));
     m_ui->wp2->SetSubCaption(QStringLiteral("Choose a source and a kind of search."));
@@ -155,7 +150,7 @@ void TSearchExForm::FormCreate()
     m_ui->wp5->SetSubCaption(QStringLiteral("Here it is possible to specify additional parameters of search."));
     m_ui->lb6->setText(QStringLiteral("Operation above the previous result of search"));
     m_ui->cbCollectMode->addItems({QStringLiteral("Replace"), QStringLiteral("Add"), QStringLiteral("Remove")});
-    m_ui->wp5->SetNoteText(QStringLiteral("Press \"%1\" to search.").arg(WithoutAccelerators(msgDone)));
+    m_ui->wp5->SetNoteText(QStringLiteral("Press \"%1\" to search.").arg(WizardButtonCaption(msgDone)));
 
     TWizardPage* pages[] = {m_ui->wp1, m_ui->wp2, m_ui->wp3, m_ui->wp4, m_ui->wp5};
     for (TWizardPage* page : pages) page->SetWizard(m_wizard);
