@@ -519,3 +519,25 @@ void DrawNineZones(TCanvas& canvas, const QImage& bitmap, const TRect& dest, con
         }
     }
 }
+
+void SetUpColorButtonStyles(TPainterStyles& styles)
+{
+    styles.Adapt().SetEdgeOuter(ekRaised);
+    styles.Adapt().SetEdgeInner(ekRaised);
+    styles.Checked().SetEdgeOuter(ekLowered);
+    styles.Checked().SetEdgeInner(ekLowered);
+    styles.Checked().SetFillKind(fkDither);
+    styles.Checked().SetContentOffset(okInClassicMode);
+    styles.Disabled().SetCaptionShade(okYes);
+    styles.Disabled().SetFontColor(clBtnShadow);
+    styles.Disabled().SetImageEffects(pieDisable);
+    // Overridden with the empty set: a disabled button shows no focus rectangle.
+    styles.Disabled().SetOptions(psoFocusRect);
+    styles.Disabled().SetOptions({});
+    styles.Focused().SetOptions(psoFocusRect);
+    styles.Pressed().SetEdgeColor(clBtnShadow);
+    styles.Pressed().SetEdgeInner(ekSpace);
+    styles.Pressed().SetEdgeOuter(ekSolid);
+    styles.Pressed().SetFillKind(fkParentColor);
+    styles.Pressed().SetContentOffset(okInClassicMode);
+}

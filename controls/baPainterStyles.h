@@ -349,3 +349,8 @@ std::pair<int, int> SplitZone(qint64 length, int first, int second);
 // Stretches bitmap onto dest in nine zones: the corners (zones' margins) unscaled where there
 // is room, the edges along one axis and the middle along both.
 void DrawNineZones(TCanvas& canvas, const QImage& bitmap, const TRect& dest, const TMargins& zones);
+
+// The push styler of colour buttons: adapt raised; checked lowered and dithered; disabled
+// shaded and dimmed without a focus rectangle; focused with one; pressed with a solid shadow
+// edge on the parent's colour.
+void SetUpColorButtonStyles(TPainterStyles& styles);

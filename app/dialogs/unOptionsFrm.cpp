@@ -219,25 +219,7 @@ void TOptionsForm::SetUpColorPainter()
 {
     stStdBtn.SetMode(smThemeStdBtn);
     stStdBtn.SetOptions(soAllowFrameDefault | soLargeSigns);
-    TPainterStyles& styles = stStdBtn.Styles();
-    styles.Adapt().SetEdgeOuter(ekRaised);
-    styles.Adapt().SetEdgeInner(ekRaised);
-    styles.Checked().SetEdgeOuter(ekLowered);
-    styles.Checked().SetEdgeInner(ekLowered);
-    styles.Checked().SetFillKind(fkDither);
-    styles.Checked().SetContentOffset(okInClassicMode);
-    styles.Disabled().SetCaptionShade(okYes);
-    styles.Disabled().SetFontColor(clBtnShadow);
-    styles.Disabled().SetImageEffects(pieDisable);
-    // Overridden with the empty set: a disabled button shows no focus rectangle.
-    styles.Disabled().SetOptions(psoFocusRect);
-    styles.Disabled().SetOptions({});
-    styles.Focused().SetOptions(psoFocusRect);
-    styles.Pressed().SetEdgeColor(clBtnShadow);
-    styles.Pressed().SetEdgeInner(ekSpace);
-    styles.Pressed().SetEdgeOuter(ekSolid);
-    styles.Pressed().SetFillKind(fkParentColor);
-    styles.Pressed().SetContentOffset(okInClassicMode);
+    SetUpColorButtonStyles(stStdBtn.Styles());
     ptrColorBtn.SetStyler(&stStdBtn);
     ptrColorBtn.SetImagesWidth(28);
     ptrColorBtn.SetImagesHeight(12);

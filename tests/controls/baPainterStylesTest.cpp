@@ -1,10 +1,9 @@
 #include "baPainterStyles.h"
 
+#include "pixeltest.h"
+
 #include <QImage>
 #include <gtest/gtest.h>
-
-#include "pixeltest.h"
-#include "pushstyler.h"
 
 #include <functional>
 

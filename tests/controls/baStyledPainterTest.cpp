@@ -1,8 +1,8 @@
 #include "baStyledPainter.h"
 
+#include "baPainterStyles.h"
 #include "cuSystemColors.h"
 #include "pixeltest.h"
-#include "pushstyler.h"
 
 #include <QFontMetrics>
 #include <gtest/gtest.h>

@@ -5,11 +5,11 @@
 #include "AppForms.h"
 #include "baColorBtn.h"
 #include "baNumEdit.h"
+#include "baPainterStyles.h"
 #include "baRadioGroup.h"
 #include "baSaper.h"
 #include "baStyledPainter.h"
 #include "baThemes.h"
-#include "pushstyler.h"
 
 #include <QApplication>
 #include <QFormLayout>

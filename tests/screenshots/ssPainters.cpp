@@ -7,7 +7,6 @@
 #include "baPainterStyles.h"
 #include "baSaper.h"
 #include "baStyledPainter.h"
-#include "pushstyler.h"
 #include "cuSystemColors.h"
 
 #include <QHBoxLayout>
