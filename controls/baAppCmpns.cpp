@@ -110,7 +110,7 @@ TKnot* TRecentFiles::Add(const QString& fileName)
 {
     TKnot* list = GetListKnot();
     if (!list || m_maxStoredCount <= 0) return nullptr;
-    if (TKnot* listed = FileKnot(fileName)) listed->Free();
+    FreeFileKnots(fileName);
     TKnot* knot = list->AddKnot(kFileKnot);
     knot->WriteString(kFileNameParam, fileName);
     if (knot != list->FirstKnot()) knot->InsertInto(list, list->FirstKnot());
@@ -121,10 +121,17 @@ TKnot* TRecentFiles::Add(const QString& fileName)
 
 void TRecentFiles::Remove(const QString& fileName)
 {
-    TKnot* knot = FileKnot(fileName);
-    if (!knot) return;
-    knot->Free();
-    ReopenChange();
+    if (FreeFileKnots(fileName)) ReopenChange();
+}
+
+bool TRecentFiles::FreeFileKnots(const QString& fileName)
+{
+    bool freed = false;
+    while (TKnot* knot = FileKnot(fileName)) {
+        knot->Free();
+        freed = true;
+    }
+    return freed;
 }
 
 bool TRecentFiles::Trim()

@@ -66,11 +66,14 @@ public:
 
     // Makes the file the newest entry (moving it when listed); null when nothing is kept.
     TKnot* Add(const QString& fileName);
+    // Drops every entry of the file.
     void Remove(const QString& fileName);
     // Keeps MaxStoredCount elements from the first entry on; true when it deleted any.
     bool Trim();
 
 private:
+    // A hand-edited list file may name one file twice; every such entry goes.
+    bool FreeFileKnots(const QString& fileName);
     void ReopenChange();
 
     TSessionFile* m_sessionFile = nullptr;

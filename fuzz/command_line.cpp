@@ -4,6 +4,7 @@
 // command line takes.
 
 #include "unCommandLine.h"
+#include "fuzzCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,11 +15,6 @@
 #include <cstdlib>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition) std::abort();
-}
 
 bool IsCleanAbsolute(const QString& fileName)
 {

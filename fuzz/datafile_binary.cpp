@@ -11,17 +11,13 @@
 #include "unDataFile.h"
 #include "unRecord.h"
 #include "unRecords.h"
+#include "fuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition) std::abort();
-}
 
 // The values of the records from index first on, each padded or cut to count values.
 QList<QStringList> Values(const TRecords& records, int first, int count)

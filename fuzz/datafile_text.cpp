@@ -15,6 +15,7 @@
 #include "unOptions.h"
 #include "unRecord.h"
 #include "unRecords.h"
+#include "fuzzCheck.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -25,11 +26,6 @@
 #include <cstdlib>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition) std::abort();
-}
 
 QList<QStringList> Values(const TRecords& records)
 {

@@ -6,6 +6,7 @@
 #include "baAppCmpns.h"
 #include "baStream.h"
 #include "cuKnot.h"
+#include "fuzzCheck.h"
 
 #include <QApplication>
 #include <QFile>
@@ -17,11 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition) std::abort();
-}
 
 QByteArray Written(const TKnot& knot)
 {

@@ -5,6 +5,7 @@
 #include "baStream.h"
 #include "cuKnot.h"
 #include "unOptions.h"
+#include "fuzzCheck.h"
 
 #include <QtGlobal>
 
@@ -13,11 +14,6 @@
 #include <cstdlib>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition) std::abort();
-}
 
 // The settings tree as start-up makes it from the file's bytes.
 TNodePtr<TKnot> ReadSettings(const QByteArray& bytes)

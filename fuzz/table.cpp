@@ -17,6 +17,7 @@
 #include "unRecords.h"
 #include "unSources.h"
 #include "unTable.h"
+#include "fuzzCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,11 +28,6 @@
 #include <cstdlib>
 
 namespace {
-
-void Check(bool condition)
-{
-    if (!condition) std::abort();
-}
 
 void WriteFile(const QString& fileName, const char* data, qsizetype size)
 {

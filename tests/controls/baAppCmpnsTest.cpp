@@ -183,6 +183,22 @@ TEST_F(RecentFilesTest, RemoveAnnouncesOnlyWhatItRemoved)
     EXPECT_EQ(changes.count, 1);
 }
 
+// A list file edited by hand may name one file twice: opening that table must drop both
+// entries, and adding it must leave one.
+TEST_F(RecentFilesTest, AFileListedTwiceLeavesNoStaleEntry)
+{
+    AddAll({"a", "b"});
+    TKnot* root = session.Knot();
+    root->AddKnot(QStringLiteral("File"))->WriteString(QStringLiteral("FileName"), QStringLiteral("b"));
+    recent.Add(QStringLiteral("b"));
+    EXPECT_EQ(Names(), (QStringList{"b", "a"}));
+    root->AddKnot(QStringLiteral("File"))->WriteString(QStringLiteral("FileName"), QStringLiteral("a"));
+    changes.count = 0;
+    recent.Remove(QStringLiteral("a"));
+    EXPECT_EQ(Names(), QStringList{"b"});
+    EXPECT_EQ(changes.count, 1);
+}
+
 TEST_F(RecentFilesTest, OtherElementsAmongTheEntriesCountTowardTheMaximum)
 {
     TKnot* root = session.Knot();
