@@ -135,7 +135,9 @@ TTable::TTable()
 TTable::~TTable()
 {
     MsgSender().RemoveListener(TMsgListener::Make<&TTable::MessageReceived>(this));
-    if (::Options().Other().SaveSelection().Value() && !m_fileName.isEmpty() &&
+    // Only an open table has a view state: after a failed Open the companion file would get
+    // the defaults, or be rewritten from whatever could be read of it.
+    if (::Options().Other().SaveSelection().Value() && m_stream && !m_fileName.isEmpty() &&
         QFileInfo::exists(CompanionFileName()))
         RewriteSession();
     m_grid.reset();

@@ -341,6 +341,26 @@ TEST_F(TableTest, AProtectedTableWithoutPasswordIsRefusedAndLeftAsItIs)
     EXPECT_EQ(ReadBytes(fileName), before);
 }
 
+TEST_F(TableTest, ATableThatFailedToOpenLeavesItsCompanionFileAlone)
+{
+    CopyFixture(QStringLiteral("people.gg"));
+    const QString fileName = Path(QStringLiteral("people.csv"));
+    {
+        TMemoryStream body;
+        TColumns columns;
+        TRecords(columns).SaveToBinary(body);
+        TSafeFileStream file(fileName);
+        TProtecter::Save(body, QStringLiteral("pass"), file);
+        file.Commit();
+    }
+    const QByteArray companion = ReadBytes(Path(QStringLiteral("people.gg")));
+    {
+        TTable table;
+        EXPECT_THROW(table.Open(fileName, QString(), false), Exception);
+    }
+    EXPECT_EQ(ReadBytes(Path(QStringLiteral("people.gg"))), companion);
+}
+
 // 1 real and 254 virtual columns beside lines of 3 values: the records need 2 more real
 // columns, so the last virtual column gives way.
 TEST_F(TableTest, ADamagedCompanionWithTooManyColumnsStillOpens)
