@@ -5,31 +5,16 @@
 // surrogate at its start is written as '?'); trees holding those are only read and
 // written, not compared.
 
-#include "baCodePage.h"
 #include "baStream.h"
 #include "cuKnot.h"
 #include "cuProperties.h"
+#include "fuzzKnot.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
-
-// Calls visit on the root and every knot below it, without recursion.
-template <typename Visit>
-void ForEachKnot(const TKnot& root, Visit visit)
-{
-    for (const TKnot* knot = &root; knot;) {
-        visit(*knot);
-        if (knot->FirstKnot()) {
-            knot = knot->FirstKnot();
-            continue;
-        }
-        while (knot != &root && !knot->NextKnot()) knot = knot->ParentKnot();
-        knot = knot != &root ? knot->NextKnot() : nullptr;
-    }
-}
 
 void ReadTypedValues(const TKnot& knot)
 {
@@ -46,13 +31,6 @@ void ReadTypedValues(const TKnot& knot)
     TFormPlacement placement;
     placement.Bounds = QRect(10, 10, 300, 200);
     knot.ReadFormPlacement(placement, QSize(1920, 1080));
-}
-
-bool HasWritableNames(const TKnot& root)
-{
-    bool writable = !EncodeAnsi(root.Name()).startsWith('?');
-    ForEachKnot(root, [&](const TKnot& knot) { writable = writable && !knot.Name().isEmpty(); });
-    return writable;
 }
 
 QByteArray Saved(const TKnot& knot)

@@ -1,12 +1,13 @@
 // Reads arbitrary bytes as the recent-files file, fills a reopen menu from it and changes the
 // list, checking that the menu holds at most the items asked for, that an added file is the
 // newest entry and the list keeps its maximum, that a removed file is gone, and that the
-// list written reads back the same.
+// list written reads back the same (when its names can be written).
 
 #include "baAppCmpns.h"
 #include "baStream.h"
 #include "cuKnot.h"
 #include "fuzzCheck.h"
+#include "fuzzKnot.h"
 
 #include <QApplication>
 #include <QFile>
@@ -78,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(recentFiles.FileKnot(added) == nullptr);
 
     // Read into a session file of its own, which writes with the same options.
+    if (!HasWritableNames(*sessionFile.Knot())) return 0;
     const QByteArray written = Written(*sessionFile.Knot());
     TSessionFile again;
     TMemoryStream stream(written);
