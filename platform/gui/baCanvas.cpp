@@ -304,10 +304,19 @@ void TCanvas::StrokePixels(const QPolygon& pixels)
     });
 }
 
+QPoint TCanvas::PenPos() const
+{
+    if (m_textAfterPen) {
+        m_penPos.rx() += QFontMetrics(m_textAfterPen->Font).horizontalAdvance(m_textAfterPen->Text);
+        m_textAfterPen.reset();
+    }
+    return m_penPos;
+}
+
 void TCanvas::LineTo(int x, int y)
 {
     QPolygon pixels;
-    LinePixels(m_penPos, QPoint(x, y), pixels);
+    LinePixels(PenPos(), QPoint(x, y), pixels);
     StrokePixels(pixels);
     m_penPos = QPoint(x, y);
 }
@@ -498,21 +507,29 @@ QSize TCanvas::TextExtent(const QString& text) const
 
 void TCanvas::TextOut(int x, int y, const QString& text)
 {
-    DrawTextLine(x, y, text, -1, false);
-    m_penPos = QPoint(x + TextWidth(text), y); // where following text would go
+    const std::optional<int> width = DrawTextLine(x, y, text, -1, false);
+    m_penPos = QPoint(x + width.value_or(0), y); // where following text would go
+    if (width)
+        m_textAfterPen.reset();
+    else
+        m_textAfterPen = TTextAfterPen{text, m_font.Font};
 }
 
-void TCanvas::DrawTextLine(int x, int y, const QString& line, int underline, bool expandTabs)
+std::optional<int> TCanvas::DrawTextLine(int x, int y, const QString& line, int underline, bool expandTabs)
 {
     const QFontMetrics metrics(m_font.Font);
-    if (m_brush.Style != bsClear)
-        m_painter->fillRect(QRect(x, y, LineWidth(metrics, line, expandTabs), metrics.height()), MakeBrush());
+    std::optional<int> width;
+    if (m_brush.Style != bsClear) {
+        width = LineWidth(metrics, line, expandTabs);
+        m_painter->fillRect(QRect(x, y, *width, metrics.height()), MakeBrush());
+    }
     m_painter->setPen(ColorToQColor(m_font.Color));
     m_painter->setFont(m_font.Font);
     const int baseline = y + metrics.ascent();
-    const int tab = TabWidth(metrics);
+    const int tab = expandTabs ? TabWidth(metrics) : 0;
     int pos = 0;
-    // Pieces between tabs; the underlined character is a piece of its own.
+    // Pieces between tabs; the underlined character is a piece of its own. A piece is
+    // measured only when another one follows it.
     qsizetype start = 0;
     while (start < line.size()) {
         qsizetype stop = expandTabs ? line.indexOf(u'\t', start) : -1;
@@ -528,14 +545,16 @@ void TCanvas::DrawTextLine(int x, int y, const QString& line, int underline, boo
         } else {
             m_painter->drawText(QPoint(x + pos, baseline), piece);
         }
-        pos += metrics.horizontalAdvance(piece);
         start = stop;
-        if (start < line.size() && expandTabs && line[start] == u'\t') {
+        if (start >= line.size()) break;
+        pos += metrics.horizontalAdvance(piece);
+        if (expandTabs && line[start] == u'\t') {
             pos = (pos / tab + 1) * tab;
             ++start;
         }
     }
     m_painter->setPen(Qt::NoPen);
+    return width;
 }
 
 int TCanvas::DrawText(const QString& text, TRect& rect, unsigned flags)

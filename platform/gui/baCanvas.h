@@ -193,8 +193,12 @@ public:
     QSize DeviceSize() const;
 
     // ---- Lines and shapes. ----
-    QPoint PenPos() const { return m_penPos; }
-    void MoveTo(int x, int y) { m_penPos = QPoint(x, y); }
+    QPoint PenPos() const;
+    void MoveTo(int x, int y)
+    {
+        m_penPos = QPoint(x, y);
+        m_textAfterPen.reset();
+    }
     void LineTo(int x, int y);
     void Polyline(const QPolygon& points);
     void Polygon(const QPolygon& points);
@@ -248,7 +252,8 @@ private:
     // The pixels of one line without its end point, honouring a dotted pen.
     void LinePixels(QPoint from, QPoint to, QPolygon& pixels) const;
     void StrokePixels(const QPolygon& pixels);
-    void DrawTextLine(int x, int y, const QString& line, int underline, bool expandTabs);
+    // Returns the line's width when the brush needed it, else nothing.
+    std::optional<int> DrawTextLine(int x, int y, const QString& line, int underline, bool expandTabs);
 
     std::unique_ptr<QPainter> m_ownPainter;
     QPainter* m_painter = nullptr;
@@ -259,7 +264,15 @@ private:
     TPen m_pen;
     TBrush m_brush;
     TFont m_font;
-    QPoint m_penPos;
+    mutable QPoint m_penPos;
+    // Text that TextOut drew from m_penPos without measuring it, in its font: the pen
+    // position lies at its end and is measured only when something asks for it. Most text is painted with a
+    // clear brush and nothing after it asks, and measuring is a good part of a repaint.
+    struct TTextAfterPen {
+        QString Text;
+        QFont Font;
+    };
+    mutable std::optional<TTextAfterPen> m_textAfterPen;
 };
 
 // Keeps the canvas's clip region and restores it on leaving the scope, also after an

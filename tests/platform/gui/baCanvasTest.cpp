@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include "pixeltest.h"
@@ -313,6 +314,101 @@ TEST(CanvasText, AlignmentPlacesTheTextAndASolidBrushFillsItsCells)
     EXPECT_TRUE(Is(image, 120 - w - 1, 39, kWhite));
     EXPECT_TRUE(Is(image, 119, 40 - metrics.height() - 1, kWhite));
     EXPECT_TRUE(Is(image, 0, 0, kWhite));
+}
+
+// Text drawn through the canvas shows exactly the pixels of the same text drawn on the
+// painter directly: its cells filled by a solid brush, each piece at the advance of the
+// pieces before it (a tab's piece at the next stop, an underlined character alone).
+TEST(CanvasText, TextShowsThePixelsOfItsPiecesDrawnDirectly)
+{
+    QFont bold;
+    bold.setBold(true);
+    struct Piece {
+        QString text;
+        bool underline = false;
+        bool afterTab = false;
+    };
+    const struct {
+        const char* name;
+        QFont font;
+        TBrushStyle brush;
+        QString text; // drawn by TextOut when flags is 0, else by DrawText
+        unsigned flags;
+        QList<Piece> pieces;
+    } cases[] = {
+        {"plain, clear brush", QFont(), bsClear, QStringLiteral("Harbour 12"), 0, {{QStringLiteral("Harbour 12")}}},
+        {"bold, solid brush", bold, bsSolid, QStringLiteral("Meadow"), 0, {{QStringLiteral("Meadow")}}},
+        {"a tab is a character", QFont(), bsSolid, QStringLiteral("a\tb"), 0, {{QStringLiteral("a\tb")}}},
+        {"empty", QFont(), bsSolid, QString(), 0, {}},
+        {"expanded tab", QFont(), bsClear, QStringLiteral("ab\tcd"), DT_EXPANDTABS | DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP,
+         {{QStringLiteral("ab")}, {QStringLiteral("cd"), false, true}}},
+        {"underlined character", QFont(), bsSolid, QStringLiteral("E&xit"), DT_SINGLELINE | DT_NOCLIP,
+         {{QStringLiteral("E")}, {QStringLiteral("x"), true}, {QStringLiteral("it")}}},
+    };
+    const QPoint at(7, 5);
+    for (const auto& c : cases) {
+        const QFontMetrics metrics(c.font);
+        const QImage drawn = Paint({160, 30}, [&](TCanvas& canvas) {
+            canvas.Font().Font = c.font;
+            canvas.Font().Color = kBlack;
+            canvas.Brush().Color = kBlue;
+            canvas.Brush().Style = c.brush;
+            if (c.flags == 0) {
+                canvas.TextOut(at.x(), at.y(), c.text);
+            } else {
+                TRect rect(at.x(), at.y(), 160, 30);
+                canvas.DrawText(c.text, rect, c.flags);
+            }
+        });
+        QImage expected(drawn.size(), QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        {
+            QPainter painter(&expected);
+            QString shown;
+            for (const Piece& piece : c.pieces) shown += piece.text;
+            if (c.brush == bsSolid)
+                painter.fillRect(QRect(at, QSize(metrics.horizontalAdvance(shown), metrics.height())),
+                                 ColorToQColor(kBlue));
+            painter.setPen(ColorToQColor(kBlack));
+            int x = 0;
+            for (const Piece& piece : c.pieces) {
+                if (piece.afterTab) x = (x / (8 * metrics.averageCharWidth()) + 1) * 8 * metrics.averageCharWidth();
+                QFont font = c.font;
+                font.setUnderline(piece.underline);
+                painter.setFont(font);
+                painter.drawText(QPoint(at.x() + x, at.y() + metrics.ascent()), piece.text);
+                x += metrics.horizontalAdvance(piece.text);
+            }
+        }
+        EXPECT_EQ(drawn, expected) << c.name;
+    }
+}
+
+// TextOut leaves the pen at the end of the text, measured in the font the text was drawn
+// in, whatever the brush and whatever font the canvas takes afterwards.
+TEST(CanvasText, TextOutLeavesThePenAtTheEndOfTheText)
+{
+    QFont big;
+    big.setPointSize(24);
+    for (const TBrushStyle brush : {bsClear, bsSolid}) {
+        const QString text = QStringLiteral("lantern");
+        const int end = 4 + QFontMetrics(QFont()).horizontalAdvance(text);
+        const QImage image = Paint({200, 20}, [&](TCanvas& c) {
+            c.Brush().Style = brush;
+            c.Brush().Color = kWhite;
+            c.Font().Color = kWhite; // the line after it stands alone
+            c.TextOut(4, 2, text);
+            c.Font().Font = big;
+            EXPECT_EQ(c.PenPos(), QPoint(end, 2)) << brush;
+            c.Pen().Color = kRed;
+            c.LineTo(end + 5, 2);
+            c.TextOut(50, 10, text);
+            c.MoveTo(1, 15);
+            EXPECT_EQ(c.PenPos(), QPoint(1, 15)) << brush;
+        });
+        EXPECT_EQ(Row(image, 2, kRed).find('#'), std::string::size_type(end)) << brush;
+        EXPECT_EQ(Row(image, 2, kRed).rfind('#'), std::string::size_type(end + 4)) << brush;
+    }
 }
 
 TEST(CanvasText, TextIsClippedToItsRectangleUnlessNoClip)
