@@ -195,7 +195,13 @@ void THeadCtrl::SetRecords(TRecords* records)
 void THeadCtrl::Rebuild(bool rebuildButtons)
 {
     m_font.Font = FontSpecToQFont(Options().Head().Font().Font());
-    if (rebuildButtons && m_records) m_buttons.Build(m_records->Columns());
+    if (rebuildButtons && m_records) {
+        m_buttons.Build(m_records->Columns());
+        // Indexes of the old buttons would name other buttons now: a press held across the
+        // rebuild sorts nothing.
+        m_pressedButton = -1;
+        m_hotButton = -1;
+    }
     LayOut();
     update();
 }

@@ -113,6 +113,15 @@ TEST_F(HeadCtrlTest, ClicksThatDoNotSort)
     MouseClick(&m_header, Middle(3), Qt::RightButton);
     EXPECT_TRUE(sorts.empty());
 
+    // A press held while the buttons are rebuilt: its index would name another column now.
+    MousePress(&m_header, Middle(2));
+    Options().Head().Grouped().SetValue(false);
+    MsgSender().Send(&Options(), msgOptionsChanged);
+    MouseRelease(&m_header, Middle(2));
+    EXPECT_TRUE(sorts.empty());
+    Options().Head().Grouped().SetValue(true);
+    MsgSender().Send(&Options(), msgOptionsChanged);
+
     // A list that may not be sorted neither sorts nor lights its buttons up.
     m_records->SetDenySort(true);
     MouseMove(&m_header, Middle(1));
