@@ -1,14 +1,13 @@
 // The main window's commands: what they enable in each state, the command-line switches,
 // the menus, the toolbar, the caption and the window's own keys.
 
-#include "appTestSupport.h"
 #include "cuLocalization.h"
 #include "cuUndoRedo.h"
+#include "mainFormTestSupport.h"
 #include "modalanswer.h"
 #include "unCardFrm.h"
 #include "unMsgSender.h"
 #include "unMainActions.h"
-#include "unMainFrm.h"
 #include "unRecords.h"
 #include "unSources.h"
 #include "unTable.h"
@@ -23,17 +22,8 @@
 
 namespace {
 
-class MainFrmCommandsTest : public TAppTest {
+class MainFrmCommandsTest : public TMainFormTest {
 protected:
-    TMainForm& MakeForm(const QStringList& more = {})
-    {
-        m_form.reset();
-        m_global.reset();
-        m_global = MakeGlobal(more);
-        m_form = std::make_unique<TMainForm>();
-        Options().Main().StartMode().SetValue(2);
-        return *m_form;
-    }
     void OpenBirds()
     {
         const QString fileName = m_dir.filePath(QStringLiteral("birds.csv"));
@@ -60,14 +50,9 @@ protected:
         TInstalledHost() { SetTableHost(this); }
         ~TInstalledHost() override { SetTableHost(nullptr); }
     } m_host;
-    std::unique_ptr<TGlobal> m_global;
-    std::unique_ptr<TMainForm> m_form;
 
-    ~MainFrmCommandsTest() override
-    {
-        m_form.reset();
-        m_global.reset();
-    }
+    // The window goes while the program's grid is still installed.
+    ~MainFrmCommandsTest() override { DropForm(); }
 };
 
 TEST_F(MainFrmCommandsTest, WithoutATableOnlyTheGeneralCommandsRun)

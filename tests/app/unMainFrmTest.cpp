@@ -3,16 +3,15 @@
 // remembers.
 
 #include "AppForms.h"
-#include "appTestSupport.h"
 #include "baAppCmpns.h"
 #include "baExceptionGuard.h"
 #include "cuLocalization.h"
 #include "cuUndoRedo.h"
 #include "fakedialogservices.h"
 #include "fakesavequestion.h"
+#include "mainFormTestSupport.h"
 #include "modalanswer.h"
 #include "unColumns.h"
-#include "unMainFrm.h"
 #include "unNewFrm.h"
 #include "unRecords.h"
 #include "unSources.h"
@@ -33,20 +32,16 @@
 
 namespace {
 
-class MainFrmTest : public TAppTest {
+class MainFrmTest : public TMainFormTest {
 protected:
-    // The window over a global data module made with the further arguments.
-    TMainForm& MakeForm(const QStringList& more = {})
+    ~MainFrmTest() override { DropForm(); }
+
+    // The window records the pauses it would make instead of making them.
+    TMainForm& MakeForm(const QStringList& more = {}, const std::function<void()>& beforeForm = {})
     {
-        m_form.reset();
-        m_global.reset();
-        m_global = MakeGlobal(more);
-        m_form = std::make_unique<TMainForm>();
-        // Nothing opens by itself: the select-table dialog of the default start mode waits
-        // for a user.
-        Options().Main().StartMode().SetValue(2);
-        m_form->SetWait([this](int milliseconds) { m_waits.push_back(milliseconds); });
-        return *m_form;
+        TMainForm& form = TMainFormTest::MakeForm(more, beforeForm);
+        form.SetWait([this](int milliseconds) { m_waits.push_back(milliseconds); });
+        return form;
     }
     QString WriteTable(const QString& name, const QByteArray& bytes) const
     {
@@ -89,6 +84,11 @@ protected:
         QApplication::sendEvent(m_form.get(), &drop);
         return drop.isAccepted();
     }
+    // The table the window remembers from the last run.
+    static void Remember(const QString& fileName)
+    {
+        GetFormSessionKnot(QStringLiteral("MainForm"))->WriteString(QStringLiteral("FileName"), fileName);
+    }
     QString SessionFileName() const
     {
         return GetFormSessionKnot(QStringLiteral("MainForm"))->ReadString(u"FileName", QStringLiteral("<none>"));
@@ -106,8 +106,6 @@ protected:
     QStringList m_errors;
     TScopedExceptionHandler m_recordErrors{[this](std::exception_ptr error) { m_errors << ExceptionMessage(error); }};
     std::vector<int> m_waits;
-    std::unique_ptr<TGlobal> m_global;
-    std::unique_ptr<TMainForm> m_form;
 };
 
 TEST_F(MainFrmTest, OpensATableAndClosesItRememberingItsFile)
@@ -365,11 +363,7 @@ TEST_F(MainFrmTest, TheStartUpTableComesFromTheCommandLineElseFromTheStartMode)
     const QString missing = m_dir.filePath(QStringLiteral("gone.csv"));
     for (const Case& c : {Case{true, 2, QString(), true}, Case{false, 2, fileName, false},
                           Case{false, 1, fileName, true}, Case{false, 1, missing, false}}) {
-        m_form.reset();
-        m_global.reset();
-        m_global = MakeGlobal(c.argument ? QStringList{fileName} : QStringList());
-        GetFormSessionKnot(QStringLiteral("MainForm"))->WriteString(QStringLiteral("FileName"), c.remembered);
-        m_form = std::make_unique<TMainForm>();
+        MakeForm(c.argument ? QStringList{fileName} : QStringList(), [&] { Remember(c.remembered); });
         Options().Main().StartMode().SetValue(c.startMode);
         EXPECT_EQ(m_form->Table(), nullptr) << "the start-up table opens from the event loop";
         QTest::qWait(20);
