@@ -5,12 +5,14 @@
 #include "AppForms.h"
 #include "baAppCmpns.h"
 #include "baExceptionGuard.h"
+#include "baTreeViewEx.h"
 #include "cuLocalization.h"
 #include "cuUndoRedo.h"
 #include "fakedialogservices.h"
 #include "fakesavequestion.h"
 #include "mainFormTestSupport.h"
 #include "modalanswer.h"
+#include "testinput.h"
 #include "unColumns.h"
 #include "unNewFrm.h"
 #include "unRecords.h"
@@ -18,6 +20,7 @@
 #include "unGrid.h"
 #include "unTable.h"
 #include "unTableHost.h"
+#include "unWorkDirFrm.h"
 
 #include <QAction>
 #include <QDropEvent>
@@ -371,6 +374,96 @@ TEST_F(MainFrmTest, TheStartUpTableComesFromTheCommandLineElseFromTheStartMode)
         EXPECT_TRUE(m_ui.messageBoxes.empty());
         EXPECT_TRUE(m_errors.isEmpty());
     }
+}
+
+// Ask, the start mode 0: the select-table dialog opens from the event loop with the
+// remembered table as the current one, and opens what the user chooses there.
+TEST_F(MainFrmTest, AskingAtStartUpShowsTheTablesWithTheRememberedOneCurrent)
+{
+    const QString birds = TableFile();
+    WriteTable(QStringLiteral("fish.csv"), "Cod\r\n");
+    struct Case {
+        QString remembered;
+        QString selected;
+        bool bold;
+        bool choose;
+    };
+    const QString fish = m_dir.filePath(QStringLiteral("fish.csv"));
+    for (const Case& c : {Case{fish, "fish", true, true}, Case{QString(), "birds", false, true},
+                          Case{birds, "birds", true, false}}) {
+        MakeForm({}, [&] { Remember(c.remembered); });
+        Options().Main().StartMode().SetValue(0);
+        Options().Main().WorkDir().SetValue({m_dir.path()});
+        QString selected;
+        bool bold = false;
+        TModalAnswer answer([&](QWidget* modal) {
+            auto* dialog = dynamic_cast<TWorkDirForm*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            const QTreeWidgetItem* node = dialog->tv1()->Selected();
+            ASSERT_NE(node, nullptr);
+            selected = node->text(0);
+            bold = dialog->tv1()->NodeBold(node);
+            (c.choose ? dialog->bt1() : dialog->bt2())->click();
+        });
+        EXPECT_EQ(m_form->Table(), nullptr) << "the start-up table opens from the event loop";
+        ASSERT_TRUE(TestInput::WaitFor([&] { return answer.Answered() && !QApplication::activeModalWidget(); }));
+        EXPECT_EQ(selected, c.selected) << c.remembered.toStdString();
+        EXPECT_EQ(bold, c.bold) << c.remembered.toStdString();
+        const QString expected = c.choose ? m_dir.filePath(c.selected + ".csv") : QString();
+        EXPECT_EQ(m_form->Table() ? m_form->Table()->FileName() : QString(), expected) << c.remembered.toStdString();
+    }
+    EXPECT_TRUE(m_ui.messageBoxes.empty());
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
+// F4 lists the tables with the open one current; a table that does not open (a refused
+// password) keeps the list up for another choice. Without a table the remembered one is
+// current.
+TEST_F(MainFrmTest, F4SelectsATableAndARefusedOneKeepsTheListOpen)
+{
+    TMainForm& form = MakeForm();
+    const QString birds = TableFile();
+    const QString fish = WriteTable(QStringLiteral("fish.csv"), "Cod\r\n");
+    ProtectedFile(QStringLiteral("pw"));
+    Options().Main().WorkDir().SetValue({m_dir.path()});
+    ASSERT_TRUE(form.OpenTable(birds));
+    form.show();
+    QApplication::setActiveWindow(&form);
+
+    QStringList steps;
+    TModalAnswer answer([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<TWorkDirForm*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        TTreeViewEx* tree = dialog->tv1();
+        steps << tree->Selected()->text(0) + (tree->NodeBold(tree->Selected()) ? "*" : "");
+        dialog->ed1()->setText(QStringLiteral("se"));
+        {
+            TModalAnswer password([&](QWidget* prompt) {
+                steps << (dynamic_cast<TWorkDirForm*>(prompt) ? "list" : "password");
+                static_cast<QDialog*>(prompt)->reject();
+            });
+            TestInput::KeyClick(dialog->ed1(), Qt::Key_Return);
+        }
+        steps << (dialog->isVisible() ? "still open" : "closed");
+        dialog->ed1()->setText(QStringLiteral("f"));
+        TestInput::KeyClick(dialog->ed1(), Qt::Key_Return);
+    });
+    QTest::keyClick(&form, Qt::Key_F4);
+    EXPECT_EQ(steps, QStringList({"birds*", "password", "still open"}));
+    ASSERT_NE(form.Table(), nullptr);
+    EXPECT_EQ(form.Table()->FileName(), fish);
+
+    form.CloseTable();
+    TModalAnswer cancel([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<TWorkDirForm*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        steps << dialog->tv1()->Selected()->text(0);
+        TestInput::KeyClick(dialog->ed1(), Qt::Key_Escape);
+    });
+    Action("f_WorkDir")->trigger();
+    EXPECT_EQ(steps.last(), "fish");
+    EXPECT_EQ(form.Table(), nullptr);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
 }
 
 TEST_F(MainFrmTest, TheGridTakesTheCheckedSectionsAndTheRememberedShare)

@@ -4,6 +4,7 @@
 #include "baTreeViewEx.h"
 #include "cuUtils.h"
 #include "modalAnswer.h"
+#include "modalanswer.h"
 #include "testinput.h"
 #include "unDefaultApps.h"
 #include "unWorkDirSettingsFrm.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -193,6 +195,37 @@ TEST_F(WorkDirTest, OkOpensTheRealFileAndAFailedOpenKeepsTheDialogOpen)
     MouseDoubleClick(form.tv1()->viewport(), row.center());
     EXPECT_EQ(opened.last(), m_second + "Cars.Csv");
     EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+// The entry routine runs the dialog in its own loop: Cancel and Esc, in the edit or in the
+// list, end it without opening anything; OK opens the selected table and ends it.
+TEST_F(WorkDirTest, TheModalDialogEndsByCancelOrEscWithoutOpeningAndByOkOpening)
+{
+    struct TCase {
+        const char* name;
+        std::function<void(TWorkDirForm&)> answer;
+        QStringList opened;
+    };
+    const TCase cases[] = {
+        {"Cancel", [](TWorkDirForm& form) { form.bt2()->click(); }, {}},
+        {"Esc in the edit", [](TWorkDirForm& form) { KeyClick(form.ed1(), Qt::Key_Escape); }, {}},
+        {"Esc in the list", [](TWorkDirForm& form) { KeyClick(form.tv1(), Qt::Key_Escape); }, {}},
+        {"OK", [](TWorkDirForm& form) { form.bt1()->click(); }, {m_second + "books.csv"}},
+    };
+    for (const TCase& c : cases) {
+        QStringList opened;
+        TModalAnswer answer([&](QWidget* modal) {
+            auto* form = dynamic_cast<TWorkDirForm*>(modal);
+            ASSERT_NE(form, nullptr);
+            c.answer(*form);
+        });
+        ExecuteSelectTable(nullptr, m_second + "books.csv", [&](const QString& fileName) {
+            opened << fileName;
+            return true;
+        });
+        EXPECT_TRUE(answer.Answered()) << c.name;
+        EXPECT_EQ(opened, c.opened) << c.name;
+    }
 }
 
 TEST_F(WorkDirTest, TheActionsOpenTheFilesWithTheDesktopsProgramsForTheirTypes)
