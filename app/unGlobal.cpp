@@ -191,6 +191,11 @@ TGlobal& Global()
     return *g_global;
 }
 
+bool GlobalExists()
+{
+    return g_global != nullptr;
+}
+
 QIcon ImageListIcon(const QList<QImage>& images, int index)
 {
     if (index < 0 || index >= images.size()) return QIcon();

@@ -85,6 +85,9 @@ private:
 
 // The one instance; it exists from the start of the program to its end.
 TGlobal& Global();
+// Whether the instance exists: windows made without the program around them (previews, the
+// screenshot run, tests) do without it.
+bool GlobalExists();
 
 // The icon of the picture at index in an image list; an empty icon outside the list.
 QIcon ImageListIcon(const QList<QImage>& images, int index);

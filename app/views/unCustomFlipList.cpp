@@ -79,10 +79,23 @@ void TCustomFlipList::SetOffset(int value)
         viewport()->scroll(distance, 0, viewport()->rect());
 }
 
-TPicturesStorage& TCustomFlipList::Pictures()
+// Looked up each time rather than kept: the program's data may go before a list does.
+TPicturesStorage* TCustomFlipList::Pictures() const
 {
-    if (!m_pictures) m_pictures = &Global().Pictures();
-    return *m_pictures;
+    if (m_pictures) return m_pictures;
+    return GlobalExists() ? &Global().Pictures() : nullptr;
+}
+
+TCellPicture TCustomFlipList::CellPicture(const QString& name) const
+{
+    TPicturesStorage* pictures = Pictures();
+    return pictures ? pictures->GetPicture(name) : TCellPicture{QImage(), QSize(0, 0)};
+}
+
+QSize TCustomFlipList::CellPictureSize(const QString& name) const
+{
+    TPicturesStorage* pictures = Pictures();
+    return pictures ? pictures->PictureSize(name) : QSize(0, 0);
 }
 
 void TCustomFlipList::ApplyFont()
@@ -195,7 +208,7 @@ TFieldPaintData TCustomFlipList::GetPaintData(const TRect& rect, int row, const 
     switch (kind) {
     case TCellKind::Picture:
     case TCellKind::Icon: {
-        const TCellPicture picture = Pictures().GetPicture(data.CellText);
+        const TCellPicture picture = CellPicture(data.CellText);
         data.CellPicture = picture.Image;
         size = FitPicture(picture.Size, room.Width(), std::min<qint64>(room.Height(), kMaxRowHeight));
         break;
@@ -217,10 +230,10 @@ QSize TCustomFlipList::MeasureContent(const TFieldPaintData& data, TCellKind kin
 {
     switch (kind) {
     case TCellKind::Picture:
-        return FitPicture(Pictures().PictureSize(data.CellText), room.Width(),
+        return FitPicture(CellPictureSize(data.CellText), room.Width(),
                           std::min<qint64>(room.Height(), kMaxRowHeight));
     case TCellKind::Icon:
-        return FitPicture(Pictures().GetPicture(data.CellText).Size, room.Width(),
+        return FitPicture(CellPicture(data.CellText).Size, room.Width(),
                           std::min<qint64>(room.Height(), kMaxRowHeight));
     case TCellKind::WrappedText:
     case TCellKind::Text:

@@ -16,6 +16,7 @@
 
 class TColumn;
 class TPicturesStorage;
+struct TCellPicture;
 class TRecord;
 
 // May replace the text a cell shows.
@@ -80,7 +81,8 @@ public:
     int HorzOffset() const { return m_horzOffset; }
     // Scrolls the client area horizontally to the offset.
     void SetOffset(int value);
-    // The pictures of picture cells; the program's cache unless one is set.
+    // The pictures of picture cells and of the "+" and "-" icons; the program's cache unless
+    // one is set. A list with neither draws those cells empty.
     void SetPictures(TPicturesStorage* pictures) { m_pictures = pictures; }
 
     TFieldPaintData GetPaintData(const TRect& rect, int row, const TColumn& column);
@@ -111,9 +113,12 @@ protected:
     int MinRowHeight() const override;
     void DropEventCaches() override;
     void ApplyFont() override;
-    TPicturesStorage& Pictures();
 
 private:
+    TPicturesStorage* Pictures() const;
+    // The picture of a picture or icon cell and its size: none (0 x 0) without a cache.
+    TCellPicture CellPicture(const QString& name) const;
+    QSize CellPictureSize(const QString& name) const;
     // What a cell shows, before it is laid out: steps shared by the layout and the measures.
     enum class TCellKind { Text, WrappedText, Picture, Icon };
     TCellKind Decide(int row, const TColumn& column, TFieldPaintData& data, bool keepText = true);

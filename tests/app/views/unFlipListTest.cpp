@@ -2,6 +2,7 @@
 
 #include "cuSystemColors.h"
 #include "fakeuserinterface.h"
+#include "unGlobal.h"
 #include "viewTestSupport.h"
 
 #include <QFile>
@@ -302,6 +303,33 @@ TEST_F(FlipListTest, ATextEndingExactlyAtTheCellsRightEdgeOffersAHint)
     list.GetCellHint(0, 200, rect, hint);
     list.GetCellHint(0, 3, rect, hint);
     EXPECT_EQ(hint, QString());
+}
+
+// A list made without the program's data around it and without a picture cache of its own
+// lays out, measures and paints the "+" icon and picture cells as empty cells.
+TEST_F(FlipListTest, WithoutAnyPictureCacheIconAndPictureCellsStayEmpty)
+{
+    ASSERT_FALSE(GlobalExists());
+    AddColumn(QStringLiteral("A"), 60);
+    AddColumn(QStringLiteral("P"), 60, ctPicture);
+    AddRows({{"+", QString::fromLatin1(QUILLERY_FIXTURES) + "/missing.png"}});
+    TFlipList bare;
+    bare.SetRecords(&m_records);
+    bare.resize(200, 100);
+    bare.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bare));
+    for (int column = 0; column < 2; ++column) {
+        const TFieldPaintData data = bare.GetPaintData(TRect(0, 0, 60, 40), 0, *m_columns[column]);
+        EXPECT_FALSE(data.ShowsPicture()) << column;
+        EXPECT_EQ(QSize(data.ContentWidth, data.ContentHeight), QSize(0, 0)) << column;
+        EXPECT_TRUE(data.DisplayLines.isEmpty()) << column;
+        EXPECT_GT(bare.AutoColumnWidth(*m_columns[column]), 0) << column;
+    }
+    EXPECT_EQ(bare.GetRowHeight(0), bare.LineHeight() + 1);
+    bare.viewport()->repaint();
+    const QImage image = bare.viewport()->grab().toImage();
+    const QRgb row = ToQRgb(bare.CellColor(0, m_columns[0]));
+    for (const int x : {30, 90}) EXPECT_EQ(image.pixel(x, bare.GetRowHeight(0) / 2), row) << x;
 }
 
 } // namespace
