@@ -1,7 +1,7 @@
 #include "unCardDesignerFrm.h"
 
 #include "appTestSupport.h"
-#include "modalAnswer.h"
+#include "modalanswer.h"
 #include "baSaper.h"
 #include "testinput.h"
 #include "unCardDesign.h"
@@ -213,16 +213,16 @@ TEST_F(CardDesignerFormTest, ResetStartsFromTheDefaultArrangementAndCancelModeEn
 TEST_F(CardDesignerFormTest, OnlyOkSetsTheArrangementChosen)
 {
     TCardDesign design;
-    AnswerModal([](QDialog& dialog) {
-        static_cast<TCardDesignerForm&>(dialog).rb2()->click();
-        static_cast<TCardDesignerForm&>(dialog).bt2()->click();
+    TModalAnswer answer1([](QWidget* modal) {
+        static_cast<TCardDesignerForm&>(*modal).rb2()->click();
+        static_cast<TCardDesignerForm&>(*modal).bt2()->click();
     });
     EXPECT_FALSE(ExecuteCardDesigner(design, m_sources.Columns()));
     EXPECT_FALSE(design.UseCustomArrangement());
     EXPECT_EQ(design.SubCount(), 3); // the items were arranged in place
-    AnswerModal([](QDialog& dialog) {
-        static_cast<TCardDesignerForm&>(dialog).rb2()->click();
-        static_cast<TCardDesignerForm&>(dialog).bt1()->click();
+    TModalAnswer answer2([](QWidget* modal) {
+        static_cast<TCardDesignerForm&>(*modal).rb2()->click();
+        static_cast<TCardDesignerForm&>(*modal).bt1()->click();
     });
     EXPECT_TRUE(ExecuteCardDesigner(design, m_sources.Columns()));
     EXPECT_TRUE(design.UseCustomArrangement());

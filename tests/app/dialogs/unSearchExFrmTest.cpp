@@ -5,7 +5,7 @@
 #include "baExceptionGuard.h"
 #include "baNumEdit.h"
 #include "baWizards.h"
-#include "modalAnswer.h"
+#include "modalanswer.h"
 #include "unColumns.h"
 #include "unRecord.h"
 #include "unRecords.h"
@@ -218,12 +218,12 @@ TEST_F(SearchExFormTest, TheProgramsAdvancedSearchHandsOverTheSearchOnlyWhenFini
 {
     TQtSearchDialogs dialogs;
     std::unique_ptr<TSearch> search;
-    AnswerModal([](QWidget& window) { static_cast<TSearchExForm&>(window).Wizard().CancelButton()->click(); });
+    TModalAnswer answer1([](QWidget* modal) { static_cast<TSearchExForm&>(*modal).Wizard().CancelButton()->click(); });
     EXPECT_FALSE(::ExecuteAdvancedSearch(m_sources, search));
     EXPECT_EQ(search, nullptr);
 
-    AnswerModal([](QWidget& window) {
-        auto& form = static_cast<TSearchExForm&>(window);
+    TModalAnswer answer2([](QWidget* modal) {
+        auto& form = static_cast<TSearchExForm&>(*modal);
         ChooseKind(form, 1);
         form.Wizard().Next();
         form.Wizard().Next();

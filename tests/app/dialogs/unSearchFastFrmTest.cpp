@@ -4,7 +4,7 @@
 #include "baComEdit.h"
 #include "cuKnot.h"
 #include "cuProperties.h"
-#include "modalAnswer.h"
+#include "modalanswer.h"
 #include "testinput.h"
 #include "unSearchDialogs.h"
 
@@ -145,8 +145,8 @@ TEST_F(SearchFastFormTest, TheProgramsQuickSearchGivesTheTextOnlyWhenConfirmed)
     EXPECT_EQ(&SearchDialogs(), &dialogs);
 
     QString text = QStringLiteral("old");
-    AnswerModal([](QWidget& window) {
-        auto* form = dynamic_cast<TSearchFastForm*>(&window);
+    TModalAnswer answer1([](QWidget* modal) {
+        auto* form = dynamic_cast<TSearchFastForm*>(modal);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->ce1()->text(), "old");
         form->ce1()->setText(QStringLiteral("new"));
@@ -155,9 +155,9 @@ TEST_F(SearchFastFormTest, TheProgramsQuickSearchGivesTheTextOnlyWhenConfirmed)
     EXPECT_TRUE(::ExecuteQuickSearch(text));
     EXPECT_EQ(text, "new");
 
-    AnswerModal([](QWidget& window) {
-        static_cast<TSearchFastForm&>(window).ce1()->setText(QStringLiteral("other"));
-        static_cast<TSearchFastForm&>(window).bt2()->click();
+    TModalAnswer answer2([](QWidget* modal) {
+        static_cast<TSearchFastForm&>(*modal).ce1()->setText(QStringLiteral("other"));
+        static_cast<TSearchFastForm&>(*modal).bt2()->click();
     });
     EXPECT_FALSE(::ExecuteQuickSearch(text));
     EXPECT_EQ(text, "new");

@@ -4,7 +4,7 @@
 #include "baTreeViewEx.h"
 #include "cuUndoRedo.h"
 #include "fakedialogservices.h"
-#include "modalAnswer.h"
+#include "modalanswer.h"
 #include "testinput.h"
 #include "unCardDesign.h"
 #include "unCardDesignerFrm.h"
@@ -253,8 +253,8 @@ TEST_F(TableFormTest, MovesKeepTheColumnSelectedAndTheCardDesignerPasswordGoThro
     EXPECT_EQ(first->Position(), 1);
     EXPECT_EQ(view->SelectedColumn(), first);
 
-    AnswerModal([](QDialog& dialog) {
-        auto& designer = static_cast<TCardDesignerForm&>(dialog);
+    TModalAnswer answer1([](QWidget* modal) {
+        auto& designer = static_cast<TCardDesignerForm&>(*modal);
         designer.rb2()->click();
         designer.bt1()->click();
     });

@@ -3,7 +3,6 @@
 #include "appTestSupport.h"
 #include "baTreeViewEx.h"
 #include "cuUtils.h"
-#include "modalAnswer.h"
 #include "modalanswer.h"
 #include "testinput.h"
 #include "unDefaultApps.h"
@@ -271,8 +270,8 @@ TEST_F(WorkDirTest, ConfirmedPathsFillTheListAgain)
 {
     TWorkDirForm form;
     form.Setup(QString(), {});
-    AnswerModal([this](QDialog& dialog) {
-        auto& settings = static_cast<TWorkDirSettingsForm&>(dialog);
+    TModalAnswer answer1([this](QWidget* modal) {
+        auto& settings = static_cast<TWorkDirSettingsForm&>(*modal);
         settings.mmDirs()->setPlainText(m_second);
         settings.bt1()->click();
     });
