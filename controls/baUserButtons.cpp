@@ -1,5 +1,6 @@
 #include "baUserButtons.h"
 
+#include "baButtonAction.h"
 #include "baQtUserInterface.h"
 #include "baThemes.h"
 
@@ -9,6 +10,7 @@
 #include <QPaintEvent>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -17,6 +19,25 @@ constexpr int kUnlimited = std::numeric_limits<int>::max();
 TNotifierHandler PainterHandler(TButtonPainterClient* client)
 {
     return TNotifierHandler::Make<&TButtonPainterClient::PainterNotify>(client);
+}
+
+// The widget's own flags, whatever its parent's are.
+bool OwnEnabled(const QWidget* widget)
+{
+    return !widget->testAttribute(Qt::WA_ForceDisabled);
+}
+
+bool OwnVisible(const QWidget* widget)
+{
+    return !widget->isHidden();
+}
+
+// A value of the button follows a change of the action while it still equals the action's
+// previous value.
+template <typename T, typename Set>
+void Follow(const T& buttonValue, const T& previous, const T& now, Set set)
+{
+    if (now != previous && buttonValue == previous) set(now);
 }
 
 } // namespace
@@ -148,8 +169,64 @@ void TButtonPainterClient::NotifyGroup()
 void TButtonPainterClient::GroupMessage(int groupIndex, TCustomUserWinButton* sender)
 {
     if (groupIndex != m_groupIndex || sender == m_button) return;
-    if (sender->Down() && Down()) SetChecked(false);
+    if (sender->Down() && Down()) {
+        SetChecked(false);
+        if (QAction* action = m_button->Action()) action->setChecked(false);
+    }
     m_options.setFlag(boAllowAllUp, sender->Options().testFlag(boAllowAllUp));
+}
+
+// ---- TUserWinButtonActionLink ----
+
+TUserWinButtonActionLink::TUserWinButtonActionLink(TCustomUserWinButton* button, QAction* action)
+    : m_button(button), m_action(action), m_previous(StateOf(action))
+{
+    button->SetText(m_previous.text);
+    button->setEnabled(m_previous.enabled);
+    if (OwnVisible(button) != m_previous.visible) button->setVisible(m_previous.visible);
+    button->setToolTip(m_previous.hint);
+    button->SetImageIndex(m_previous.imageIndex);
+    if (button->GroupIndex() == 0) button->SetGroupIndex(m_previous.groupIndex);
+    m_changed = QObject::connect(action, &QAction::changed, button, Guarded([this] { ActionChanged(); }));
+}
+
+TUserWinButtonActionLink::~TUserWinButtonActionLink()
+{
+    QObject::disconnect(m_changed);
+}
+
+TUserWinButtonActionLink::TState TUserWinButtonActionLink::StateOf(const QAction* action)
+{
+    return {.text = action->text(),
+            .enabled = action->isEnabled(),
+            .visible = action->isVisible(),
+            .hint = action->toolTip(),
+            .imageIndex = ActionImageIndex(action),
+            .groupIndex = ActionGroupIndex(action),
+            .checked = action->isChecked()};
+}
+
+void TUserWinButtonActionLink::Execute()
+{
+    if (m_action) m_action->trigger();
+}
+
+void TUserWinButtonActionLink::ActionChanged()
+{
+    // Taken first: a setter below may change the action again (the group pops a button up).
+    const TState previous = std::exchange(m_previous, StateOf(m_action));
+    const TState now = m_previous;
+    TCustomUserWinButton* button = m_button;
+    Follow(button->Text(), previous.text, now.text, [button](const QString& text) { button->SetText(text); });
+    Follow(OwnEnabled(button), previous.enabled, now.enabled, [button](bool value) { button->setEnabled(value); });
+    Follow(OwnVisible(button), previous.visible, now.visible, [button](bool value) { button->setVisible(value); });
+    Follow(button->toolTip(), previous.hint, now.hint, [button](const QString& hint) { button->setToolTip(hint); });
+    Follow(button->ImageIndex(), previous.imageIndex, now.imageIndex,
+           [button](int index) { button->SetImageIndex(index); });
+    Follow(button->GroupIndex(), previous.groupIndex, now.groupIndex,
+           [button](int index) { button->SetGroupIndex(index); });
+    if (button->GroupIndex() != 0 && (button->Options() & boAllowAllUp))
+        Follow(button->Down(), previous.checked, now.checked, [button](bool value) { button->SetDown(value); });
 }
 
 // ---- TCustomUserWinButton ----
@@ -174,6 +251,7 @@ TCustomUserWinButton::TCustomUserWinButton(QWidget* parent, const TClientFactory
 TCustomUserWinButton::~TCustomUserWinButton()
 {
     m_destroying = true;
+    m_actionLink.reset();
     m_client.reset();
 }
 
@@ -181,6 +259,13 @@ void TCustomUserWinButton::SetText(const QString& text)
 {
     m_text = text;
     m_client->SetCaption(text);
+}
+
+void TCustomUserWinButton::SetAction(QAction* action)
+{
+    if (action == Action()) return;
+    m_actionLink.reset();
+    if (action) m_actionLink = std::make_unique<TUserWinButtonActionLink>(this, action);
 }
 
 void TCustomUserWinButton::SetDefault(bool value)
@@ -207,7 +292,10 @@ void TCustomUserWinButton::Click()
     else if (auto* dialog = qobject_cast<QDialog*>(window()); dialog && m_modalResult != mrNone)
         dialog->done(m_modalResult);
     try {
-        if (m_onClick) m_onClick(this);
+        if (m_onClick)
+            m_onClick(this);
+        else if (m_actionLink)
+            m_actionLink->Execute();
     } catch (...) {
         m_client->ClearPressed();
         HandleException(std::current_exception());

@@ -3,6 +3,7 @@
 #include "baPainters.h"
 #include "baUtils.h"
 
+#include <QAction>
 #include <QFlags>
 #include <QPointer>
 
@@ -16,7 +17,7 @@
 // group and signs to the painter and turns the painter's changes into repaints, new sizes,
 // transparency and cursor changes. Buttons of one group (same GroupIndex, same parent) are
 // down one at a time; a button can be the default and the cancel button of its window, drop
-// down a menu and end its dialog with a modal result.
+// down a menu, end its dialog with a modal result and be linked to an action.
 
 enum TButtonOption : unsigned {
     boAutoWidth = 0x01,   // the painter sets the width
@@ -79,6 +80,46 @@ private:
     TSignAt m_signs[spCenter + 1] = {saNone, saNone, saNone, saNone, saNone};
 };
 
+// Links a button to an action. On linking the button takes the action's caption, enabled and
+// visible state, hint and picture, and its group when the button has none. Afterwards each of
+// these follows a change of the action while the button's value still equals the action's
+// previous one, so a value the program gave the button itself stays. The action's checked
+// state moves Down only in a group whose buttons may all be up, and only while Down equals
+// the action's previous checked state. A destroyed action is forgotten; the link's end leaves
+// the action alone.
+class TUserWinButtonActionLink {
+public:
+    TUserWinButtonActionLink(TCustomUserWinButton* button, QAction* action);
+    ~TUserWinButtonActionLink();
+    TUserWinButtonActionLink(const TUserWinButtonActionLink&) = delete;
+    TUserWinButtonActionLink& operator=(const TUserWinButtonActionLink&) = delete;
+
+    // Null once the action is destroyed.
+    QAction* Action() const { return m_action; }
+    // Runs the action; Qt leaves out a disabled one.
+    void Execute();
+
+private:
+    // What the link last saw of the action.
+    struct TState {
+        QString text;
+        bool enabled = true;
+        bool visible = true;
+        QString hint;
+        int imageIndex = -1;
+        int groupIndex = 0;
+        bool checked = false;
+    };
+    static TState StateOf(const QAction* action);
+
+    void ActionChanged();
+
+    TCustomUserWinButton* m_button;
+    QPointer<QAction> m_action;
+    TState m_previous;
+    QMetaObject::Connection m_changed;
+};
+
 class TCustomUserWinButton : public TTransparencyControl, public TDialogKeyTarget {
 public:
     explicit TCustomUserWinButton(QWidget* parent = nullptr);
@@ -114,14 +155,19 @@ public:
     TSignAt SignAt(TSignPlace place) const { return m_client->GetSignAt(place); }
     void SetSignAt(TSignPlace place, TSignAt sign) { m_client->SetSignAt(place, sign); }
 
+    // Not owned; forgotten when destroyed. See TUserWinButtonActionLink.
+    QAction* Action() const { return m_actionLink ? m_actionLink->Action() : nullptr; }
+    void SetAction(QAction* action);
+
     const TNotifyEvent& OnClick() const { return m_onClick; }
     void SetOnClick(const TNotifyEvent& handler) { m_onClick = handler; }
 
     // The background colour behind the painting (the parent's while the button has no
     // colour of its own).
     TColor BackgroundColor() const;
-    // The button's click: group toggle, drop-down menu or modal result, then OnClick. An
-    // exception of OnClick releases the pressed state and goes to the application's handler.
+    // The button's click: group toggle, drop-down menu or modal result, then OnClick, or the
+    // action without one. An exception of either releases the pressed state and goes to the
+    // application's handler.
     virtual void Click();
 
     bool DialogKey(int key, TShiftState shift) override;
@@ -159,6 +205,7 @@ private:
     TModalResult m_modalResult = mrNone;
     QPointer<QMenu> m_dropDownMenu;
     TNotifyEvent m_onClick;
+    std::unique_ptr<TUserWinButtonActionLink> m_actionLink;
     bool m_focusingByMouse = false;
     bool m_destroying = false;
 };
