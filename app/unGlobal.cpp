@@ -25,6 +25,7 @@ constexpr int kTitleMessage = 3000;
 constexpr int kOnlineHelpMessage = 2061;
 constexpr int kHelpPicture = 1;
 const QSize kImageSize(16, 16);
+const QSize kHelpButtonSize(23, 22);
 const QString kImagesResource = QStringLiteral(":/images/QuilleryImages.png");
 const QString kPlusMinusResource = QStringLiteral(":/images/QuilleryPlusMinus.png");
 
@@ -142,6 +143,10 @@ QToolBar* TGlobal::CreateHelpButton(QWidget* placeholder, const QString& topic)
     toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     toolBar->setContentsMargins(1, 1, 1, 1);
     toolBar->addAction(action);
+    // One flat button of 23 x 22 inside the border: the style's own toolbar margins would make
+    // the toolbar taller than the 25-pixel place it takes, and the row of buttons beside it too.
+    toolBar->layout()->setContentsMargins(0, 0, 0, 0);
+    toolBar->widgetForAction(action)->setFixedSize(kHelpButtonSize);
     TakePlaceOf(toolBar, placeholder);
     toolBar->setVisible(!placeholder->isHidden());
     delete placeholder;

@@ -238,6 +238,8 @@ TEST_F(GlobalTest, TheHelpButtonTakesThePlaceholdersPlaceInALayout)
     EXPECT_EQ(layout->indexOf(toolBar), 1);
     EXPECT_EQ(toolBar->parentWidget(), &form);
     EXPECT_EQ(toolBar->iconSize(), QSize(16, 16));
+    // A button of 23 x 22 in a border of 1 keeps the row of dialog buttons 25 pixels high.
+    EXPECT_EQ(toolBar->sizeHint(), QSize(25, 24));
     ASSERT_EQ(toolBar->actions().size(), 1);
     QAction* help = toolBar->actions().first();
     EXPECT_EQ(help->parent(), &form);
