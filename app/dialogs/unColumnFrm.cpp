@@ -76,6 +76,10 @@ void TColumnForm::Setup(TTable& table, TColumn& column, bool readOnly)
     QStringList methods;
     GetFormulaMethodNames(methods);
     m_ui->mmMethods->setPlainText(methods.join(QLatin1Char('\n')));
+    // The right-arrow button pops the date macros up; a click in the text keeps the caret where
+    // a macro is to go instead of selecting everything.
+    m_ui->ce1->SetEditKind(ekDropRight);
+    m_ui->ce1->SetOptions(m_ui->ce1->Options() | eoNoSelectAll);
     Global().AttachMacrosMenu(m_ui->ce1);
 
     m_updating = true;

@@ -7,6 +7,7 @@
 #include "baRadioGroup.h"
 #include "cuLocalization.h"
 #include "cuUndoRedo.h"
+#include "testinput.h"
 #include "unColumnFrm.h"
 #include "unColumns.h"
 #include "unSources.h"
@@ -17,9 +18,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabWidget>
 
 namespace {
 
@@ -59,7 +62,9 @@ TEST_F(ColumnFrmTest, ShowsTheControlsOfTheColumnsKindAndTheColumnCodes)
         EXPECT_EQ(Get<TComEdit>(form, "ce1")->isHidden(), isVirtual);
         EXPECT_EQ(Get<QCheckBox>(form, "cbx5")->isHidden(), isVirtual);
         EXPECT_FALSE(Get<QCheckBox>(form, "cbx4")->isEnabled());
-        if (!isVirtual) EXPECT_EQ(Get<QCheckBox>(form, "cbx1")->text(), LoadMessage(3107));
+        if (!isVirtual) {
+            EXPECT_EQ(Get<QCheckBox>(form, "cbx1")->text(), LoadMessage(3107));
+        }
         EXPECT_EQ(Get<QPlainTextEdit>(form, "mmCodes")->toPlainText().split('\n'),
                   QStringList({"#1 - Column1", "#2 - Column2", "#3 - Column3", "#4 - Sum"}));
         EXPECT_FALSE(Get<QPlainTextEdit>(form, "mmMethods")->toPlainText().isEmpty());
@@ -76,6 +81,19 @@ TEST_F(ColumnFrmTest, ChoosingATypeSetsTheMatchingEditor)
         Get<TRadioGroup>(form, "rgType")->Button(type)->click();
         EXPECT_EQ(Get<TRadioGroup>(form, "rgEditor")->ItemIndex(), editors[type]) << type;
     }
+}
+
+TEST_F(ColumnFrmTest, TheDefaultValuesArrowButtonPopsTheDateMacrosUp)
+{
+    TColumnForm form;
+    form.Setup(m_table, Column(0), false);
+    Get<QTabWidget>(form, "pc1")->setCurrentIndex(1);
+    form.show();
+    auto* edit = Get<TComEdit>(form, "ce1");
+    EXPECT_EQ(edit->EditKind(), ekDropRight);
+    TestInput::MouseClick(edit, edit->ButtonRect().center());
+    EXPECT_TRUE(m_global->pmMacros()->isVisible());
+    m_global->pmMacros()->hide();
 }
 
 TEST_F(ColumnFrmTest, OkChangesTheColumnAsOneUndoableOperationAndCancelNothing)
