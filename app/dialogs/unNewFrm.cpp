@@ -71,7 +71,10 @@ QCheckBox* TNewForm::OptionBox(int index) const
 void TNewForm::FormCreate()
 {
     setWindowTitle(LoadMessage(msgCaption));
-    m_ui->lb2->setText(LoadMessage(msgIntroduction));
+    // The text names the Service menu with its accelerator; a label shows no accelerator sign.
+    QString introduction = LoadMessage(msgIntroduction);
+    if (const qsizetype amp = introduction.indexOf(u'&'); amp >= 0) introduction.remove(amp, 1);
+    m_ui->lb2->setText(introduction);
     m_ui->gb1->setTitle(LoadMessage(msgColumns));
     m_ui->gb2->setTitle(LoadMessage(msgOptions));
     m_ui->bt1->setText(LoadMessage(msgOK));

@@ -11,6 +11,7 @@
 #include "unTable.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -38,6 +39,9 @@ TEST_F(NewFrmTest, StartsWithThreeColumnsAndAModifiedUntitledTable)
     EXPECT_TRUE(form.Table().FileName().isEmpty());
     EXPECT_TRUE(form.Table().UndoRedo().Modified());
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(form.OptionBox(i)->isChecked());
+    // The menu's accelerator sign does not show in the introduction.
+    const QString introduction = form.findChild<QLabel*>(QStringLiteral("lb2"))->text();
+    EXPECT_TRUE(introduction.contains(QLatin1String("(through the Service menu)"))) << introduction.toStdString();
 }
 
 TEST_F(NewFrmTest, BuildsTheColumnsFromTheTrimmedNonBlankLinesAndTakesTheOptions)
