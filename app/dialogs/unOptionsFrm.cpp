@@ -12,7 +12,9 @@
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QIcon>
 #include <QMimeData>
+#include <QPixmap>
 
 namespace {
 
@@ -69,6 +71,15 @@ QString ItemsMessage(int id)
 QString ShowHeadersCaption(const char* format)
 {
     return LoadMessage(msgShowHeaders).replace(QLatin1String("%s"), QLatin1String(format));
+}
+
+// The picture of a command that has none: an empty one keeps the place, so that every
+// caption of a tool tree starts at the same column.
+QIcon BlankToolIcon()
+{
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
 }
 
 } // namespace
@@ -376,7 +387,7 @@ void TOptionsForm::AddToolNode(QTreeWidget* tree, QAction* action)
     if (amp >= 0) caption.remove(amp, 1);
     auto* node = new QTreeWidgetItem(tree);
     node->setText(0, caption);
-    node->setIcon(0, action->icon());
+    node->setIcon(0, action->icon().isNull() ? BlankToolIcon() : action->icon());
     node->setData(0, kToolRole, action->objectName());
 }
 

@@ -188,6 +188,9 @@ TEST_F(OptionsFormTest, ToolTreesOfferTheCommandsAndShowTheToolbar)
     EXPECT_EQ(available.size(), 1 + 38 - 4);
     EXPECT_FALSE(available.contains("v_ToolBar"));
     EXPECT_FALSE(available.contains("v_SectionRight"));
+    // Commands without a picture (Save As...) keep the picture's place: the captions line up.
+    for (int i = 0; i < form->tvL()->topLevelItemCount(); ++i)
+        EXPECT_FALSE(form->tvL()->topLevelItem(i)->icon(0).isNull()) << available[i].toStdString();
     EXPECT_EQ(Tools(form->tvR()), QStringList({"f_Open", "", "", "f_Save"}));
     form->btApply()->click();
     EXPECT_EQ(Options().Tools().Items().Value(), QStringList({"f_Open", "", "", "f_Save"}));
