@@ -178,6 +178,9 @@ void TTableForm::CreateMenu()
     connect(m_miCopyAll, &QAction::triggered, this, Guarded([this] { miCopyAllClick(); }));
     connect(m_miSaveTo, &QAction::triggered, this, Guarded([this] { miSaveToClick(); }));
     for (QPlainTextEdit* memo : {m_ui->mm1, m_ui->mm2, m_ui->mm3}) {
+        // Tab stops every eight average characters, as the system's memos have them: the
+        // companion file is indented with tabs, which would otherwise stand 80 pixels apart.
+        memo->setTabStopDistance(8 * memo->fontMetrics().averageCharWidth());
         memo->setContextMenuPolicy(Qt::CustomContextMenu);
         memo->addActions({m_miCopy, m_miCopyAll, m_miSaveTo});
         memo->installEventFilter(this);
