@@ -191,17 +191,31 @@ std::unique_ptr<QWidget> MakeOperationsForm()
     return form;
 }
 
-// Upper case over the column "Place", from the second character to the fourth from the end.
-void TasksToInterval(QWidget& widget)
+// Past the initial data with a kind of task chosen, onto the first page of that kind.
+TOperationsForm& TasksOfKind(QWidget& widget, TAutomatedTaskKind kind)
 {
     auto& form = static_cast<TOperationsForm&>(widget);
     if (form.Wizard().CurrentPage()->objectName() == QStringLiteral("wp1")) form.Wizard().Next();
     auto* kinds = form.findChild<TTreeViewEx*>(QStringLiteral("tvOperation"));
-    kinds->SetSelected(kinds->topLevelItem(atUpperCase));
+    kinds->SetSelected(kinds->topLevelItem(kind));
     form.Wizard().Next();
+    return form;
+}
+
+// The column "Place" chosen on the one-column page.
+TOperationsForm& TasksOnPlace(QWidget& widget, TAutomatedTaskKind kind)
+{
+    TOperationsForm& form = TasksOfKind(widget, kind);
     auto* columns = form.findChild<TColumnsView*>(QStringLiteral("tv2"));
     columns->SetSelected(columns->topLevelItem(3));
     form.Wizard().Next();
+    return form;
+}
+
+// Upper case over the column "Place", from the second character to the fourth from the end.
+void TasksToInterval(QWidget& widget)
+{
+    TOperationsForm& form = TasksOnPlace(widget, atUpperCase);
     form.findChild<TIntegerEdit*>(QStringLiteral("ve2"))->SetValue(1);
     form.findChild<TIntegerEdit*>(QStringLiteral("ve3"))->SetValue(3);
 }
@@ -210,6 +224,20 @@ TScreenshot s_tasksWelcome(QStringLiteral("dialog-tasks-welcome"), {}, MakeOpera
 TScreenshot s_tasksStart(QStringLiteral("dialog-tasks-initial"), {}, MakeOperationsForm, [](QWidget& widget) {
     auto& form = static_cast<TOperationsForm&>(widget);
     form.Wizard().Next();
+});
+TScreenshot s_tasksOneColumn(QStringLiteral("dialog-tasks-onecolumn"), {}, MakeOperationsForm,
+                             [](QWidget& widget) { TasksOfKind(widget, atInsert); });
+TScreenshot s_tasksColumns(QStringLiteral("dialog-tasks-columns"), {}, MakeOperationsForm,
+                           [](QWidget& widget) { TasksOfKind(widget, atFill); });
+// Insert into "Place" after its third character, then a counter to paste.
+TScreenshot s_tasksPosition(QStringLiteral("dialog-tasks-position"), {}, MakeOperationsForm, [](QWidget& widget) {
+    TasksOnPlace(widget, atInsert).findChild<TIntegerEdit*>(QStringLiteral("ve1"))->SetValue(3);
+});
+TScreenshot s_tasksPasteData(QStringLiteral("dialog-tasks-pastedata"), {}, MakeOperationsForm, [](QWidget& widget) {
+    TOperationsForm& form = TasksOnPlace(widget, atInsert);
+    form.Wizard().Next();
+    auto* kinds = form.findChild<TTreeViewEx*>(QStringLiteral("tvDataKind"));
+    kinds->SetSelected(kinds->topLevelItem(pdCounter));
 });
 TScreenshot s_tasksInterval(QStringLiteral("dialog-tasks-interval"), {}, MakeOperationsForm, TasksToInterval);
 TScreenshot s_tasksPreview(QStringLiteral("dialog-tasks-preview"), {}, MakeOperationsForm, [](QWidget& widget) {

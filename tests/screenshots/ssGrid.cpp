@@ -80,7 +80,7 @@ std::unique_ptr<QWidget> MakeTabStrips()
     auto gallery = std::make_unique<TGallery>();
     TTabsCtrl tabs;
     tabs.resize(420, tabs.height());
-    tabs.SetTabs({"All: 1,204", "Search Results: 12", "Chosen"});
+    tabs.SetTabs({"All: 1 204", "Search Results: 12", "Chosen"});
     tabs.SetTabIndex(1);
     tabs.SetSizeGrip(true);
     gallery->Add("Search Results selected, size grip", tabs);

@@ -8,8 +8,10 @@
 #include "baTreeViewEx.h"
 #include "unCardDesign.h"
 #include "unCardDesignerFrm.h"
+#include "unColumnFrm.h"
 #include "unColumns.h"
 #include "unOptions.h"
+#include "unSetPasswordFrm.h"
 #include "unSources.h"
 #include "unTable.h"
 #include "unTableBaseCtrls.h"
@@ -136,7 +138,7 @@ namespace {
 // must outlive the form, which follows its columns to the end: it goes once the form is gone.
 class TTableScene : public TTableForm {
 public:
-    TTableScene() : m_table(new TTable)
+    explicit TTableScene(bool readOnly) : m_table(new TTable)
     {
         const QString fileName = m_dir->filePath(QStringLiteral("Books.csv"));
         QFile file(fileName);
@@ -144,13 +146,14 @@ public:
             file.write("\xEF\xBB\xBF" "Dune;Herbert;1965;9,5\r\nEmma;Austen;1815;8\r\nUlysses;Joyce;1922;+\r\n");
         file.close();
         const QString folder = QDir::currentPath(); // an open table takes the current folder
-        m_table->Open(fileName, QString(), false);
+        m_table->Open(fileName, QString(), readOnly);
         QDir::setCurrent(folder);
         TColumns& columns = m_table->Sources().Columns();
         const char* const captions[] = {"Title", "Author", "Year", "Rating"};
         for (int i = 0; i < columns.Count(); ++i) columns[i]->SetCaption(QString::fromLatin1(captions[i]));
         columns[2]->SetVisible(false);
         m_table->Options().NoEquals().SetValue(true);
+        if (!readOnly) m_table->Save(); // the companion file that the GG-file tab shows
         Setup(m_table);
         tvColumns()->SetSelected(tvColumns()->topLevelItem(1));
     }
@@ -167,10 +170,12 @@ private:
     TTable* m_table;
 };
 
-std::unique_ptr<QWidget> MakeTableForm()
+// The column and password dialogs come with the main window, which the run has not.
+std::unique_ptr<QWidget> MakeTableForm(bool readOnly)
 {
     ScreenshotGlobal(); // before the form, which takes its icon from it
-    return std::make_unique<TTableScene>();
+    SetTableFormDialogs({ExecuteColumnForm, ExecuteSetPassword});
+    return std::make_unique<TTableScene>(readOnly);
 }
 
 void ShowTab(QWidget& widget, int index)
@@ -178,10 +183,24 @@ void ShowTab(QWidget& widget, int index)
     static_cast<TTableForm&>(widget).pc1()->setCurrentIndex(index);
 }
 
-TScreenshot s_tableColumns(QStringLiteral("dialogs-tableform-columns"), {}, MakeTableForm);
-TScreenshot s_tableOptions(QStringLiteral("dialogs-tableform-options"), {}, MakeTableForm,
-                           [](QWidget& widget) { ShowTab(widget, 1); });
-TScreenshot s_tableCalculations(QStringLiteral("dialogs-tableform-calculations"), {}, MakeTableForm,
-                                [](QWidget& widget) { ShowTab(widget, 3); });
+// Every tab of a writable table, and the first two of a read-only one.
+struct TTableFormScreenshots {
+    TTableFormScreenshots()
+    {
+        const char* const tabs[] = {"columns", "options", "report", "calculations", "ggfile"};
+        for (int tab = 0; tab < int(std::size(tabs)); ++tab) {
+            for (const bool readOnly : {false, true}) {
+                if (readOnly && tab > 1) continue;
+                const QString name = QStringLiteral("dialogs-tableform-") + QLatin1String(tabs[tab]) +
+                                     (readOnly ? QStringLiteral("-readonly") : QString());
+                m_entries.emplace_back(name, QSize(), [readOnly] { return MakeTableForm(readOnly); },
+                                       [tab](QWidget& widget) { ShowTab(widget, tab); });
+            }
+        }
+    }
+    std::vector<TScreenshot> m_entries;
+};
+
+TTableFormScreenshots s_tableForms;
 
 } // namespace
