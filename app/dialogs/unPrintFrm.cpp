@@ -174,7 +174,7 @@ void TPrintForm::bt1Click()
         m_ui->tv1->ApplyChecks();
         fileName = WritePrintFile(*list);
     }
-    const TPrintHtmlResult result = PrintHtmlFile(fileName, LoadPrintPicture);
+    const TPrintHtmlResult result = PrintHtmlFile(fileName, LoadPrintPicture, Options().Other().ShowProgress().Value());
     if (result == phCancelled) return;
     if (result != phPrinted) throw Exception(QStringLiteral("Print error (%1)").arg(int(result)));
     accept();

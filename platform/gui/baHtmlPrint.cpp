@@ -1,6 +1,8 @@
 #include "baHtmlPrint.h"
 
 #include "baCodePage.h"
+#include "cuProgress.h"
+#include "baHtmlTablePrint.h"
 #include "baException.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -189,20 +191,20 @@ QVariant THtmlPageDocument::loadResource(int type, const QUrl& name)
 
 // ---- Printing ----
 
-TPrintHtmlResult PrintHtmlFile(const QString& fileName, const THtmlImageLoader& loader)
+TPrintHtmlResult PrintHtmlFile(const QString& fileName, const THtmlImageLoader& loader, bool showProgress)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(fileName);
     if (!PrintDialogService().ExecutePrintDialog(printer)) return phCancelled;
-    return PrintHtmlFileOn(fileName, loader, printer, kRowsPerSlice);
+    return PrintHtmlFileOn(fileName, loader, printer, kRowsPerSlice, showProgress);
 }
 
 TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader& loader, QPrinter& printer,
-                                 int rowsPerSlice)
+                                 int rowsPerSlice, bool showProgress)
 {
-    QStringList slices;
+    QString html;
     try {
-        slices = SplitHtmlPage(AddHashToStyleColors(ReadHtmlPageFile(fileName)), rowsPerSlice);
+        html = AddHashToStyleColors(ReadHtmlPageFile(fileName));
     } catch (const Exception&) {
         return phCannotRead;
     }
@@ -215,10 +217,27 @@ TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader
         first = printer.fromPage();
         if (printer.toPage() > 0) last = printer.toPage();
     }
+    // The busy cursor for the whole run; the progress window over the pages or slices.
+    const TProgressScope progress(1);
+    // A long table is printed from the layout of a few pages of it.
+    THtmlTablePrint table;
+    if (table.Load(html) && table.RowCount() > rowsPerSlice && table.Layout(printer, pageSize)) {
+        bool any = false;
+        const int end = std::min(last, table.PageCount());
+        for (int page = first - 1; page < end; ++page) {
+            if (showProgress) TProgress::Step(page - (first - 1), end - (first - 1));
+            if (any && !printer.newPage()) return phCannotStart;
+            table.DrawPage(painter, page);
+            any = true;
+        }
+        return painter.end() ? phPrinted : phCannotStart;
+    }
+    const QStringList slices = SplitHtmlPage(html, rowsPerSlice);
     int number = 0;   // the page printed on, from 1
     double used = 0;  // the height the slices before used on that page
     bool any = false; // a page was printed
     for (const QString& slice : slices) {
+        if (showProgress) TProgress::Step(int(&slice - slices.data()), int(slices.size()));
         THtmlPageDocument document(loader);
         document.setHtml(slice);
         // A slice goes on where the one before ended, below a space as high as what stands

@@ -88,13 +88,15 @@ enum TPrintHtmlResult {
     phCannotStart, // the printer (or the PDF file) could not be started
 };
 
-// Asks for the printer and prints the page file on it, the pages that the dialog chose.
-TPrintHtmlResult PrintHtmlFile(const QString& fileName, const THtmlImageLoader& loader);
+// Asks for the printer and prints the page file on it, the pages that the dialog chose,
+// under the busy cursor; with showProgress the progress window follows the pages.
+TPrintHtmlResult PrintHtmlFile(const QString& fileName, const THtmlImageLoader& loader, bool showProgress = false);
 // Rows laid out at a time: a slice of them fills some twenty pages.
 inline constexpr int kRowsPerSlice = 1000;
 
-// Prints the page file on a printer already set up, all its pages or the range it holds,
-// laid out rowsPerSlice rows at a time (SplitHtmlPage), each slice going on on the page
-// where the one before ended.
+// Prints the page file on a printer already set up, all its pages or the range it holds.
+// A table of more rows than a slice is printed from a stand-in of it (THtmlTablePrint) when
+// it can be; any other page is laid out rowsPerSlice rows at a time (SplitHtmlPage), each
+// slice going on on the page where the one before ended.
 TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader& loader, QPrinter& printer,
-                                 int rowsPerSlice = kRowsPerSlice);
+                                 int rowsPerSlice = kRowsPerSlice, bool showProgress = false);

@@ -1,0 +1,632 @@
+#include "baHtmlTablePrint.h"
+
+#include "baHtmlPrint.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextFragment>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Rows per column kept as the widest by each measure: the layout's own measure may order
+// values of nearly equal width otherwise than ours.
+constexpr int kWidestKept = 3;
+// Pixels of the layout's resolution (CSS pixels) that a value must stay narrower than its
+// column by, beyond our measure, to be taken as one line.
+constexpr double kFitMargin = 1.0;
+// Rows whose lines one thread works out, at least; and the threads at most.
+constexpr int kRowsPerThread = 2000;
+constexpr unsigned kMostThreads = 8;
+// The resolution the layout's pixel lengths (borders, padding) are given at.
+constexpr double kCssDpi = 96.0;
+
+// The border colours of the layout's tables: a frame raised, cells sunk.
+const QColor kBorderDark(0x80, 0x80, 0x80);
+const QColor kBorderLight(0xC0, 0xC0, 0xC0);
+
+bool IsHtmlSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+// The character an entity's name (between '&' and ';') stands for; null when unknown.
+QChar EntityCharacter(QStringView name)
+{
+    static const struct {
+        const char16_t* name;
+        char16_t character;
+    } named[] = {{u"amp", u'&'}, {u"lt", u'<'}, {u"gt", u'>'}, {u"quot", u'"'}, {u"apos", u'\''}, {u"nbsp", 0xA0}};
+    for (const auto& entity : named)
+        if (name == QStringView(entity.name)) return QChar(entity.character);
+    if (!name.startsWith(u'#')) return QChar();
+    bool ok = false;
+    const uint code = name.startsWith(u"#x", Qt::CaseInsensitive) ? name.sliced(2).toUInt(&ok, 16) : name.sliced(1).toUInt(&ok, 10);
+    // Characters beyond the 16-bit range would need two units: rare enough to be laid out in full.
+    if (!ok || code == 0 || code > 0xFFFF || QChar::isSurrogate(code)) return QChar();
+    return QChar(char16_t(code));
+}
+
+// Appends a character of the cell's text as the layout shows it: white space at its start
+// dropped and runs of it made one blank.
+void AppendShown(QString& text, QChar c)
+{
+    if (IsHtmlSpace(c)) {
+        if (text.isEmpty() || text.back() == u' ') return;
+        c = u' ';
+    }
+    text += c;
+}
+
+bool ParseCellContent(QStringView content, THtmlTableCell& cell)
+{
+    qsizetype linkStart = -1;
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        const QChar c = content[i];
+        if (c == u'&') {
+            const qsizetype end = content.indexOf(u';', i);
+            if (end < 0 || end - i > 10) return false;
+            const QChar character = EntityCharacter(content.sliced(i + 1, end - i - 1));
+            if (character.isNull()) return false;
+            AppendShown(cell.Text, character);
+            i = end;
+        } else if (c == u'<') {
+            const qsizetype end = content.indexOf(u'>', i);
+            if (end < 0) return false;
+            const QStringView tag = content.sliced(i + 1, end - i - 1);
+            if (tag.startsWith(u"a href=\"") && linkStart < 0) {
+                linkStart = cell.Text.size();
+            } else if (tag == u"/a" && linkStart >= 0) {
+                cell.Links.append({linkStart, cell.Text.size() - linkStart});
+                linkStart = -1;
+            } else {
+                return false;
+            }
+            i = end;
+        } else {
+            AppendShown(cell.Text, c);
+        }
+    }
+    return linkStart < 0;
+}
+
+// The attribute's value in a table's opening tag; empty when it has none.
+QString Attribute(const QString& tag, const QString& name)
+{
+    const QRegularExpression pattern(QStringLiteral("\\b%1=\"([^\"]*)\"").arg(name), QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(tag).captured(1);
+}
+
+QTextTable* FirstTable(QTextDocument& document)
+{
+    for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it)
+        if (auto* table = qobject_cast<QTextTable*>(it.currentFrame())) return table;
+    return nullptr;
+}
+
+QTextBlock CellBlock(QTextTable& table, int row, int column)
+{
+    return table.cellAt(row, column).firstCursorPosition().block();
+}
+
+// The widest values of a column by one measure, widest first.
+class TWidest {
+public:
+    void Offer(double width, int row)
+    {
+        if (int(m_rows.size()) == kWidestKept && width <= m_rows.back().first) return;
+        auto at = std::upper_bound(m_rows.begin(), m_rows.end(), width,
+                                   [](double w, const std::pair<double, int>& kept) { return w > kept.first; });
+        m_rows.insert(at, {width, row});
+        if (int(m_rows.size()) > kWidestKept) m_rows.pop_back();
+    }
+    double Widest() const { return m_rows.empty() ? 0 : m_rows.front().first; }
+    void AddRows(QList<int>& rows) const
+    {
+        for (const auto& kept : m_rows) rows.append(kept.second);
+    }
+
+private:
+    std::vector<std::pair<double, int>> m_rows;
+};
+
+// Whether the font draws every character itself: one drawn by a stand-in font may make its
+// line higher.
+class TFontCoverage {
+public:
+    explicit TFontCoverage(const QFontMetricsF& metrics) : m_metrics(metrics), m_known(0x10000, 0) {}
+    bool Covers(const QString& text)
+    {
+        for (const QChar c : text) {
+            quint8& known = m_known[c.unicode()];
+            if (known == 0) known = m_metrics.inFont(c) ? 1 : 2;
+            if (known == 2) return false;
+        }
+        return true;
+    }
+
+private:
+    const QFontMetricsF& m_metrics;
+    std::vector<quint8> m_known; // 0 not asked yet, 1 in the font, 2 not
+};
+
+} // namespace
+
+bool ParseHtmlTableRow(QStringView line, QList<THtmlTableCell>& cells)
+{
+    cells.clear();
+    QStringView rest = line.trimmed();
+    if (!rest.startsWith(u"<tr>") || !rest.endsWith(u"</tr>")) return false;
+    rest = rest.sliced(4, rest.size() - 9);
+    while (!rest.isEmpty()) {
+        if (!rest.startsWith(u"<td>")) return false;
+        const qsizetype end = rest.indexOf(u"</td>");
+        if (end < 0) return false;
+        THtmlTableCell cell;
+        cell.Source = rest.first(end + 5);
+        if (!ParseCellContent(rest.sliced(4, end - 4), cell)) return false;
+        cells.append(cell);
+        rest = rest.sliced(end + 5);
+    }
+    return !cells.isEmpty();
+}
+
+THtmlTablePrint::THtmlTablePrint() = default;
+THtmlTablePrint::~THtmlTablePrint() = default;
+
+bool THtmlTablePrint::Load(const QString& html)
+{
+    m_html = html;
+    m_rows.clear();
+    const qsizetype bodyStart = m_html.indexOf(QLatin1String("<body>"), 0, Qt::CaseInsensitive);
+    const qsizetype bodyEnd = m_html.lastIndexOf(QLatin1String("</body>"), -1, Qt::CaseInsensitive);
+    if (bodyStart < 0 || bodyEnd < bodyStart) return false;
+    m_head = m_html.left(bodyStart + 6);
+    enum { before, inTable, after } state = before;
+    qsizetype at = bodyStart + 6;
+    while (at < bodyEnd) {
+        qsizetype end = m_html.indexOf(u'\n', at);
+        if (end < 0 || end > bodyEnd) end = bodyEnd;
+        const QStringView line = QStringView(m_html).sliced(at, end - at);
+        const QStringView trimmed = line.trimmed();
+        at = end + 1;
+        if (trimmed.isEmpty()) continue;
+        if (state == before && trimmed.startsWith(u"<table ")) {
+            m_tableOpening = line.toString();
+            state = inTable;
+        } else if (state == inTable && trimmed.startsWith(u"<tr>")) {
+            m_rows.append(line);
+        } else if (state == inTable && trimmed == u"</table>") {
+            state = after;
+        } else {
+            return false;
+        }
+    }
+    if (state != after || m_rows.size() < 2) return false;
+    m_tail = QStringLiteral("  </table>\r\n") + m_html.mid(bodyEnd);
+    m_columns = int(m_rows.front().count(u"<td"));
+    return m_columns > 0;
+}
+
+// The rows' fonts and colours as the layout takes them from the page's style, and the rows
+// that decide the columns' widths: the widest values and the widest words of each column.
+// False when a row is not text cells, or holds characters the font does not draw (another
+// font's lines may be higher).
+bool THtmlTablePrint::MeasureColumns(QPaintDevice& device, QList<int>& wideRows)
+{
+    {
+        QTextDocument sample;
+        QString row = QStringLiteral("<tr><td>x<a href=\"x\">x</a></td>");
+        for (int c = 1; c < m_columns; ++c) row += QStringLiteral("<td>&nbsp;</td>");
+        sample.setHtml(m_head + m_tableOpening + m_rows.front().toString() + row + QStringLiteral("</tr>") + m_tail);
+        QTextTable* table = FirstTable(sample);
+        if (!table || table->rows() != 2) return false;
+        QTextBlock::iterator fragment = CellBlock(*table, 1, 0).begin();
+        if (fragment.atEnd()) return false;
+        m_font = fragment.fragment().charFormat().font();
+        m_color = fragment.fragment().charFormat().foreground().color();
+        if ((++fragment).atEnd()) return false;
+        m_linkFont = fragment.fragment().charFormat().font();
+        m_linkColor = fragment.fragment().charFormat().foreground().color();
+    }
+    const QFontMetricsF metrics(m_font, &device);
+    TFontCoverage coverage(metrics);
+    std::vector<TWidest> widestValue(static_cast<size_t>(m_columns));
+    std::vector<TWidest> widestWord(static_cast<size_t>(m_columns));
+    QList<THtmlTableCell> cells;
+    QTextBoundaryFinder words;
+    for (int row = 1; row < m_rows.size(); ++row) {
+        if (!ParseHtmlTableRow(m_rows[row], cells) || cells.size() != m_columns) return false;
+        for (int c = 0; c < m_columns; ++c) {
+            const QString& text = cells[c].Text;
+            if (!coverage.Covers(text)) return false;
+            const double width = metrics.horizontalAdvance(QStringView(text).trimmed().toString());
+            widestValue[size_t(c)].Offer(width, row);
+            words = QTextBoundaryFinder(QTextBoundaryFinder::Line, text);
+            double widest = 0;
+            qsizetype start = 0;
+            for (qsizetype end = words.toNextBoundary(); end > 0; end = words.toNextBoundary()) {
+                widest = std::max(widest, end - start == text.size() ? width : metrics.horizontalAdvance(text.mid(start, end - start).trimmed()));
+                start = end;
+            }
+            widestWord[size_t(c)].Offer(widest, row);
+        }
+    }
+    wideRows.clear();
+    m_widestValue.clear();
+    for (int c = 0; c < m_columns; ++c) {
+        widestValue[size_t(c)].AddRows(wideRows);
+        widestWord[size_t(c)].AddRows(wideRows);
+        m_widestValue.append(widestValue[size_t(c)].Widest());
+    }
+    std::sort(wideRows.begin(), wideRows.end());
+    wideRows.erase(std::unique(wideRows.begin(), wideRows.end()), wideRows.end());
+    return true;
+}
+
+QString THtmlTablePrint::StandInPage(const QList<int>& wideRows, int repeats) const
+{
+    QString page = m_head + QStringLiteral("\r\n") + m_tableOpening + QStringLiteral("\r\n");
+    page += m_rows.front().toString() + QStringLiteral("\r\n");
+    for (int i = 0; i < repeats; ++i)
+        for (const int row : wideRows) page += m_rows[row].toString() + QStringLiteral("\r\n");
+    return page + m_tail;
+}
+
+bool THtmlTablePrint::FitsOneLine(const THtmlTableCell& cell, int column) const
+{
+    // Most values are narrower than their column by far.
+    const double room = m_columnWidth[column] - m_fitMargin;
+    return m_widestValue[column] <= room || m_metrics->horizontalAdvance(QStringView(cell.Text).trimmed().toString()) <= room;
+}
+
+void THtmlTablePrint::LayOutCell(QTextLayout& layout, const THtmlTableCell& cell, int column) const
+{
+    layout.setText(cell.Text);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(m_columnWidth[column]);
+    layout.endLayout();
+}
+
+int THtmlTablePrint::LineCount(const THtmlTableCell& cell, int column) const
+{
+    if (FitsOneLine(cell, column)) return 1;
+    LayOutCell(*m_cellLayout, cell, column);
+    return std::max(m_cellLayout->lineCount(), 1);
+}
+
+void THtmlTablePrint::BreakRows(QPaintDevice& device, int from, int to, TRowBreaks& breaks) const
+{
+    // A font's metrics and layouts of its own: this may run beside other threads.
+    const QFontMetricsF metrics(m_font, &device);
+    QTextLayout layout(QString(), m_font, &device);
+    QList<THtmlTableCell> cells;
+    for (int row = from; row < to; ++row) {
+        ParseHtmlTableRow(m_rows[row], cells);
+        breaks.RowStart.push_back(int(breaks.Entries.size()));
+        int most = 1;
+        for (int c = 0; c < m_columns; ++c) {
+            const double room = m_columnWidth[c] - m_fitMargin;
+            if (m_widestValue[c] <= room || metrics.horizontalAdvance(QStringView(cells[c].Text).trimmed().toString()) <= room)
+                continue;
+            LayOutCell(layout, cells[c], c);
+            if (layout.lineCount() < 2) continue;
+            breaks.Entries.push_back(c);
+            breaks.Entries.push_back(layout.lineCount());
+            for (int i = 1; i < layout.lineCount(); ++i) breaks.Entries.push_back(layout.lineAt(i).textStart());
+            most = std::max(most, layout.lineCount());
+        }
+        breaks.Lines.push_back(most);
+    }
+}
+
+QList<double> THtmlTablePrint::LineTops(double textTop, int lines) const
+{
+    // A line that would reach into the page's foot goes on at the top of the next page.
+    const int page = int(std::floor(textTop / m_pageHeight));
+    double limit = (page + 1) * m_pageHeight - m_pageMargin;
+    double y = std::max(textTop, page * m_pageHeight + m_pageMargin);
+    QList<double> tops;
+    for (int i = 0; i < lines; ++i) {
+        if (y + m_lineHeight > limit) {
+            y = std::max(y, limit + 2 * m_pageMargin);
+            limit += m_pageHeight;
+        }
+        tops.append(y);
+        y += m_lineHeight;
+    }
+    return tops;
+}
+
+THtmlTablePrint::TRowPlace THtmlTablePrint::PlaceRow(double top, int lines, TRowPlace* previous) const
+{
+    // The cells' edges stay out of the pages' margins; a row whose first line cannot begin on
+    // its page goes to the next one, and the row before it then reaches down to the foot.
+    const double margin = m_pageMargin - m_padding;
+    const int page = int(std::floor(top / m_pageHeight));
+    const double pageTop = page * m_pageHeight + margin;
+    const double pageBottom = (page + 1) * m_pageHeight - margin;
+    if (top > pageBottom) top = pageTop + m_pageHeight;
+    else if (top < pageTop) top = pageTop;
+    QList<double> tops = LineTops(top + m_padding, lines);
+    if (tops.front() >= pageBottom) {
+        top = pageTop + m_pageHeight;
+        if (previous) previous->Height = pageBottom - previous->Top;
+        tops = LineTops(top + m_padding, lines);
+    }
+    TRowPlace place;
+    place.Top = top;
+    place.Lines = lines;
+    place.TextTop = tops.front();
+    place.Height = tops.back() + m_lineHeight - (top + m_padding) + m_cellExtra + 2 * m_padding;
+    return place;
+}
+
+// Reads the stand-in's layout: the columns, the lengths that place rows and lines, checked
+// by placing the stand-in's own rows.
+bool THtmlTablePrint::ReadStandIn(QPaintDevice& device, const QList<int>& wideRows, int repeats)
+{
+    QTextTable* table = FirstTable(*m_standIn);
+    if (!table || table->columns() != m_columns || table->rows() != 1 + repeats * wideRows.size()) return false;
+    QAbstractTextDocumentLayout& layout = *m_standIn->documentLayout();
+    const double scale = device.logicalDpiY() / kCssDpi;
+    m_columnLeft.clear();
+    m_columnWidth.clear();
+    for (int c = 0; c < m_columns; ++c) {
+        const QRectF cell = layout.blockBoundingRect(CellBlock(*table, 1, c));
+        m_columnLeft.append(cell.left());
+        m_columnWidth.append(cell.width());
+    }
+    m_padding = Attribute(m_tableOpening, QStringLiteral("cellpadding")).toDouble() * scale;
+    m_border = Attribute(m_tableOpening, QStringLiteral("border")).toDouble() * scale;
+    const QTextLine firstLine = CellBlock(*table, 1, 0).layout()->lineAt(0);
+    m_lineHeight = firstLine.height();
+    m_ascent = firstLine.ascent();
+
+    // Each stand-in row: where its first line stands and its cells' lines, which our own
+    // count must match.
+    QList<double> textTops;
+    QList<int> lines;
+    QList<THtmlTableCell> cells;
+    // The margin of a page: the first line on a page after the first, a row's or one that
+    // went on from the page before, stands that far below the page's top edge.
+    m_pageMargin = m_pageHeight;
+    for (int row = 1; row < table->rows(); ++row) {
+        ParseHtmlTableRow(m_rows[wideRows[(row - 1) % wideRows.size()]], cells);
+        int most = 1;
+        for (int c = 0; c < m_columns; ++c) {
+            const QTextTableCell cell = table->cellAt(row, c);
+            const QTextBlock block = CellBlock(*table, row, c);
+            if (cell.lastCursorPosition().block() != block) return false;
+            const int count = block.layout()->lineCount();
+            if (count != LineCount(cells[c], c)) return false;
+            const double blockTop = layout.blockBoundingRect(block).top();
+            for (int i = 0; i < count; ++i) {
+                const double top = blockTop + block.layout()->lineAt(i).y();
+                const int page = int(std::floor(top / m_pageHeight));
+                if (page > 0) m_pageMargin = std::min(m_pageMargin, top - page * m_pageHeight);
+            }
+            most = std::max(most, count);
+        }
+        const QTextBlock block = CellBlock(*table, row, 0);
+        textTops.append(layout.blockBoundingRect(block).top() + block.layout()->lineAt(0).y());
+        lines.append(most);
+    }
+    if (textTops.size() < 2 || textTops[0] >= m_pageHeight || textTops[1] >= m_pageHeight) return false;
+    if (m_pageMargin >= m_pageHeight / 2) return false;
+    m_cellExtra = textTops[1] - textTops[0] - lines[0] * m_lineHeight - 2 * (m_padding + m_border);
+
+    m_places.clear();
+    for (int row = 0; row < textTops.size(); ++row) {
+        const double top = row == 0 ? textTops[0] - m_padding : m_places.back().Top + m_places.back().Height + 2 * m_border;
+        m_places.append(PlaceRow(top, lines[row], row == 0 ? nullptr : &m_places.back()));
+        if (std::abs(m_places.back().TextTop - textTops[row]) > 0.01) return false;
+    }
+    m_frame = layout.frameBoundingRect(table);
+    m_frameGap = m_columnLeft[0] - m_padding - m_border - m_frame.left();
+    m_rowOneTop = textTops[0] - m_padding - m_border;
+    m_tailHeight = m_standIn->size().height() - (m_places.back().Top + m_places.back().Height);
+    return PagesOfHeight(m_standIn->size().height()) == m_standIn->pageCount();
+}
+
+int THtmlTablePrint::PagesOfHeight(double height) const
+{
+    return std::max(1, int(std::ceil(height / m_pageHeight - 1e-9)));
+}
+
+bool THtmlTablePrint::Layout(QPaintDevice& device, QSizeF pageSize)
+{
+    m_pageCount = 0;
+    m_places.clear();
+    if (m_rows.size() < 2 || Attribute(m_tableOpening, QStringLiteral("cellspacing")) != u"0") return false;
+    QList<int> wideRows;
+    if (!MeasureColumns(device, wideRows)) return false;
+    m_metrics.emplace(m_font, &device);
+    m_cellLayout = std::make_unique<QTextLayout>(QString(), m_font, &device);
+    m_fitMargin = kFitMargin * device.logicalDpiX() / kCssDpi;
+    m_pageHeight = pageSize.height();
+    // The wide rows again and again over some pages, so that rows and lines are seen going
+    // over to the next page.
+    const double scale = device.logicalDpiY() / kCssDpi;
+    const double roughPitch = QFontMetricsF(m_font, &device).height() + 8 * scale;
+    const int repeats = std::max(2, int(3 * m_pageHeight / roughPitch) / int(wideRows.size()) + 1);
+    m_standIn = std::make_unique<THtmlPageDocument>(THtmlImageLoader());
+    m_standIn->setHtml(StandInPage(wideRows, repeats));
+    m_standIn->Paginate(device, pageSize);
+    if (!ReadStandIn(device, wideRows, repeats)) return false;
+
+    // The rows' lines, worked out on several threads for a long table: each value that
+    // needs more than one line is laid out, which takes most of the time.
+    const int rows = int(m_rows.size()) - 1;
+    const int threads = rows < 2 * kRowsPerThread ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
+    std::vector<TRowBreaks> parts(static_cast<size_t>(threads));
+    {
+        std::vector<std::jthread> workers;
+        for (int t = 1; t < threads; ++t)
+            workers.emplace_back([&, t] { BreakRows(device, 1 + rows * t / threads, 1 + rows * (t + 1) / threads, parts[size_t(t)]); });
+        BreakRows(device, 1, 1 + rows / threads, parts[0]);
+    }
+    m_breaks = std::move(parts[0]);
+    for (int t = 1; t < threads; ++t) {
+        const int offset = int(m_breaks.Entries.size());
+        for (const int start : parts[size_t(t)].RowStart) m_breaks.RowStart.push_back(start + offset);
+        m_breaks.Entries.insert(m_breaks.Entries.end(), parts[size_t(t)].Entries.begin(), parts[size_t(t)].Entries.end());
+        m_breaks.Lines.insert(m_breaks.Lines.end(), parts[size_t(t)].Lines.begin(), parts[size_t(t)].Lines.end());
+    }
+    m_breaks.RowStart.push_back(int(m_breaks.Entries.size()));
+
+    m_places.clear();
+    m_places.reserve(rows);
+    double top = m_rowOneTop + m_border;
+    for (int row = 0; row < rows; ++row) {
+        m_places.append(PlaceRow(top, m_breaks.Lines[size_t(row)], m_places.isEmpty() ? nullptr : &m_places.back()));
+        top = m_places.back().Top + m_places.back().Height + 2 * m_border;
+    }
+    m_pageCount = PagesOfHeight(m_places.back().Top + m_places.back().Height + m_tailHeight);
+    return true;
+}
+
+QList<int> THtmlTablePrint::FirstRowOfPages() const
+{
+    QList<int> first(m_pageCount, -1);
+    for (int row = int(m_places.size()); row >= 1; --row) {
+        const int page = int(std::floor(m_places[row - 1].TextTop / m_pageHeight));
+        if (page < m_pageCount) first[page] = row;
+    }
+    if (m_pageCount > 0) first[0] = 0;
+    return first;
+}
+
+void THtmlTablePrint::DrawPage(QPainter& painter, int page) const
+{
+    if (page < 0 || page >= m_pageCount) return;
+    painter.save();
+    const double pageTop = page * m_pageHeight;
+    const double edge = m_pageMargin - m_padding - m_border; // of the cells on a page
+    if (page == 0) {
+        // The head and the first row as the layout draws them on the stand-in, where they
+        // stand as they do on the whole page.
+        painter.save();
+        const QRectF band(0, 0, m_frame.right() + m_frame.left(), m_rowOneTop);
+        painter.setClipRect(band);
+        m_standIn->drawContents(&painter, band);
+        painter.restore();
+    }
+    const double clipTop = page == 0 ? m_rowOneTop : edge;
+    const double clipBottom = m_pageHeight - edge;
+    painter.setClipRect(QRectF(0, clipTop, m_frame.right() + m_frame.left(), clipBottom - clipTop));
+    // The rows that reach onto the page: their places grow with them.
+    const auto bottomOf = [&](const TRowPlace& place) { return place.Top + place.Height + m_border; };
+    const auto firstRow = std::partition_point(m_places.begin(), m_places.end(), [&](const TRowPlace& place) {
+        return bottomOf(place) <= pageTop + clipTop;
+    });
+    double top = -1;
+    double bottom = -1;
+    auto place = firstRow;
+    for (; place != m_places.end() && place->Top - m_border < pageTop + clipBottom; ++place) {
+        DrawRow(painter, int(place - m_places.begin()) + 1, pageTop);
+        if (top < 0) top = std::max(place->Top - m_border - pageTop, clipTop);
+        bottom = std::min(bottomOf(*place) - pageTop, clipBottom);
+    }
+    if (top >= 0 && m_border > 0) DrawCellBorders(painter, firstRow, place, pageTop, top, bottom);
+    painter.setClipping(false);
+    // On the first page the frame's top stands above the head, drawn with it.
+    if (top >= 0 && m_border > 0)
+        DrawOuterFrame(painter, page == 0 ? top : top - m_frameGap - m_border, bottom + m_frameGap + m_border, page > 0);
+    painter.restore();
+}
+
+void THtmlTablePrint::DrawRow(QPainter& painter, int row, double pageTop) const
+{
+    QList<THtmlTableCell> cells;
+    if (!ParseHtmlTableRow(m_rows[row], cells)) return;
+    const TRowPlace& place = m_places[row - 1];
+    const double baseline = place.TextTop - pageTop + m_ascent;
+    // The cells of more than one line, each with its line count and where its lines begin.
+    const int* wrapped = m_breaks.Entries.data() + m_breaks.RowStart[size_t(row - 1)];
+    const int* wrappedEnd = m_breaks.Entries.data() + m_breaks.RowStart[size_t(row)];
+    const QFontMetricsF metrics(m_font, painter.device());
+    for (int c = 0; c < m_columns && c < cells.size(); ++c) {
+        const THtmlTableCell& cell = cells[c];
+        if (wrapped == wrappedEnd || wrapped[0] != c) {
+            DrawText(painter, metrics, cell, 0, cell.Text.size(), QPointF(m_columnLeft[c], baseline));
+            continue;
+        }
+        const int lines = wrapped[1];
+        const QList<double> tops = LineTops(place.TextTop, lines);
+        for (int i = 0; i < lines; ++i) {
+            const qsizetype from = i == 0 ? 0 : wrapped[1 + i];
+            const qsizetype to = i + 1 < lines ? wrapped[2 + i] : cell.Text.size();
+            DrawText(painter, metrics, cell, from, to, QPointF(m_columnLeft[c], tops[i] - pageTop + m_ascent));
+        }
+        wrapped += 1 + lines;
+    }
+}
+
+// Part of a cell's text on one line, its links in their own font and colour.
+void THtmlTablePrint::DrawText(QPainter& painter, const QFontMetricsF& metrics, const THtmlTableCell& cell,
+                               qsizetype from, qsizetype to, QPointF at) const
+{
+    const auto draw = [&](qsizetype end, bool link) {
+        end = std::clamp(end, from, to);
+        if (end <= from) return;
+        const QString piece = cell.Text.mid(from, end - from);
+        painter.setFont(link ? m_linkFont : m_font);
+        painter.setPen(link ? m_linkColor : m_color);
+        painter.drawText(at, piece);
+        if (end < to) at.rx() += metrics.horizontalAdvance(piece);
+        from = end;
+    };
+    for (const THtmlTableCell::TLink& link : cell.Links) {
+        draw(link.Start, false);
+        draw(link.Start + link.Length, true);
+    }
+    draw(to, false);
+}
+
+// The cells' sunk borders, dark above and left, light below and right: drawn a row's width
+// and a column's height at a time, since the cells meet.
+void THtmlTablePrint::DrawCellBorders(QPainter& painter, QList<TRowPlace>::const_iterator first,
+                                      QList<TRowPlace>::const_iterator end, double pageTop, double top, double bottom) const
+{
+    const double edge = m_padding + m_border; // from a cell's text to the outer edge of its border
+    const double left = m_columnLeft.front() - edge;
+    const double width = m_columnLeft.back() + m_columnWidth.back() + edge - left;
+    for (int c = 0; c < m_columns; ++c) {
+        painter.fillRect(QRectF(m_columnLeft[c] - edge, top, m_border, bottom - top), kBorderDark);
+        painter.fillRect(QRectF(m_columnLeft[c] + m_columnWidth[c] + m_padding, top, m_border, bottom - top), kBorderLight);
+    }
+    // A row that goes on over the page's foot is closed there, and opened again on the next page.
+    for (auto place = first; place != end; ++place) {
+        const double boxTop = std::max(place->Top - m_border - pageTop, top);
+        const double boxBottom = std::min(place->Top + place->Height + m_border - pageTop, bottom);
+        painter.fillRect(QRectF(left, boxTop, width, m_border), kBorderDark);
+        painter.fillRect(QRectF(left, boxBottom - m_border, width, m_border), kBorderLight);
+    }
+}
+
+// The table's raised frame around its rows on one page: light above and left, dark below
+// and right.
+void THtmlTablePrint::DrawOuterFrame(QPainter& painter, double top, double bottom, bool withTop) const
+{
+    const QRectF frame(m_frame.left(), top, m_frame.width(), bottom - top);
+    if (withTop) painter.fillRect(QRectF(frame.left(), frame.top(), frame.width(), m_border), kBorderLight);
+    painter.fillRect(QRectF(frame.left(), frame.top(), m_border, frame.height()), kBorderLight);
+    painter.fillRect(QRectF(frame.left(), frame.bottom() - m_border, frame.width(), m_border), kBorderDark);
+    painter.fillRect(QRectF(frame.right() - m_border, frame.top() + m_border, m_border, frame.height() - m_border), kBorderDark);
+}

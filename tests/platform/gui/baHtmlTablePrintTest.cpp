@@ -1,0 +1,203 @@
+#include "baHtmlTablePrint.h"
+
+#include "baHtmlPrint.h"
+#include "fakeprintservices.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextTable>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// A print page as the exporter writes it: a head row of captions, then a row per record.
+QString TablePage(int records, int columns, const std::function<QString(int record, int column)>& value,
+                  const QString& border = QStringLiteral("1"))
+{
+    QString html = QStringLiteral("<html>\r\n<head>\r\n  <title>T</title>\r\n  <style>\r\n    td {font-family: DejaVu Sans; "
+                                  "font-size: 10pt; color: Navy; }\r\n  </style>\r\n</head>\r\n<body>\r\n"
+                                  "  <table border=\"%1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">\r\n    <tr>")
+                       .arg(border);
+    for (int c = 0; c < columns; ++c) html += QStringLiteral("<td><b>Column %1</b></td>").arg(c + 1);
+    html += QStringLiteral("</tr>\r\n");
+    for (int r = 0; r < records; ++r) {
+        html += QStringLiteral("    <tr>");
+        for (int c = 0; c < columns; ++c) html += QStringLiteral("<td>") + value(r, c) + QStringLiteral("</td>");
+        html += QStringLiteral("</tr>\r\n");
+    }
+    return html + QStringLiteral("  </table>\r\n</body>\r\n</html>\r\n");
+}
+
+QString Short(int record, int column)
+{
+    return QStringLiteral("v%1-%2").arg(record).arg(column);
+}
+
+// Some values of one to several lines, links and entities among them.
+QString Mixed(int record, int column)
+{
+    static const char* const words[] = {"harbour", "meadow", "lantern", "silver", "x&amp;y", "quiet"};
+    if (column == 0) return QString::number(record);
+    if (column == 1 && record % 7 == 3) return QStringLiteral("see <a href=\"http://www.example.com\">www.example.com</a> now");
+    if (column == 3 && record % 5 == 0) return QStringLiteral("&nbsp;");
+    QString text;
+    const int count = column == 2 ? 1 + (record * 7) % 23 : 1 + record % 3;
+    for (int i = 0; i < count; ++i) text += QLatin1String(words[(record + i + column) % 6]) + u' ';
+    return text.trimmed();
+}
+
+struct TPages {
+    int count = 0;
+    QList<int> firstRows; // the first row whose text begins on each page; -1 for none
+};
+
+// The pages of the whole page laid out at once, as the rich-text layout lays it out.
+TPages WholeLayout(const QString& html, QPrinter& printer, QSizeF pageSize)
+{
+    THtmlPageDocument document({});
+    document.setHtml(AddHashToStyleColors(html));
+    TPages pages;
+    pages.count = document.Paginate(printer, pageSize);
+    pages.firstRows = QList<int>(pages.count, -1);
+    for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
+        auto* table = qobject_cast<QTextTable*>(it.currentFrame());
+        if (!table) continue;
+        for (int row = table->rows() - 1; row >= 0; --row) {
+            const QTextBlock block = table->cellAt(row, 0).firstCursorPosition().block();
+            const double top = document.documentLayout()->blockBoundingRect(block).top() + block.layout()->lineAt(0).y();
+            const int page = int(std::floor(top / pageSize.height()));
+            if (page < pages.count) pages.firstRows[page] = row;
+        }
+    }
+    return pages;
+}
+
+class HtmlTablePrintTest : public testing::Test {
+protected:
+    HtmlTablePrintTest() : m_printer(QPrinter::HighResolution)
+    {
+        m_printer.setOutputFormat(QPrinter::PdfFormat);
+        m_printer.setOutputFileName(m_dir.filePath(QStringLiteral("layout.pdf")));
+        m_pageSize = m_printer.pageLayout().paintRectPixels(m_printer.resolution()).size();
+    }
+
+    QTemporaryDir m_dir;
+    QPrinter m_printer;
+    QSizeF m_pageSize;
+};
+
+TEST(HtmlTableRow, CellsShowTheirTextAsTheLayoutCollapsesItAndKeepTheirLinks)
+{
+    QList<THtmlTableCell> cells;
+    ASSERT_TRUE(ParseHtmlTableRow(u"    <tr><td>  a  &amp;&#13;&#10;b </td><td>&nbsp;</td>"
+                                  u"<td>x <a href=\"http://y\">y</a> z</td></tr>",
+                                  cells));
+    ASSERT_EQ(cells.size(), 3);
+    EXPECT_EQ(cells[0].Text, QStringLiteral("a & b "));
+    EXPECT_EQ(cells[1].Text, QString(QChar(0xA0)));
+    EXPECT_EQ(cells[2].Text, QStringLiteral("x y z"));
+    ASSERT_EQ(cells[2].Links.size(), 1);
+    EXPECT_EQ(cells[2].Links[0].Start, 2);
+    EXPECT_EQ(cells[2].Links[0].Length, 1);
+    EXPECT_EQ(cells[1].Source, QStringLiteral("<td>&nbsp;</td>"));
+
+    for (const char16_t* other : {u"<tr><td><img src=\"p.png\" border=\"0\"></td></tr>", u"<tr><td>a &unknown; b</td></tr>",
+                                  u"<tr><td><a href=\"x\">open</td></tr>", u"<tr><td>a</td>", u"<tr></tr>"})
+        EXPECT_FALSE(ParseHtmlTableRow(other, cells)) << QString::fromUtf16(other).toStdString();
+}
+
+TEST(HtmlTablePage, OnlyAPageOfOneTableOfRowsIsTaken)
+{
+    const QString table = TablePage(3, 2, Short);
+    THtmlTablePrint print;
+    EXPECT_TRUE(print.Load(table));
+    EXPECT_EQ(print.RowCount(), 4);
+    QString cards = table;
+    cards.replace(QStringLiteral("</table>\r\n"), QStringLiteral("</table>\r\n\r\n<br>\r\n"));
+    QString twoTables = table;
+    twoTables.replace(QStringLiteral("</table>\r\n"), QStringLiteral("</table>\r\n  <table border=\"1\">\r\n  </table>\r\n"));
+    for (const QString& other : {cards, twoTables, TablePage(0, 2, Short), QStringLiteral("<html><p>text</p></html>")})
+        EXPECT_FALSE(THtmlTablePrint().Load(other));
+}
+
+// The table printed from a stand-in shows the same pages as the whole page laid out at once,
+// with the same rows beginning each page.
+TEST_F(HtmlTablePrintTest, PagesAndTheRowsOnThemAreThoseOfTheWholeLayout)
+{
+    // The rows that fill the first page exactly: the first row of the second page of a longer
+    // table, less the head row.
+    const int fillFirstPage = WholeLayout(TablePage(120, 4, Short), m_printer, m_pageSize).firstRows[1] - 1;
+    const auto wide = [](int record, int column) {
+        return column == 1 ? QStringLiteral("a long value that needs several lines in its narrow column number %1").arg(record)
+                           : Short(record, column);
+    };
+    const struct {
+        const char* name;
+        QString html;
+    } cases[] = {
+        {"short table", TablePage(3, 3, Short)},
+        {"one exact page", TablePage(fillFirstPage, 4, Short)},
+        {"one row more than a page", TablePage(fillFirstPage + 1, 4, Short)},
+        {"page breaks inside", TablePage(150, 4, Short)},
+        {"wide columns", TablePage(90, 8, wide)},
+        {"rows of several lines, links and entities", TablePage(140, 5, Mixed)},
+        {"without borders", TablePage(100, 5, Mixed, QStringLiteral("0"))},
+    };
+    for (const auto& c : cases) {
+        const TPages whole = WholeLayout(c.html, m_printer, m_pageSize);
+        THtmlTablePrint print;
+        ASSERT_TRUE(print.Load(AddHashToStyleColors(c.html))) << c.name;
+        ASSERT_TRUE(print.Layout(m_printer, m_pageSize)) << c.name;
+        EXPECT_EQ(print.PageCount(), whole.count) << c.name;
+        EXPECT_EQ(print.FirstRowOfPages(), whole.firstRows) << c.name;
+    }
+}
+
+TEST_F(HtmlTablePrintTest, AValueInAFontThatLacksItsCharactersIsLeftToTheWholeLayout)
+{
+    // Another font would draw the characters, and may make their lines higher.
+    THtmlTablePrint print;
+    ASSERT_TRUE(print.Load(TablePage(20, 2, [](int record, int) { return record == 7 ? QStringLiteral("\U0001F600") : QStringLiteral("a"); })));
+    EXPECT_FALSE(print.Layout(m_printer, m_pageSize));
+}
+
+// A page too long for one slice is printed from the stand-in: all its pages, or those the
+// dialog chose.
+TEST_F(HtmlTablePrintTest, ALongTablePrintsAllItsPagesOrTheChosenOnes)
+{
+    const QString html = TablePage(200, 5, Mixed);
+    const QString pageFile = m_dir.filePath(QStringLiteral("page.html"));
+    {
+        QFile file(pageFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF" + html.toUtf8());
+    }
+    const int whole = WholeLayout(html, m_printer, m_pageSize).count;
+    ASSERT_GE(whole, 4);
+    const auto printed = [&](int from, int to) {
+        const QString pdf = m_dir.filePath(QStringLiteral("out%1-%2.pdf").arg(from).arg(to));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        if (from > 0) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(from, to);
+        }
+        EXPECT_EQ(PrintHtmlFileOn(pageFile, {}, printer, 50), phPrinted);
+        QFile file(pdf);
+        return file.open(QIODevice::ReadOnly) ? PdfPageCount(file.readAll()) : 0;
+    };
+    EXPECT_EQ(printed(0, 0), whole);
+    EXPECT_EQ(printed(2, 3), 2);
+    EXPECT_EQ(printed(whole, whole + 5), 1);
+}
+
+} // namespace
