@@ -1,11 +1,14 @@
 // Times the life of a large table: opening the data file (decoding, separator detection,
 // building the records), making its columns, sorting by a text, a number and a date column,
 // the quick search for a word over all columns, and saving through the safe-save writer;
-// then the memory the process held after opening and at its peak.
+// then the memory the process held after opening and at its peak. The file is opened twice
+// first: on one thread, then on THREADS (a reading of its own), and the table kept is the
+// second.
 //
-//   tablebench FILE [TEXT NUMBER DATE] [-s WORD]
+//   tablebench FILE [TEXT NUMBER DATE] [-s WORD] [-t THREADS]
 //
-// The column positions default to 0 1 2, the word to "mar" (compare `grep -ci WORD FILE`).
+// The column positions default to 0 1 2, the word to "mar" (compare `grep -ci WORD FILE`),
+// the threads to every core of the machine.
 // Make a table with maketable (a million records of ten short values is about 94 MB).
 
 #include "baFileStream.h"
@@ -27,6 +30,7 @@
 #include <exception>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -58,7 +62,18 @@ void PrintMemory(const char* name, double megabytes, double fileMegabytes)
     std::printf("%-12s %8.1f MB (%.2f x the file)\n", name, megabytes, megabytes / fileMegabytes);
 }
 
-int Run(const QString& fileName, const int sortColumns[3], const QString& word)
+// Opens the file into records, spread over threads as the reader would spread them over
+// that many cores.
+int Open(TRecords& records, const QString& fileName, int threads)
+{
+    TFileStream stream(fileName, TFileMode::OpenRead);
+    TTextThreads spread = DefaultTextThreads(stream.GetSize());
+    if (threads == 1) spread = DefaultTextThreads(0);
+    else spread.Threads = threads;
+    return LoadDataText(records, stream, SeparatorForFile(fileName), 0, spread);
+}
+
+int Run(const QString& fileName, const int sortColumns[3], const QString& word, int threads)
 {
     SetFormatSettings(TFormatSettings::UnitedStates());
     const double fileMegabytes = double(QFileInfo(fileName).size()) / kMegabyte;
@@ -66,11 +81,14 @@ int Run(const QString& fileName, const int sortColumns[3], const QString& word)
     TRecords records(columns);
 
     // Opening reads the records, then gives the table as many columns as the widest record.
+    // The reading on one thread goes before the multi-core one, and its records before the
+    // memory is measured.
     int fieldCount = 0;
-    Timed("open", [&] {
-        TFileStream stream(fileName, TFileMode::OpenRead);
-        fieldCount = records.LoadFromText(stream, SeparatorForFile(fileName), 0);
-    });
+    Timed("open 1 core", [&] { fieldCount = Open(records, fileName, 1); });
+    records.FreeRecords();
+    char openName[32];
+    std::snprintf(openName, sizeof openName, "open %d cores", threads);
+    Timed(openName, [&] { fieldCount = Open(records, fileName, threads); });
     Timed("columns", [&] { columns.EnsureRealColumns(fieldCount); });
     const double openMegabytes = StatusMegabytes("VmRSS");
     const double openPeakMegabytes = StatusMegabytes("VmHWM");
@@ -100,27 +118,34 @@ int Run(const QString& fileName, const int sortColumns[3], const QString& word)
     return 0;
 }
 
+// The value after option in the arguments, both taken out; fallback without it.
+std::string TakeOption(std::vector<std::string>& arguments, const char* option, const std::string& fallback)
+{
+    for (size_t i = 0; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == option) {
+            std::string value = arguments[i + 1];
+            arguments.erase(arguments.begin() + std::ptrdiff_t(i), arguments.begin() + std::ptrdiff_t(i) + 2);
+            return value;
+        }
+    return fallback;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    QString word = QStringLiteral("mar");
-    for (size_t i = 0; i + 1 < arguments.size(); ++i)
-        if (arguments[i] == "-s") {
-            word = QString::fromLocal8Bit(arguments[i + 1].c_str());
-            arguments.erase(arguments.begin() + std::ptrdiff_t(i), arguments.begin() + std::ptrdiff_t(i) + 2);
-            break;
-        }
-    if (arguments.size() != 1 && arguments.size() != 4) {
-        std::fprintf(stderr, "usage: tablebench FILE [TEXT NUMBER DATE] [-s WORD]\n");
+    const std::string word = TakeOption(arguments, "-s", "mar");
+    const int threads = std::atoi(TakeOption(arguments, "-t", std::to_string(std::thread::hardware_concurrency())).c_str());
+    if ((arguments.size() != 1 && arguments.size() != 4) || threads < 1) {
+        std::fprintf(stderr, "usage: tablebench FILE [TEXT NUMBER DATE] [-s WORD] [-t THREADS]\n");
         return 2;
     }
     int sortColumns[3] = {0, 1, 2};
     if (arguments.size() == 4)
         for (int k = 0; k < 3; ++k) sortColumns[k] = std::atoi(arguments[size_t(1 + k)].c_str());
     try {
-        return Run(QString::fromLocal8Bit(arguments[0].c_str()), sortColumns, word);
+        return Run(QString::fromLocal8Bit(arguments[0].c_str()), sortColumns, QString::fromLocal8Bit(word.c_str()), threads);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tablebench: %s\n", e.what());
         return 1;

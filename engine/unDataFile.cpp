@@ -16,8 +16,10 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <exception>
+#include <span>
 #include <vector>
 
 namespace {
@@ -45,19 +47,19 @@ bool ShowProgress()
 }
 
 // A progress over count steps that finishes however the loop ends.
-class TProgressScope {
+class TReadProgress {
 public:
-    explicit TProgressScope(bool active) : m_active(active)
+    explicit TReadProgress(bool active) : m_active(active)
     {
         if (m_active) TProgress::Start(QString());
         m_step = m_active && ShowProgress();
     }
-    ~TProgressScope()
+    ~TReadProgress()
     {
         if (m_active) TProgress::Finish();
     }
-    TProgressScope(const TProgressScope&) = delete;
-    TProgressScope& operator=(const TProgressScope&) = delete;
+    TReadProgress(const TReadProgress&) = delete;
+    TReadProgress& operator=(const TReadProgress&) = delete;
 
     void Step(int index, int count) const
     {
@@ -71,39 +73,117 @@ private:
 
 // ---- Reading delimited text ----
 
-// One attempt to read the whole text with one separator (TRecords::ParseText): readLines
-// hands every line to the handler it is given. Every record is padded to padTo values as it
-// is built.
-template <typename ReadLines>
-int ReadAttempt(TRecords& records, int expectedLines, int padTo, int& fieldCount, ReadLines readLines)
+// Raised to stop reading lines that are no longer all of one field count, when only such
+// lines are wanted.
+struct TNotUniform {};
+
+// Builds the records of the lines a reading hands on, each piece's in arenas of its own, and
+// joins them in the order of the text. Every record is padded to padTo values as it is built.
+// With uniformOnly, the reading stops at the first line whose field count differs from the
+// first line's or is 1: a guess at the separator that such a line proves wrong, or not
+// enough, is not read on.
+class TRecordCollector : public TLineWorkers {
+public:
+    TRecordCollector(int pieces, int padTo, bool uniformOnly, const TReadProgress& progress)
+        : m_pieceCount(std::max(pieces, 1)), m_pieces(std::make_unique<TPiece[]>(size_t(m_pieceCount))), m_padTo(padTo), m_uniformOnly(uniformOnly), m_progress(progress)
+    {
+    }
+
+    void Take(int piece, TFieldValuesBuilder& values) override
+    {
+        TPiece& read = m_pieces[size_t(piece)];
+        const int count = values.ValueCount();
+        if (m_uniformOnly) CheckUniform(count);
+        read.MinCount = std::min(read.MinCount, count);
+        read.MaxCount = std::max(read.MaxCount, count);
+        while (values.ValueCount() < m_padTo) values.EndValue();
+        read.MinPadded = std::min(read.MinPadded, values.ValueCount());
+        read.Records.push_back(TRecord::CreateUnnumbered(values, read.Arenas));
+    }
+
+    void JoinWindow(qint64 done, qint64 total) override
+    {
+        for (TPiece& read : Pieces()) {
+            m_records.insert(m_records.end(), std::make_move_iterator(read.Records.begin()),
+                             std::make_move_iterator(read.Records.end()));
+            read.Records.clear();
+        }
+        m_progress.Step(int(done * kProgressSteps / std::max<qint64>(total, 1)), kProgressSteps);
+    }
+
+    // The records joined so far, in the order of the text.
+    std::vector<std::unique_ptr<TRecord>>& Records() { return m_records; }
+    void FreeRecords() { std::vector<std::unique_ptr<TRecord>>().swap(m_records); }
+    // The fewest values of a record as built, and the fewest and most before padding, over
+    // every line taken (INT_MAX and 0 for none).
+    int MinPadded() const { return Extreme(&TPiece::MinPadded, INT_MAX, [](int a, int b) { return std::min(a, b); }); }
+    int MinCount() const { return Extreme(&TPiece::MinCount, INT_MAX, [](int a, int b) { return std::min(a, b); }); }
+    int MaxCount() const { return Extreme(&TPiece::MaxCount, 0, [](int a, int b) { return std::max(a, b); }); }
+    // Whether the lines held the same number of values, more than one (or there was none).
+    bool Uniform() const { return MinCount() == INT_MAX || (MinCount() == MaxCount() && MaxCount() > 1); }
+    // Whether uniformOnly stopped the reading.
+    bool Abandoned() const { return m_abandoned.load(std::memory_order_relaxed); }
+
+private:
+    static constexpr int kProgressSteps = 1000;
+
+    struct TPiece {
+        TRecordArenas Arenas;
+        std::vector<std::unique_ptr<TRecord>> Records;
+        int MinPadded = INT_MAX;
+        int MinCount = INT_MAX;
+        int MaxCount = 0;
+    };
+
+    template <typename Pick>
+    int Extreme(int TPiece::*field, int none, Pick pick) const
+    {
+        int extreme = none;
+        for (const TPiece& read : Pieces()) extreme = pick(extreme, read.*field);
+        return extreme;
+    }
+
+    void CheckUniform(int count)
+    {
+        int first = m_firstCount.load(std::memory_order_relaxed);
+        if (first < 0 && m_firstCount.compare_exchange_strong(first, count, std::memory_order_relaxed)) first = count;
+        if (count > 1 && count == first) return;
+        m_abandoned.store(true, std::memory_order_relaxed);
+        throw TNotUniform();
+    }
+
+    std::span<TPiece> Pieces() const { return {m_pieces.get(), size_t(m_pieceCount)}; }
+
+    const int m_pieceCount;
+    const std::unique_ptr<TPiece[]> m_pieces;
+    const int m_padTo;
+    const bool m_uniformOnly;
+    const TReadProgress& m_progress;
+    std::vector<std::unique_ptr<TRecord>> m_records;
+    std::atomic<int> m_firstCount{-1};
+    std::atomic<bool> m_abandoned{false};
+};
+
+// Makes the collected records the list's, numbered in their order, or, when the reading
+// failed or the list cannot take them, frees the list's records and raises EStreamError.
+// capacity is the list's capacity to set first.
+void Settle(TRecords& records, TRecordCollector& collected, bool failed, int capacity)
 {
-    int minCount = 0;
-    int maxCount = 0;
-    TParseResult result = prUniform;
-    TProgressScope progress(true);
-    TRecordArenas arenas;
     records.BeginUpdate();
     try {
         records.FreeRecords();
-        records.SetCapacity(expectedLines);
-        if (expectedLines > 0) {
-            readLines([&](TFieldValuesBuilder& values) {
-                progress.Step(records.Count(), expectedLines);
-                const int count = values.ValueCount();
-                minCount = records.Count() == 0 ? count : std::min(minCount, count);
-                maxCount = std::max(maxCount, count);
-                while (values.ValueCount() < padTo) values.EndValue();
-                records.Add(TRecord::Create(values, arenas));
-            });
-        }
-        if (records.Count() > 0 && (minCount != maxCount || maxCount <= 1)) result = prUneven;
+        if (failed) throw EStreamError();
+        records.SetCapacity(capacity);
+        for (std::unique_ptr<TRecord>& record : collected.Records()) records.Add(std::move(record));
+        TRecord::NumberSerials(std::span<TRecord* const>(records.begin(), records.end()));
     } catch (const std::exception&) {
+        collected.FreeRecords();
         records.FreeRecords();
-        result = prFailed;
+        records.EndUpdate();
+        throw EStreamError();
     }
+    collected.FreeRecords();
     records.EndUpdate();
-    fieldCount = maxCount;
-    return result;
 }
 
 // The separator that reading without a forced one takes, or a stream error when none
@@ -133,7 +213,7 @@ void BuildLines(const TRecords& records, QChar separator, bool progress, Write w
 {
     const QChar used = SeparatorOrOption(separator);
     const bool quoteAll = Options().Other().QuoteAllFields().Value();
-    TProgressScope scope(progress);
+    TReadProgress scope(progress);
     QString line;
     for (int i = 0; i < records.Count(); ++i) {
         scope.Step(i, records.Count());
@@ -302,6 +382,39 @@ std::unique_ptr<TSafeFileStream> WriteDataFile(const TRecords& records, const QS
     return stream;
 }
 
+int LoadDataText(TRecords& records, TStream& stream, QChar separator, int minFieldCount, TTextThreads threads)
+{
+    TDataText text(stream, threads);
+    TReadProgress progress(true);
+    // The one read of the text counts the lines for the separator detection and reads them
+    // with the separator it will most likely take: the option's when it reads uniformly.
+    const bool detect = separator.isNull();
+    const QChar guess = detect ? OptionSeparator() : separator;
+    auto collected = std::make_unique<TRecordCollector>(threads.Threads, minFieldCount, detect, progress);
+    text.Read(guess, true, collected.get());
+    const TTextScan scan = text.Scan();
+    const int expectedLines = int(std::min<qsizetype>(scan.Lines, INT_MAX));
+    int padTo = 0;
+    const QChar used = detect ? DetectSeparator(scan, padTo) : separator;
+    padTo = std::max(padTo, minFieldCount);
+    bool failed = text.LinesFailure() != nullptr;
+    // A file without a character other than line ends holds no record.
+    if (expectedLines == 0) {
+        collected->FreeRecords();
+        failed = false;
+    } else if (used != guess || collected->Abandoned() || (!failed && collected->MinPadded() < padTo)) {
+        // Another separator, or records that need more padding: read again.
+        collected = std::make_unique<TRecordCollector>(threads.Threads, padTo, false, progress);
+        text.Read(used, false, collected.get());
+        failed = text.LinesFailure() != nullptr;
+    }
+    Settle(records, *collected, failed, expectedLines);
+    const int fields = std::max(collected->MaxCount(), minFieldCount);
+    if (fields > padTo)
+        for (TRecord* record : records) record->PadValues(fields);
+    return fields;
+}
+
 // ---- TRecord: the readers ----
 
 std::unique_ptr<TRecord> TRecord::CreateFromText(const QChar*& position, qsizetype& remaining, QChar separator,
@@ -359,25 +472,29 @@ std::unique_ptr<TRecord> TRecord::CreateFromBinary100(TStream& stream, TRecordAr
 
 int TRecords::ParseText(const QChar* text, qsizetype length, int expectedLines, QChar separator, int& fieldCount)
 {
-    return ReadAttempt(*this, expectedLines, 0, fieldCount,
-                       [&](const TLineHandler& take) { ReadDelimitedLines(text, length, separator, take); });
+    TReadProgress progress(true);
+    TRecordCollector collector(1, 0, false, progress);
+    bool failed = false;
+    if (expectedLines > 0) {
+        try {
+            ReadDelimitedLines(text, length, separator, [&](TFieldValuesBuilder& values) { collector.Take(0, values); });
+        } catch (const std::exception&) {
+            failed = true;
+        }
+    }
+    collector.JoinWindow(length, length);
+    fieldCount = collector.MaxCount();
+    try {
+        Settle(*this, collector, failed, expectedLines);
+    } catch (const EStreamError&) {
+        return prFailed;
+    }
+    return collector.Uniform() ? prUniform : prUneven;
 }
 
 int TRecords::LoadFromText(TStream& stream, QChar separator, int minFieldCount)
 {
-    TDataText text(stream);
-    const int expectedLines = int(std::min<qsizetype>(text.Scan().Lines, INT_MAX));
-    int padTo = 0;
-    const QChar used = separator.isNull() ? DetectSeparator(text.Scan(), padTo) : separator;
-    padTo = std::max(padTo, minFieldCount);
-    int fieldCount = 0;
-    const int result = ReadAttempt(*this, expectedLines, padTo, fieldCount,
-                                   [&](const TLineHandler& take) { text.ReadLines(used, take); });
-    if (result == prFailed) throw EStreamError();
-    const int fields = std::max(fieldCount, minFieldCount);
-    if (fields > padTo)
-        for (TRecord* record : *this) record->PadValues(fields);
-    return fields;
+    return LoadDataText(*this, stream, separator, minFieldCount, DefaultTextThreads(stream.GetSize() - stream.GetPosition()));
 }
 
 void TRecords::SaveToStrings(QStringList& lines, QChar separator, bool progress) const

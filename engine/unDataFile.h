@@ -10,6 +10,7 @@
 class TFieldValues;
 class TRecords;
 class TSafeFileStream;
+class TStream;
 
 // The table's data file and the binary record stream. The readers and writers themselves
 // are members of TRecord and TRecords (unRecord.h, unRecords.h) and are defined with these
@@ -38,6 +39,11 @@ void CheckDataFileValues(const TRecords& records);
 // stream comes back uncommitted; committing it replaces the file (TSafeFileStream), dropping
 // it leaves the old file as it was.
 std::unique_ptr<TSafeFileStream> WriteDataFile(const TRecords& records, const QString& fileName, bool progress);
+
+// Fills the list with the records of the delimited text from the stream's position, as
+// TRecords::LoadFromText does (which reads with DefaultTextThreads), spread over threads as
+// threads says. The records are the same however they are spread.
+int LoadDataText(TRecords& records, TStream& stream, QChar separator, int minFieldCount, TTextThreads threads);
 
 // The binary record stream: the version written, and the range of versions read (from
 // kOldestRecordStreamVersion up to this program's version; versions up to 199 are newer

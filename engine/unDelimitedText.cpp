@@ -4,6 +4,7 @@
 #include "baException.h"
 #include "baStream.h"
 #include "unRecord.h"
+#include "unThreadTeam.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -11,8 +12,11 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <optional>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -620,6 +624,21 @@ public:
         m_anyLine = true;
     }
 
+    // Adds what another count of the lines that follow found.
+    void Merge(const TScanTotals& other)
+    {
+        if (!other.m_anyLine) return;
+        for (size_t k = 0; k < m_tallies.size(); ++k) {
+            TTally& tally = m_tallies[k];
+            const TTally& more = other.m_tallies[k];
+            tally.Failed = tally.Failed || more.Failed;
+            tally.Min = m_anyLine ? std::min(tally.Min, more.Min) : more.Min;
+            tally.Max = m_anyLine ? std::max(tally.Max, more.Max) : more.Max;
+        }
+        m_lines += other.m_lines;
+        m_anyLine = true;
+    }
+
     TTextScan Result() const
     {
         TTextScan scan;
@@ -734,13 +753,13 @@ qsizetype RewriteMixed(QByteArray& block, qsizetype from, qsizetype to, TBlockRe
 // Hands consume the bytes from the stream's position to its end, block after block in one
 // buffer: consume(begin, end, atEnd) returns how many bytes it took, and the rest is handed
 // again with the next block (the buffer grows when nothing was taken from a full one); with
-// atEnd it must take all. The bytes are handed as mode says.
+// atEnd it must take all. The bytes are handed as mode says, in blocks of blockSize bytes.
 template <typename Consume>
-TBlockReport ForEachBlock(TStream& stream, TBlockBytes mode, Consume consume)
+TBlockReport ForEachBlock(TStream& stream, TBlockBytes mode, Consume consume, qsizetype blockSize = kReadBlock)
 {
     // Room for what is left and one byte more, so that a small stream is read in one go.
     const qint64 left = stream.GetSize() - stream.GetPosition();
-    QByteArray block(qsizetype(std::clamp<qint64>(left + 1, 16, kReadBlock)), Qt::Uninitialized);
+    QByteArray block(qsizetype(std::clamp<qint64>(left + 1, 16, std::max<qsizetype>(blockSize, 16))), Qt::Uninitialized);
     auto* buffer = reinterpret_cast<uchar*>(block.data());
     qsizetype filled = 0;
     qsizetype checked = 0; // bytes already handed as mode says
@@ -810,7 +829,7 @@ QString ReadMixedUtf8(TStream& stream, qint64 expected)
 // units returns how many it took. A trailing odd byte is dropped; code units are taken as
 // they are, lone surrogates too.
 template <typename Consume>
-void ForEachUtf16Block(TStream& stream, bool bigEndian, Consume consume)
+void ForEachUtf16Block(TStream& stream, bool bigEndian, Consume consume, qsizetype blockSize = kReadBlock)
 {
     std::vector<char16_t> units;
     ForEachBlock(stream, TBlockBytes::Raw, [&](const uchar* begin, const uchar* end, bool atEnd) {
@@ -823,7 +842,7 @@ void ForEachUtf16Block(TStream& stream, bool bigEndian, Consume consume)
         }
         const qsizetype taken = consume(units.data(), units.data() + pairs, atEnd);
         return atEnd ? end - begin : 2 * taken;
-    });
+    }, blockSize);
 }
 
 QString ReadUtf16(TStream& stream, bool bigEndian)
@@ -835,6 +854,149 @@ QString ReadUtf16(TStream& stream, bool bigEndian)
     });
     return text;
 }
+
+// ---- Reading a window of the text in pieces ----
+//
+// A window is read in pieces at once, one a thread, and the pieces must begin exactly where
+// the reading from the start would begin a line. Lines end at a CR or LF outside quotes, and
+// a line's quote state is the evenness of the quotes since the window's start (every quote
+// toggles it, a doubled one twice, and every line ends outside quotes); so one count of the
+// quotes in each piece, added up, tells the state wherever a piece would begin.
+
+// How many quotes [begin, end) holds.
+template <typename Unit>
+qsizetype CountQuotes(const Unit* begin, const Unit* end)
+{
+    const Unit* p = begin;
+    qsizetype count = 0;
+    if constexpr (sizeof(Unit) == 1) {
+        const TByteClasses<1> quotes({uchar(kQuote)}, {}, {});
+        for (; end - p >= kChunk; p += kChunk) count += CountBits(quotes.Classify(p).Stops);
+    }
+    return count + std::count(p, end, Unit(kQuote));
+}
+
+// The first place from from on, in a window that begins a line and ends at end, where a line
+// begins, quoted telling whether the window holds an odd number of quotes before from; end
+// when no line begins before it. A line begins after the CR or LF that ended the one before,
+// and after an LF that follows an ending CR (SkipLineEnd).
+template <typename Unit>
+const Unit* LineStartFrom(const Unit* from, bool quoted, const Unit* end)
+{
+    // The unit before from may end a line too; it is not a quote when it does.
+    for (const Unit* p = from - 1; p < end; ++p) {
+        if (*p == kQuote) {
+            if (p >= from) quoted = !quoted;
+            continue;
+        }
+        if (quoted || !IsLineEnd(*p)) continue;
+        if (p + 1 == end) return end;
+        if (*p == kCR && p[1] == kLF) continue;
+        return p + 1;
+    }
+    return end;
+}
+
+// Raised to end a pass that only reads lines, once they have failed.
+struct TLinesEnded {};
+
+// One pass over a text: its windows handed to Window one after the other, each cut into a
+// piece for every member of the team, counted into Totals when scanning and read into lines.
+template <typename Units>
+class TPiecePass {
+public:
+    using Unit = typename Units::Unit;
+
+    TPiecePass(TThreadTeam* team, char16_t separator, bool scan, TLineWorkers* lines)
+        : m_team(team), m_separator(separator), m_scan(scan), m_lines(lines),
+          m_pieces(size_t(team ? team->Members() : 1))
+    {
+    }
+
+    // Reads the window's complete lines; returns how many units they took.
+    qsizetype Window(const Unit* begin, const Unit* end, bool atEnd)
+    {
+        const int count = int(m_pieces.size());
+        std::vector<const Unit*> starts(size_t(count) + 1, end);
+        starts[0] = begin;
+        if (count > 1) FindStarts(begin, end, starts);
+        Run([&](int piece) { ReadPiece(piece, starts[size_t(piece)], starts[size_t(piece) + 1], end, atEnd); });
+        qsizetype taken = 0;
+        for (int piece = 0; piece < count; ++piece) {
+            TPiece& read = m_pieces[size_t(piece)];
+            if (starts[size_t(piece)] == end && piece > 0) continue;
+            m_totals.Merge(read.Totals);
+            if (read.Failure && !m_failure) m_failure = read.Failure;
+            taken = starts[size_t(piece)] - begin + read.Taken;
+        }
+        if (m_failure && !m_scan) throw TLinesEnded();
+        return taken;
+    }
+
+    const TScanTotals& Totals() const { return m_totals; }
+    std::exception_ptr Failure() const { return m_failure; }
+
+private:
+    struct TPiece {
+        TScanTotals Totals;
+        qsizetype Taken = 0;
+        std::exception_ptr Failure;
+    };
+
+    template <typename Task>
+    void Run(Task task)
+    {
+        if (m_team) m_team->Run(task);
+        else task(0);
+    }
+
+    // Where each piece after the first begins: from even shares of the window on, the first
+    // place that begins a line.
+    void FindStarts(const Unit* begin, const Unit* end, std::vector<const Unit*>& starts)
+    {
+        const int count = int(m_pieces.size());
+        const auto share = [&](int piece) { return begin + (end - begin) * piece / count; };
+        std::vector<qsizetype> quotes(static_cast<size_t>(count));
+        Run([&](int piece) { quotes[size_t(piece)] = CountQuotes(share(piece), share(piece + 1)); });
+        std::vector<bool> quoted(static_cast<size_t>(count));
+        for (int piece = 1; piece < count; ++piece)
+            quoted[size_t(piece)] = quoted[size_t(piece) - 1] != (quotes[size_t(piece) - 1] % 2 == 1);
+        Run([&](int piece) {
+            if (piece > 0 && share(piece) > begin) starts[size_t(piece)] = LineStartFrom(share(piece), quoted[size_t(piece)], end);
+        });
+        // A share too small to begin past the start, or one whose line began in an earlier share.
+        for (int piece = 1; piece < count; ++piece)
+            starts[size_t(piece)] = std::max(starts[size_t(piece)], starts[size_t(piece) - 1]);
+    }
+
+    // A piece that ends before the window's end ends with a complete line.
+    void ReadPiece(int piece, const Unit* begin, const Unit* end, const Unit* windowEnd, bool windowAtEnd)
+    {
+        TPiece& read = m_pieces[size_t(piece)];
+        read = TPiece();
+        if (begin == end && piece > 0) return;
+        const bool atEnd = windowAtEnd || end < windowEnd;
+        if (m_scan) read.Taken = ScanBlockLines<Units>(begin, end, atEnd, read.Totals);
+        if (!m_lines || m_linesEnded.load(std::memory_order_relaxed)) return;
+        try {
+            const qsizetype taken = ReadBlockLines<Units>(begin, end, atEnd, m_separator,
+                                                          [&](TFieldValuesBuilder& values) { m_lines->Take(piece, values); });
+            if (!m_scan) read.Taken = taken;
+        } catch (...) {
+            read.Failure = std::current_exception();
+            m_linesEnded.store(true, std::memory_order_relaxed);
+        }
+    }
+
+    TThreadTeam* m_team;
+    char16_t m_separator;
+    bool m_scan;
+    TLineWorkers* m_lines;
+    std::vector<TPiece> m_pieces;
+    TScanTotals m_totals;
+    std::exception_ptr m_failure;
+    std::atomic<bool> m_linesEnded{false};
+};
 
 // ---- Writing ----
 
@@ -976,67 +1138,105 @@ int ChooseDataSeparator(const std::array<TParseOutcome, 4>& outcomes, int option
 
 // ---- TDataText ----
 
-TDataText::TDataText(TStream& stream) : m_stream(stream), m_start(stream.GetPosition()), m_bytesStart(m_start)
+TTextThreads DefaultTextThreads(qint64 bytes)
 {
+    TTextThreads threads;
+    threads.PieceBytes = kReadBlock;
+    const int cores = int(std::thread::hardware_concurrency());
+    if (bytes >= kParallelTextBytes && cores > 1) threads = {cores, 2 * kReadBlock};
+    return threads;
+}
+
+TDataText::TDataText(TStream& stream, TTextThreads threads)
+    : m_stream(stream), m_threads(threads), m_start(stream.GetPosition()), m_bytesStart(m_start)
+{
+    m_threads.Threads = std::max(m_threads.Threads, 1);
+    m_threads.PieceBytes = std::max<qsizetype>(m_threads.PieceBytes, 1);
     uchar head[3] = {};
     const qint64 got = stream.Read(head, 3);
-    TScanTotals totals;
     if (HasUtf16Mark(head, got)) {
-        // Decoded block by block like UTF-8, so that the text is never held whole.
         m_encoding = head[0] == 0xFE ? TEncoding::Utf16BE : TEncoding::Utf16LE;
         m_bytesStart += 2;
-        stream.SetPosition(m_bytesStart);
-        ForEachUtf16Block(stream, m_encoding == TEncoding::Utf16BE, [&](const char16_t* begin, const char16_t* end, bool atEnd) {
-            return ScanBlockLines<TUtf16Units>(begin, end, atEnd, totals);
-        });
-        m_scan = totals.Result();
-        return;
+    } else if (HasUtf8Mark(head, got)) {
+        m_bytesStart += 3;
     }
-    if (HasUtf8Mark(head, got)) m_bytesStart += 3;
-    stream.SetPosition(m_bytesStart);
-    const TBlockReport report = ForEachBlock(stream, TBlockBytes::Mixed, [&](const uchar* begin, const uchar* end, bool atEnd) {
-        return ScanBlockLines<TUtf8Units>(begin, end, atEnd, totals);
-    });
-    m_scan = totals.Result();
-    // Bytes of which none forms a UTF-8 sequence are plain Windows-1252, read as they are.
-    if (report.Rewritten) m_encoding = report.Multibyte ? TEncoding::Mixed : TEncoding::Windows1252;
 }
 
-void TDataText::Decode()
+template <typename Units, typename ForEach>
+void TDataText::ReadUnits(QChar separator, bool scan, TLineWorkers* lines, ForEach forEach)
+{
+    std::optional<TThreadTeam> team;
+    if (m_threads.Threads > 1) team.emplace(m_threads.Threads);
+    TPiecePass<Units> pass(team ? &*team : nullptr, separator.unicode(), scan, lines);
+    const qint64 total = m_stream.GetSize() - m_start;
+    try {
+        forEach(qsizetype(m_threads.Threads) * m_threads.PieceBytes, [&](const auto* begin, const auto* end, bool atEnd) {
+            const qsizetype taken = pass.Window(begin, end, atEnd);
+            if (lines) lines->JoinWindow(std::min(m_stream.GetPosition() - m_start, total), total);
+            return taken;
+        });
+    } catch (const TLinesEnded&) {
+    }
+    m_scan = pass.Totals().Result();
+    m_linesFailure = pass.Failure();
+}
+
+void TDataText::ReadDecoded(QChar separator, bool scan, TLineWorkers* lines)
 {
     m_stream.SetPosition(m_start);
-    m_text = ReadDataText(m_stream);
-    m_encoding = TEncoding::Decoded;
-    m_scan = ScanDelimitedText(m_text.constData(), m_text.size());
+    const QString text = ReadDataText(m_stream);
+    const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+    // The text is in memory already: one window, a piece a thread.
+    ReadUnits<TUtf16Units>(separator, scan, lines, [&](qsizetype, auto consume) { consume(units, units + text.size(), true); });
 }
 
-void TDataText::ReadLines(QChar separator, const TLineHandler& take)
+void TDataText::Read(QChar separator, bool scan, TLineWorkers* lines)
 {
+    m_linesFailure = nullptr;
+    if (separator.isNull()) lines = nullptr;
     const bool utf16 = m_encoding == TEncoding::Utf16LE || m_encoding == TEncoding::Utf16BE;
-    // Bytes are only split by ASCII separators.
-    if (m_encoding != TEncoding::Decoded && !utf16 && separator.unicode() >= 0x80) Decode();
-    const char16_t unit = separator.unicode();
-    if (m_encoding == TEncoding::Decoded) {
-        ReadDelimitedLines(m_text.constData(), m_text.size(), separator, take);
+    if (!utf16 && lines && separator.unicode() >= 0x80) {
+        ReadDecoded(separator, scan, lines);
         return;
     }
     m_stream.SetPosition(m_bytesStart);
     if (utf16) {
-        ForEachUtf16Block(m_stream, m_encoding == TEncoding::Utf16BE, [&](const char16_t* begin, const char16_t* end, bool atEnd) {
-            return ReadBlockLines<TUtf16Units>(begin, end, atEnd, unit, take);
+        ReadUnits<TUtf16Units>(separator, scan, lines, [&](qsizetype block, auto consume) {
+            ForEachUtf16Block(m_stream, m_encoding == TEncoding::Utf16BE, consume, block);
         });
-        return;
-    }
-    if (m_encoding == TEncoding::Windows1252) {
-        ForEachBlock(m_stream, TBlockBytes::Raw, [&](const uchar* begin, const uchar* end, bool atEnd) {
-            return ReadBlockLines<TWindows1252Units>(begin, end, atEnd, unit, take);
+    } else if (m_encoding == TEncoding::Windows1252) {
+        ReadUnits<TWindows1252Units>(separator, scan, lines, [&](qsizetype block, auto consume) {
+            ForEachBlock(m_stream, TBlockBytes::Raw, consume, block);
         });
-        return;
+    } else {
+        ReadUnits<TUtf8Units>(separator, scan, lines, [&](qsizetype block, auto consume) {
+            const TBlockBytes bytes = m_encoding == TEncoding::Mixed ? TBlockBytes::Mixed : TBlockBytes::Utf8;
+            const TBlockReport report = ForEachBlock(m_stream, bytes, consume, block);
+            // A later pass reads bytes of which none forms a UTF-8 sequence as plain Windows-1252.
+            if (bytes == TBlockBytes::Mixed)
+                m_encoding = !report.Rewritten ? TEncoding::Utf8 : report.Multibyte ? TEncoding::Mixed : TEncoding::Windows1252;
+        });
     }
-    const TBlockBytes bytes = m_encoding == TEncoding::Mixed ? TBlockBytes::Mixed : TBlockBytes::Utf8;
-    ForEachBlock(m_stream, bytes, [&](const uchar* begin, const uchar* end, bool atEnd) {
-        return ReadBlockLines<TUtf8Units>(begin, end, atEnd, unit, take);
-    });
+}
+
+void TDataText::ReadLines(QChar separator, const TLineHandler& take)
+{
+    // One piece a window: the lines reach take in order, on this thread.
+    class TOneByOne : public TLineWorkers {
+    public:
+        explicit TOneByOne(const TLineHandler& take) : m_take(take) {}
+        void Take(int, TFieldValuesBuilder& values) override { m_take(values); }
+        void JoinWindow(qint64, qint64) override {}
+
+    private:
+        const TLineHandler& m_take;
+    };
+    TOneByOne lines(take);
+    const TTextThreads threads = m_threads;
+    m_threads.Threads = 1;
+    Read(separator, true, &lines);
+    m_threads = threads;
+    if (m_linesFailure) std::rethrow_exception(m_linesFailure);
 }
 
 // ---- Writing ----

@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <array>
+#include <exception>
 #include <functional>
 
 class TFieldValuesBuilder;
@@ -74,41 +75,77 @@ TTextScan ScanDelimitedText(const QChar* text, qsizetype length);
 // prFailed when no separator reads.
 int ChooseDataSeparator(const std::array<TParseOutcome, 4>& outcomes, int optionIndex);
 
-// The text of a data file in a stream, from the stream's position to its end, read twice:
-// once to count (on construction), once to read the lines. A byte-order mark of UTF-16LE or
-// UTF-16BE selects that encoding; otherwise, with a UTF-8 mark (skipped) or without one, the
-// bytes are decoded sequence by sequence: every valid UTF-8 sequence as UTF-8, every other
-// byte as Windows-1252 (DecodeAnsi), so that one stray byte changes nothing around it. The
-// bytes are read straight, block after block, so that a large file is never held whole; only
-// the blocks that hold a stray byte are rewritten first, and a file without any UTF-8
-// sequence is read as Windows-1252 directly. UTF-16 is read block by block as well.
+// How a reading of a data text is spread over threads. The text is read in windows of
+// Threads * PieceBytes bytes; every window is cut into one piece a thread, each piece
+// beginning where a line begins, and the pieces are read at once.
+struct TTextThreads {
+    int Threads = 1; // 1 reads on the calling thread, in windows of one piece
+    qsizetype PieceBytes = 2 * 1024 * 1024;
+};
+
+// Texts below this many bytes are read on one thread: starting more costs more than it saves.
+inline constexpr qint64 kParallelTextBytes = 4 * 1024 * 1024;
+
+// The spread for a text of that many bytes: every core of the machine from kParallelTextBytes
+// on, else one thread.
+TTextThreads DefaultTextThreads(qint64 bytes);
+
+// Takes the lines that a reading of a data text hands on. The lines of a window's piece go
+// to Take on the thread that reads the piece, in order, with the piece's number: pieces of
+// one window are read at once, so Take must keep them apart. After each window, JoinWindow
+// runs on the calling thread, the window's pieces to be joined in the order of their numbers;
+// done and total tell how far the reading has come, in bytes.
+class TLineWorkers {
+public:
+    virtual ~TLineWorkers() = default;
+    virtual void Take(int piece, TFieldValuesBuilder& values) = 0;
+    virtual void JoinWindow(qint64 done, qint64 total) = 0;
+};
+
+// The text of a data file in a stream, from the stream's position to its end. A byte-order
+// mark of UTF-16LE or UTF-16BE selects that encoding; otherwise, with a UTF-8 mark (skipped)
+// or without one, the bytes are decoded sequence by sequence: every valid UTF-8 sequence as
+// UTF-8, every other byte as Windows-1252 (DecodeAnsi), so that one stray byte changes
+// nothing around it. The bytes are read straight, block after block, so that a large file is
+// never held whole; only the blocks that hold a stray byte are rewritten first. UTF-16 is
+// read block by block as well. One Read reads the stream once, counting and reading the
+// lines as it goes.
 class TDataText {
 public:
-    explicit TDataText(TStream& stream);
+    explicit TDataText(TStream& stream, TTextThreads threads = {});
 
+    // One pass over the text: with scan, the counting pass (Scan gives what it found); with
+    // a separator, every line read with it, as ReadDelimitedLines does with the decoded text,
+    // handed to lines. A line that breaks a limit, or a Take that raises, ends the reading of
+    // lines (LinesFailure gives what was raised); the counting goes on to the end.
+    void Read(QChar separator, bool scan, TLineWorkers* lines);
     const TTextScan& Scan() const { return m_scan; }
-    // Reads every line, as ReadDelimitedLines does with the decoded text.
+    std::exception_ptr LinesFailure() const { return m_linesFailure; }
+
+    // Read with scan, every line to take on the calling thread; raises what ended the lines.
     void ReadLines(QChar separator, const TLineHandler& take);
 
 private:
     enum class TEncoding {
-        Utf8,        // valid UTF-8 throughout
-        Mixed,       // UTF-8 with stray Windows-1252 bytes
-        Windows1252, // no UTF-8 sequence at all
+        Utf8,        // valid UTF-8 throughout, as a read found
+        Mixed,       // UTF-8, perhaps with stray Windows-1252 bytes: not known yet
+        Windows1252, // no UTF-8 sequence at all, as a read found
         Utf16LE,     // after a byte-order mark
         Utf16BE,
-        Decoded,     // held in m_text
     };
 
-    // Decodes the whole text into m_text, for the reads that need characters.
-    void Decode();
+    template <typename Units, typename ForEach>
+    void ReadUnits(QChar separator, bool scan, TLineWorkers* lines, ForEach forEach);
+    // The whole text decoded, for a separator that is not ASCII: bytes are only split by ASCII ones.
+    void ReadDecoded(QChar separator, bool scan, TLineWorkers* lines);
 
     TStream& m_stream;
-    qint64 m_start;     // the stream's position at the start, before any byte-order mark
+    TTextThreads m_threads;
+    qint64 m_start;      // the stream's position at the start, before any byte-order mark
     qint64 m_bytesStart; // where the text's bytes begin, after the mark
-    TEncoding m_encoding = TEncoding::Utf8;
-    QString m_text; // only when decoded
+    TEncoding m_encoding = TEncoding::Mixed;
     TTextScan m_scan;
+    std::exception_ptr m_linesFailure;
 };
 
 // Appends the delimited form of one value: in double quotes, inner ones doubled, when

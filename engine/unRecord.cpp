@@ -419,12 +419,27 @@ TRecord::TRecord(TFieldsArray fields)
 
 std::unique_ptr<TRecord> TRecord::Create(const TFieldValuesBuilder& values, TRecordArenas& arenas)
 {
+    return PlaceInArena(values, arenas, new (arenas.Records.Allocate(sizeof(TRecord))) TRecord());
+}
+
+std::unique_ptr<TRecord> TRecord::CreateUnnumbered(const TFieldValuesBuilder& values, TRecordArenas& arenas)
+{
+    return PlaceInArena(values, arenas, new (arenas.Records.Allocate(sizeof(TRecord))) TRecord(TUnnumbered()));
+}
+
+std::unique_ptr<TRecord> TRecord::PlaceInArena(const TFieldValuesBuilder& values, TRecordArenas& arenas, TRecord* placed)
+{
     static_assert(alignof(TRecord) <= 8, "arena pieces are aligned to 8");
-    void* piece = arenas.Records.Allocate(sizeof(TRecord));
-    std::unique_ptr<TRecord> record(new (piece) TRecord());
+    std::unique_ptr<TRecord> record(placed);
     record->m_inArena = 1;
     record->m_fields.Values = values.Build(&arenas.Values);
     return record;
+}
+
+void TRecord::NumberSerials(std::span<TRecord* const> records)
+{
+    quint64 serial = g_nextSerial.fetch_add(records.size(), std::memory_order_relaxed);
+    for (TRecord* record : records) record->m_serial = serial++;
 }
 
 void* TRecord::operator new(size_t size)

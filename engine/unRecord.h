@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <vector>
 
 class TColumn;
@@ -167,6 +168,12 @@ public:
     TRecord& operator=(const TRecord&) = delete;
     // A record built by a reader, placed with its values in the arenas.
     static std::unique_ptr<TRecord> Create(const TFieldValuesBuilder& values, TRecordArenas& arenas);
+    // Create for readers that build records on several threads at once: the record has no
+    // serial until NumberSerials gives it one, so that the threads never contend for the
+    // counter and the serials can follow the order of the file.
+    static std::unique_ptr<TRecord> CreateUnnumbered(const TFieldValuesBuilder& values, TRecordArenas& arenas);
+    // Gives the records serials above every serial given so far, rising in their order.
+    static void NumberSerials(std::span<TRecord* const> records);
     // Records made with new come from the system allocator; delete gives the memory back to
     // the arena or the system, whichever it came from.
     static void* operator new(size_t size);
@@ -233,6 +240,10 @@ public:
     bool LinkValue(int linkNumber, QString& value, const TColumns& columns) const;
 
 private:
+    struct TUnnumbered {};
+    explicit TRecord(TUnnumbered) : m_serial(0) {}
+    static std::unique_ptr<TRecord> PlaceInArena(const TFieldValuesBuilder& values, TRecordArenas& arenas, TRecord* record);
+
     TFieldsArray m_fields;
     quint64 m_serial : 63;
     quint64 m_inArena : 1 = 0;

@@ -214,6 +214,7 @@ void ExpectAllReadersAgree(const QString& text, const QList<std::pair<const char
     for (const auto& [form, bytes] : forms) {
         TMemoryStream stream(bytes);
         TDataText data(stream);
+        data.Read(QChar(), true, nullptr);
         ExpectSameScan(data.Scan(), readings, lines, form);
         for (size_t k = 0; k < readings.size(); ++k) {
             QList<QStringList> records;
@@ -224,6 +225,8 @@ void ExpectAllReadersAgree(const QString& text, const QList<std::pair<const char
                 data.ReadLines(kDataSeparators[k], collect);
                 EXPECT_EQ(records, readings[k].Records) << form << " separator " << k;
             }
+            // The lines failed or not, the counting went on to the end.
+            EXPECT_EQ(data.Scan().Lines, lines) << form << " separator " << k;
         }
     }
 }

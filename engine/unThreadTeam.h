@@ -1,0 +1,42 @@
+#pragma once
+
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A fixed set of threads that run one task together, again and again, for work split into
+// as many shares as there are members: a reader that parses a text in pieces runs two steps
+// for every window of the text, and starting threads for each would cost more than a step.
+// The calling thread is the first member; the others are threads of the team's own, which
+// wait between tasks and end with the team.
+class TThreadTeam {
+public:
+    explicit TThreadTeam(int members);
+    ~TThreadTeam();
+    TThreadTeam(const TThreadTeam&) = delete;
+    TThreadTeam& operator=(const TThreadTeam&) = delete;
+
+    int Members() const { return m_members; }
+
+    // Runs task(member) for every member at once, member 0 on the calling thread, and returns
+    // when all have ended; then raises what the lowest member that raised raised.
+    void Run(const std::function<void(int member)>& task);
+
+private:
+    void Serve(int member);
+    void RunShare(int member);
+
+    const int m_members;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_started;
+    std::condition_variable m_ended;
+    const std::function<void(int)>* m_task = nullptr;
+    std::vector<std::exception_ptr> m_failures;
+    unsigned m_round = 0;  // counts the tasks started; a member runs each round once
+    int m_running = 0;     // members of the team's own threads still at the round's task
+    bool m_closing = false;
+};

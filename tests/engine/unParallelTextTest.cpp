@@ -1,0 +1,272 @@
+// Reading the data file on several threads: a window of the text cut into pieces that begin
+// where lines begin, read at once and joined in order, gives exactly what the reading on one
+// thread gives: the counting pass, the lines, the records, their order, the failures.
+
+#include "unDataFile.h"
+#include "unDelimitedText.h"
+#include "unThreadTeam.h"
+
+#include "baCodePage.h"
+#include "baException.h"
+#include "baStream.h"
+#include "testsupport.h"
+#include "unColumns.h"
+#include "unOptions.h"
+#include "unRecord.h"
+#include "unRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <atomic>
+#include <random>
+#include <stdexcept>
+
+namespace {
+
+// The text in UTF-16 after its byte-order mark.
+QByteArray Utf16(const QString& text, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes += bigEndian ? QByteArray{&high, 1} + low : QByteArray{&low, 1} + high;
+    }
+    return bytes;
+}
+
+// ---- The team ----
+
+TEST(ThreadTeam, RunsEveryMemberOnceAndRaisesTheLowestMembersFailure)
+{
+    TThreadTeam team(4);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::atomic<int>> runs(4);
+        team.Run([&](int member) { ++runs[size_t(member)]; });
+        for (const auto& count : runs) ASSERT_EQ(count.load(), 1) << round;
+    }
+    const auto failAbove = [](int lowest) {
+        return [lowest](int member) {
+            if (member >= lowest) throw std::runtime_error(std::to_string(member));
+        };
+    };
+    for (const int lowest : {0, 1, 3}) {
+        try {
+            team.Run(failAbove(lowest));
+            ADD_FAILURE() << "nothing raised";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), std::to_string(lowest));
+        }
+    }
+    // A task that raised leaves the team ready for the next one.
+    std::atomic<int> sum = 0;
+    team.Run([&](int member) { sum += member; });
+    EXPECT_EQ(sum.load(), 0 + 1 + 2 + 3);
+    EXPECT_EQ(TThreadTeam(0).Members(), 1);
+}
+
+// ---- Lines and the counting pass ----
+
+// Joins the lines that the pieces take, in the order of the pieces, after each window.
+class TJoinedLines : public TLineWorkers {
+public:
+    explicit TJoinedLines(int pieces) : m_pieces(size_t(pieces)) {}
+
+    void Take(int piece, TFieldValuesBuilder& values) override { m_pieces[size_t(piece)] << values.Build().ToStringList(); }
+    void JoinWindow(qint64 done, qint64 total) override
+    {
+        EXPECT_LE(done, total);
+        for (QList<QStringList>& lines : m_pieces) {
+            Lines += lines;
+            lines.clear();
+        }
+    }
+
+    QList<QStringList> Lines;
+
+private:
+    std::vector<QList<QStringList>> m_pieces;
+};
+
+struct TTextReading {
+    TTextScan Scan;
+    QList<QStringList> Lines;
+    bool Failed = false;
+};
+
+TTextReading ReadText(const QByteArray& bytes, QChar separator, TTextThreads threads)
+{
+    TMemoryStream stream(bytes);
+    TDataText text(stream, threads);
+    TJoinedLines lines(threads.Threads);
+    text.Read(separator, true, &lines);
+    return {text.Scan(), text.LinesFailure() ? QList<QStringList>() : lines.Lines, text.LinesFailure() != nullptr};
+}
+
+void ExpectSameReading(const TTextReading& expected, const TTextReading& actual, const std::string& what)
+{
+    EXPECT_EQ(actual.Scan.Lines, expected.Scan.Lines) << what;
+    for (size_t k = 0; k < expected.Scan.Outcomes.size(); ++k) {
+        EXPECT_EQ(actual.Scan.Outcomes[k].Result, expected.Scan.Outcomes[k].Result) << what << " separator " << k;
+        EXPECT_EQ(actual.Scan.Outcomes[k].FieldCount, expected.Scan.Outcomes[k].FieldCount) << what << " separator " << k;
+    }
+    EXPECT_EQ(actual.Failed, expected.Failed) << what;
+    EXPECT_EQ(actual.Lines, expected.Lines) << what;
+}
+
+// ---- Records ----
+
+struct TLoaded {
+    QList<QStringList> Records;
+    int FieldCount = -1;
+    QString Error;
+};
+
+TLoaded Load(const QByteArray& bytes, QChar separator, int minFieldCount, TTextThreads threads)
+{
+    TColumns columns;
+    TRecords records(columns);
+    TLoaded loaded;
+    TMemoryStream stream(bytes);
+    try {
+        loaded.FieldCount = LoadDataText(records, stream, separator, minFieldCount, threads);
+    } catch (const EStreamError& e) {
+        loaded.Error = e.Message();
+    }
+    for (int i = 0; i < records.Count(); ++i) {
+        loaded.Records << records[i]->Values().ToStringList();
+        // Serials decide between equal records in a sort: they follow the file.
+        if (i > 0) {
+            EXPECT_LT(records[i - 1]->Serial(), records[i]->Serial());
+        }
+    }
+    return loaded;
+}
+
+void ExpectSameLoad(const TLoaded& expected, const TLoaded& actual, const std::string& what)
+{
+    EXPECT_EQ(actual.Error, expected.Error) << what;
+    EXPECT_EQ(actual.FieldCount, expected.FieldCount) << what;
+    EXPECT_EQ(actual.Records, expected.Records) << what;
+}
+
+// The spreads the tests read with: pieces of a few bytes, so that a short text makes many
+// windows and every place of it meets a piece's edge.
+const TTextThreads kSpreads[] = {{2, 1}, {3, 2}, {3, 5}, {5, 3}, {4, 16}};
+
+std::string Describe(const char* name, TTextThreads threads)
+{
+    return std::string(name) + " on " + std::to_string(threads.Threads) + " threads, pieces of " +
+           std::to_string(threads.PieceBytes);
+}
+
+class ParallelTextTest : public testing::Test {
+protected:
+    void SetUp() override { ResetTestEnvironment(); }
+    void TearDown() override { Options().Main().SeparatorIndex().ResetToDefault(); }
+
+    // Every spread reads the bytes as one thread does: the lines with every separator, and the
+    // records with the detection and with forced separators.
+    static void ExpectEveryReadingAgrees(const char* name, const QByteArray& bytes, const TTextThreads* spreads,
+                                         size_t spreadCount)
+    {
+        // A separator that is not ASCII reads the decoded text: one window, cut in pieces too.
+        const QChar separators[] = {u';', u',', u'\t', u'|', u'\u00A6'};
+        for (size_t s = 0; s < spreadCount; ++s) {
+            const std::string what = Describe(name, spreads[s]);
+            for (const QChar separator : separators)
+                ExpectSameReading(ReadText(bytes, separator, {}), ReadText(bytes, separator, spreads[s]),
+                                  what + " separator " + std::to_string(separator.unicode()));
+            const std::pair<QChar, int> loads[] = {{QChar(), 0}, {QChar(), 4}, {u',', 0}, {u'|', 3}};
+            for (const auto& [forced, minFieldCount] : loads)
+                ExpectSameLoad(Load(bytes, forced, minFieldCount, {}), Load(bytes, forced, minFieldCount, spreads[s]),
+                               what + " forced " + (forced.isNull() ? std::string("none") : std::string(1, char(forced.unicode()))) +
+                                   " at least " + std::to_string(minFieldCount));
+        }
+    }
+};
+
+TEST_F(ParallelTextTest, TrickyTextsReadAsOnOneThread)
+{
+    const QByteArray euro = u"€"_qs.toUtf8();
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } cases[] = {
+        {"plain", "a;b;c\r\nd;e;f\r\ng;h;i\r\n"},
+        {"no line end at the end", "a;b\r\nc;d\r\ne;f"},
+        {"quotes over many lines", "\"a\r\nb;c\r\n\";d\r\n\"e\"\"\r\n\";f\r\ng;\"h\nx\"\r\n"},
+        {"doubled quotes outside quotes", "a\"\"b;c\r\n\"\"\"\";\"\"\r\nx;y\r\n"},
+        {"quote left open", "a;b\r\nc;\"d\r\ne;f\r\ng;h\r\n"},
+        {"CR LF LF CR", "a;b\r\n\nc;d\n\re;f\r\r\ng;h\n"},
+        {"CR alone", "a,b\rc,d\re,f"},
+        {"empty lines", "\r\n\r\na|b\r\n\r\n\r\nc|d\r\n\r\n"},
+        {"line ends only", "\r\n\n\r\r\n"},
+        {"quotes only", "\"\"\r\n\"\"\"\r\n\"\r\n"},
+        {"ragged", "a;b;c\r\nd\r\ne;f\r\ng;h;i;j;k\r\n"},
+        {"one column", "a\r\nb\r\nc\r\n"},
+        {"option's separator wrong", "a,b,c\r\nd,e,f\r\ng,h,i\r\n"},
+        {"separators in quotes", "\"a;b\",c\r\n\"d;e\",f\r\n\"g;;\",h\r\n"},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" "a;\xC3\xA9\r\n" + euro + ";\xF0\x9F\x98\x80\r\n" + euro + euro + ";x\r\n"},
+        {"stray Windows-1252 bytes", "a;\xE9t\xE9\r\n" + euro + ";\x80\x9F\r\n\xC3\xA9;\xFF\xC3\r\n"},
+        {"Windows-1252 only", "\xE9;\x80\r\n\xFC;\x9C\r\n\xE0;b\r\n"},
+        {"UTF-16", Utf16(u"a;b\r\n\"c\r\nd\";\U0001F600\r\n\xDE00;\"\"\r\n"_qs, false)},
+        {"UTF-16 big-endian", Utf16(u"a;b\r\nc;d\n\"\r\"\r"_qs, true)},
+        {"257 values", QByteArray(";;;\r\n") + QByteArray(256, ';') + "\r\n;;;\r\n"},
+    };
+    for (const auto& c : cases) ExpectEveryReadingAgrees(c.Name, c.Bytes, kSpreads, std::size(kSpreads));
+}
+
+// The value limit counts UTF-16 units of a value, whichever piece its characters lie in;
+// pieces of some thousand bytes keep the windows few.
+TEST_F(ParallelTextTest, TheValueLimitWhereverPiecesEnd)
+{
+    const QByteArray longest(kMaxValueLength, 'x');
+    const QByteArray twoBytes = QString(kMaxValueLength / 2, u'é').toUtf8();
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } cases[] = {
+        {"longest value", "a;b\r\n" + longest + ";c\r\nd;e\r\n"},
+        {"one too long", "a;b\r\n" + longest + "x;c\r\nd;e\r\n"},
+        {"one too long in quotes", "a;b\r\n\"" + longest + "\r\n\";c\r\nd;e\r\n"},
+        {"too long for every separator but the comma", "a,b\r\n" + longest + "," + longest + "\r\n"},
+        {"two-byte characters", "a;b\r\n" + twoBytes + twoBytes + "\r\n"},
+    };
+    const TTextThreads spreads[] = {{3, 4099}, {4, 30000}};
+    for (const auto& c : cases) ExpectEveryReadingAgrees(c.Name, c.Bytes, spreads, std::size(spreads));
+}
+
+// Texts drawn from the pieces that steer a reader, with multi-byte characters and bytes that
+// are not UTF-8 among them.
+TEST_F(ParallelTextTest, RandomTextsReadAsOnOneThread)
+{
+    std::mt19937 random(280);
+    const QByteArray tokens[] = {";", ",", "\t", "|", "\"", "\"\"", "\r", "\n", "\r\n", "a", "bc", " ",
+                                 "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xE9", "\x80", "\xC3", "\xFF"};
+    for (int round = 0; round < 150; ++round) {
+        Options().Main().SeparatorIndex().SetValue(int(random() % 4));
+        QByteArray bytes;
+        const int length = int(random() % 60) + 1;
+        for (int i = 0; i < length; ++i) bytes += tokens[random() % std::size(tokens)];
+        const TTextThreads spread{int(random() % 4) + 2, qsizetype(random() % 9) + 1};
+        ExpectEveryReadingAgrees(("round " + std::to_string(round)).c_str(), bytes, &spread, 1);
+    }
+}
+
+// A file of some megabytes takes the reading on every core by default, and reads the same.
+TEST_F(ParallelTextTest, LargeFilesReadOnEveryCore)
+{
+    EXPECT_EQ(DefaultTextThreads(kParallelTextBytes - 1).Threads, 1);
+    if (DefaultTextThreads(kParallelTextBytes).Threads == 1) GTEST_SKIP() << "a machine of one core";
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < kParallelTextBytes + 4096; ++i)
+        bytes += "name " + QByteArray::number(i) + ";\"quoted;\r\nvalue\";\xC3\xA9t\xC3\xA9;" + QByteArray::number(i % 97) + "\r\n";
+    const TLoaded alone = Load(bytes, QChar(), 0, DefaultTextThreads(0));
+    ASSERT_EQ(alone.Error, QString());
+    ExpectSameLoad(alone, Load(bytes, QChar(), 0, DefaultTextThreads(bytes.size())), "every core");
+}
+
+} // namespace
