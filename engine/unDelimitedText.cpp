@@ -725,6 +725,31 @@ TUtf8Check CheckUtf8Runs(const uchar* bytes, qsizetype count)
     return check;
 }
 
+// CheckUtf8Runs over shares of the bytes at once, one a member of the team; the shares end
+// at ASCII bytes, which no sequence holds.
+TUtf8Check CheckUtf8RunsOnTeam(const uchar* bytes, qsizetype count, TThreadTeam* team)
+{
+    const int members = team ? team->Members() : 1;
+    if (members == 1 || count < 64 * members) return CheckUtf8Runs(bytes, count);
+    std::vector<qsizetype> ends(size_t(members) + 1, count);
+    ends[0] = 0;
+    for (int member = 1; member < members; ++member) {
+        qsizetype end = std::max(ends[size_t(member) - 1], count * member / members);
+        while (end < count && bytes[end] >= 0x80) ++end;
+        ends[size_t(member)] = end;
+    }
+    std::vector<TUtf8Check> checks(static_cast<size_t>(members));
+    team->Run([&](int member) {
+        checks[size_t(member)] = CheckUtf8Runs(bytes + ends[size_t(member)], ends[size_t(member) + 1] - ends[size_t(member)]);
+    });
+    TUtf8Check all;
+    for (const TUtf8Check& check : checks) {
+        all.Valid = all.Valid && check.Valid;
+        all.Multibyte = all.Multibyte || check.Multibyte;
+    }
+    return all;
+}
+
 // How ForEachBlock hands the bytes on.
 enum class TBlockBytes {
     Raw,   // as they are
@@ -753,9 +778,11 @@ qsizetype RewriteMixed(QByteArray& block, qsizetype from, qsizetype to, TBlockRe
 // Hands consume the bytes from the stream's position to its end, block after block in one
 // buffer: consume(begin, end, atEnd) returns how many bytes it took, and the rest is handed
 // again with the next block (the buffer grows when nothing was taken from a full one); with
-// atEnd it must take all. The bytes are handed as mode says, in blocks of blockSize bytes.
+// atEnd it must take all. The bytes are handed as mode says, in blocks of blockSize bytes;
+// a team checks UTF-8 in shares.
 template <typename Consume>
-TBlockReport ForEachBlock(TStream& stream, TBlockBytes mode, Consume consume, qsizetype blockSize = kReadBlock)
+TBlockReport ForEachBlock(TStream& stream, TBlockBytes mode, Consume consume, qsizetype blockSize = kReadBlock,
+                          TThreadTeam* team = nullptr)
 {
     // Room for what is left and one byte more, so that a small stream is read in one go.
     const qint64 left = stream.GetSize() - stream.GetPosition();
@@ -778,7 +805,7 @@ TBlockReport ForEachBlock(TStream& stream, TBlockBytes mode, Consume consume, qs
         qsizetype usable =
             atEnd || mode == TBlockBytes::Raw ? filled : std::max(checked, CompleteUtf8Prefix(buffer, filled));
         if (mode == TBlockBytes::Mixed) {
-            const TUtf8Check check = CheckUtf8Runs(buffer + checked, usable - checked);
+            const TUtf8Check check = CheckUtf8RunsOnTeam(buffer + checked, usable - checked, team);
             report.Multibyte = report.Multibyte || (check.Valid && check.Multibyte);
             if (!check.Valid) {
                 const qsizetype growth = RewriteMixed(block, checked, usable, report);
@@ -1170,7 +1197,8 @@ void TDataText::ReadUnits(QChar separator, bool scan, TLineWorkers* lines, ForEa
     TPiecePass<Units> pass(team ? &*team : nullptr, separator.unicode(), scan, lines);
     const qint64 total = m_stream.GetSize() - m_start;
     try {
-        forEach(qsizetype(m_threads.Threads) * m_threads.PieceBytes, [&](const auto* begin, const auto* end, bool atEnd) {
+        forEach(qsizetype(m_threads.Threads) * m_threads.PieceBytes, team ? &*team : nullptr,
+                [&](const auto* begin, const auto* end, bool atEnd) {
             const qsizetype taken = pass.Window(begin, end, atEnd);
             if (lines) lines->JoinWindow(std::min(m_stream.GetPosition() - m_start, total), total);
             return taken;
@@ -1187,7 +1215,8 @@ void TDataText::ReadDecoded(QChar separator, bool scan, TLineWorkers* lines)
     const QString text = ReadDataText(m_stream);
     const auto* units = reinterpret_cast<const char16_t*>(text.constData());
     // The text is in memory already: one window, a piece a thread.
-    ReadUnits<TUtf16Units>(separator, scan, lines, [&](qsizetype, auto consume) { consume(units, units + text.size(), true); });
+    ReadUnits<TUtf16Units>(separator, scan, lines,
+                           [&](qsizetype, TThreadTeam*, auto consume) { consume(units, units + text.size(), true); });
 }
 
 void TDataText::Read(QChar separator, bool scan, TLineWorkers* lines)
@@ -1201,17 +1230,17 @@ void TDataText::Read(QChar separator, bool scan, TLineWorkers* lines)
     }
     m_stream.SetPosition(m_bytesStart);
     if (utf16) {
-        ReadUnits<TUtf16Units>(separator, scan, lines, [&](qsizetype block, auto consume) {
+        ReadUnits<TUtf16Units>(separator, scan, lines, [&](qsizetype block, TThreadTeam*, auto consume) {
             ForEachUtf16Block(m_stream, m_encoding == TEncoding::Utf16BE, consume, block);
         });
     } else if (m_encoding == TEncoding::Windows1252) {
-        ReadUnits<TWindows1252Units>(separator, scan, lines, [&](qsizetype block, auto consume) {
+        ReadUnits<TWindows1252Units>(separator, scan, lines, [&](qsizetype block, TThreadTeam*, auto consume) {
             ForEachBlock(m_stream, TBlockBytes::Raw, consume, block);
         });
     } else {
-        ReadUnits<TUtf8Units>(separator, scan, lines, [&](qsizetype block, auto consume) {
+        ReadUnits<TUtf8Units>(separator, scan, lines, [&](qsizetype block, TThreadTeam* team, auto consume) {
             const TBlockBytes bytes = m_encoding == TEncoding::Mixed ? TBlockBytes::Mixed : TBlockBytes::Utf8;
-            const TBlockReport report = ForEachBlock(m_stream, bytes, consume, block);
+            const TBlockReport report = ForEachBlock(m_stream, bytes, consume, block, team);
             // A later pass reads bytes of which none forms a UTF-8 sequence as plain Windows-1252.
             if (bytes == TBlockBytes::Mixed)
                 m_encoding = !report.Rewritten ? TEncoding::Utf8 : report.Multibyte ? TEncoding::Mixed : TEncoding::Windows1252;
@@ -1234,7 +1263,7 @@ void TDataText::ReadLines(QChar separator, const TLineHandler& take)
     TOneByOne lines(take);
     const TTextThreads threads = m_threads;
     m_threads.Threads = 1;
-    Read(separator, true, &lines);
+    Read(separator, false, &lines);
     m_threads = threads;
     if (m_linesFailure) std::rethrow_exception(m_linesFailure);
 }

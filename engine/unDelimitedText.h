@@ -122,7 +122,8 @@ public:
     const TTextScan& Scan() const { return m_scan; }
     std::exception_ptr LinesFailure() const { return m_linesFailure; }
 
-    // Read with scan, every line to take on the calling thread; raises what ended the lines.
+    // Read without counting, every line to take on the calling thread; raises what ended the
+    // lines.
     void ReadLines(QChar separator, const TLineHandler& take);
 
 private:

@@ -225,8 +225,6 @@ void ExpectAllReadersAgree(const QString& text, const QList<std::pair<const char
                 data.ReadLines(kDataSeparators[k], collect);
                 EXPECT_EQ(records, readings[k].Records) << form << " separator " << k;
             }
-            // The lines failed or not, the counting went on to the end.
-            EXPECT_EQ(data.Scan().Lines, lines) << form << " separator " << k;
         }
     }
 }

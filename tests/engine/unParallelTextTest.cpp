@@ -176,9 +176,16 @@ protected:
         const QChar separators[] = {u';', u',', u'\t', u'|', u'\u00A6'};
         for (size_t s = 0; s < spreadCount; ++s) {
             const std::string what = Describe(name, spreads[s]);
-            for (const QChar separator : separators)
-                ExpectSameReading(ReadText(bytes, separator, {}), ReadText(bytes, separator, spreads[s]),
-                                  what + " separator " + std::to_string(separator.unicode()));
+            // Counting alone, and counting while the lines are read and perhaps fail.
+            const TTextReading counted = ReadText(bytes, QChar(), {});
+            for (const QChar separator : separators) {
+                const std::string with = what + " separator " + std::to_string(separator.unicode());
+                TTextReading alone = ReadText(bytes, separator, {});
+                ExpectSameReading(alone, ReadText(bytes, separator, spreads[s]), with);
+                alone.Lines.clear();
+                alone.Failed = false;
+                ExpectSameReading(counted, alone, with + " counted alone");
+            }
             const std::pair<QChar, int> loads[] = {{QChar(), 0}, {QChar(), 4}, {u',', 0}, {u'|', 3}};
             for (const auto& [forced, minFieldCount] : loads)
                 ExpectSameLoad(Load(bytes, forced, minFieldCount, {}), Load(bytes, forced, minFieldCount, spreads[s]),
