@@ -54,7 +54,8 @@ public:
     TTable& SceneTable() { return m_table; }
     TRecords& All() { return m_table.Sources().All(); }
     // Lays the columns out on the grid of a card layout, two short fields side by side.
-    void UseCardLayout()
+    // With tall notes the layout outgrows three quarters of the screen and scrolls.
+    void UseCardLayout(bool tallNotes = false)
     {
         TCardDesign design;
         design.SetUseCustomArrangement(true);
@@ -70,8 +71,9 @@ public:
         place("Name", 5, 0, 12, 1);
         place("Town", 0, 1, 8, 1);
         place("Photo", 8, 1, 9, 1);
-        place("Notes", 0, 2, 17, 4);
-        place("Label", 0, 6, 17, 1);
+        const int notesHeight = tallNotes ? 24 : 4;
+        place("Notes", 0, 2, 17, notesHeight);
+        place("Label", 0, 2 + notesHeight, 17, 1);
         m_table.SetCardDesign(design);
     }
 
@@ -82,9 +84,9 @@ private:
 // The card owns its scene; the scene comes first so that it outlives the card.
 class TCardShot : private TCardScene, public TCardForm {
 public:
-    TCardShot(TCardMode mode, bool designed)
+    TCardShot(TCardMode mode, bool designed, bool tall = false)
     {
-        if (designed) UseCardLayout();
+        if (designed) UseCardLayout(tall);
         switch (mode) {
         case cdmNewRecord:
             Setup(&SceneTable(), nullptr, mode, nullptr, -1, nullptr);
@@ -115,6 +117,8 @@ TScreenshot s_cardDesignedEdit(QStringLiteral("card-designed-edit"), {},
                                [] { return std::make_unique<TCardShot>(cdmEdit, true); });
 TScreenshot s_cardDesignedView(QStringLiteral("card-designed-view"), {},
                                [] { return std::make_unique<TCardShot>(cdmView, true); });
+TScreenshot s_cardDesignedTall(QStringLiteral("card-designed-tall"), {},
+                               [] { return std::make_unique<TCardShot>(cdmEdit, true, true); });
 
 // The picture dialog in a folder of its own, with a picture and a text file in it.
 class TPictureDialogShot : public TOpenPicDialog {

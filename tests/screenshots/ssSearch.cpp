@@ -10,6 +10,7 @@
 #include "cuKnot.h"
 #include "cuProperties.h"
 #include "unGlobal.h"
+#include "unOptions.h"
 #include "unSearchExFrm.h"
 #include "unSearchFastFrm.h"
 #include "unColumns.h"
@@ -170,4 +171,18 @@ std::unique_ptr<QWidget> MakeQuickSearch()
 }
 
 TScreenshot s_quickSearch(QStringLiteral("dialog-quicksearch"), {}, MakeQuickSearch);
+
+// Without a stored history the box is a plain edit.
+std::unique_ptr<QWidget> MakePlainQuickSearch()
+{
+    ScreenshotGlobal();
+    TBooleanProperty& history = Options().Search().StoreQuickSearchHistory();
+    const bool stored = history.Value();
+    history.SetValue(false);
+    auto form = std::make_unique<TSearchFastForm>();
+    history.SetValue(stored);
+    return form;
+}
+
+TScreenshot s_plainQuickSearch(QStringLiteral("dialog-quicksearch-nohistory"), {}, MakePlainQuickSearch);
 } // namespace

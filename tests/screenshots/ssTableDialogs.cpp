@@ -120,6 +120,20 @@ std::unique_ptr<QWidget> MakeSelectTable()
     return form;
 }
 
+// Working folders without a table: nothing to choose, OK disabled.
+std::unique_ptr<QWidget> MakeEmptySelectTable()
+{
+    ScreenshotGlobal();
+    static QTemporaryDir empty;
+    TStringListProperty& folders = Options().Main().WorkDir();
+    const QStringList stored = folders.Value();
+    folders.SetValue({empty.path() + QLatin1Char('/')});
+    auto form = std::make_unique<TWorkDirForm>();
+    form->Setup(QString(), [](const QString&) { return false; });
+    folders.SetValue(stored);
+    return form;
+}
+
 std::unique_ptr<QWidget> MakeWorkDirSettings()
 {
     ScreenshotGlobal();
@@ -128,6 +142,7 @@ std::unique_ptr<QWidget> MakeWorkDirSettings()
 }
 
 TScreenshot s_selectTable(QStringLiteral("dialogs-selecttable"), {360, 300}, MakeSelectTable);
+TScreenshot s_emptySelectTable(QStringLiteral("dialogs-selecttable-empty"), {360, 300}, MakeEmptySelectTable);
 TScreenshot s_workDirSettings(QStringLiteral("dialogs-workdirsettings"), {480, 200}, MakeWorkDirSettings);
 
 } // namespace
