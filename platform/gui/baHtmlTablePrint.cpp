@@ -131,6 +131,10 @@ public:
         m_rows.insert(at, {width, row});
         if (int(m_rows.size()) > kWidestKept) m_rows.pop_back();
     }
+    void Merge(const TWidest& other)
+    {
+        for (const auto& [width, row] : other.m_rows) Offer(width, row);
+    }
     double Widest() const { return m_rows.empty() ? 0 : m_rows.front().first; }
     void AddRows(QList<int>& rows) const
     {
@@ -140,6 +144,25 @@ public:
 private:
     std::vector<std::pair<double, int>> m_rows;
 };
+
+// The parts a walk over rows 1 to count (not included) is cut into: one for each thread that
+// it runs on, and a long walk runs on several.
+int PartsFor(int count)
+{
+    return count < 2 * kRowsPerThread ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
+}
+
+// Runs work(part, from, to) over rows 1 to count in that many parts, each on a thread of its
+// own, and waits for all.
+template <typename Work>
+void RunParts(int count, int parts, const Work& work)
+{
+    const int rows = count - 1;
+    std::vector<std::jthread> workers;
+    for (int part = 1; part < parts; ++part)
+        workers.emplace_back([&, part] { work(part, 1 + rows * part / parts, 1 + rows * (part + 1) / parts); });
+    work(0, 1, 1 + rows / parts);
+}
 
 // Whether the font draws every character itself: one drawn by a stand-in font may make its
 // line higher.
@@ -240,35 +263,58 @@ bool THtmlTablePrint::MeasureColumns(QPaintDevice& device, QList<int>& wideRows)
         m_linkFont = fragment.fragment().charFormat().font();
         m_linkColor = fragment.fragment().charFormat().foreground().color();
     }
-    const QFontMetricsF metrics(m_font, &device);
-    TFontCoverage coverage(metrics);
-    std::vector<TWidest> widestValue(static_cast<size_t>(m_columns));
-    std::vector<TWidest> widestWord(static_cast<size_t>(m_columns));
-    QList<THtmlTableCell> cells;
-    QTextBoundaryFinder words;
-    for (int row = 1; row < m_rows.size(); ++row) {
-        if (!ParseHtmlTableRow(m_rows[row], cells) || cells.size() != m_columns) return false;
-        for (int c = 0; c < m_columns; ++c) {
-            const QString& text = cells[c].Text;
-            if (!coverage.Covers(text)) return false;
-            const double width = metrics.horizontalAdvance(QStringView(text).trimmed().toString());
-            widestValue[size_t(c)].Offer(width, row);
-            words = QTextBoundaryFinder(QTextBoundaryFinder::Line, text);
-            double widest = 0;
-            qsizetype start = 0;
-            for (qsizetype end = words.toNextBoundary(); end > 0; end = words.toNextBoundary()) {
-                widest = std::max(widest, end - start == text.size() ? width : metrics.horizontalAdvance(text.mid(start, end - start).trimmed()));
-                start = end;
+    struct TPart {
+        bool Taken = true;
+        std::vector<TWidest> Values;
+        std::vector<TWidest> Words;
+    };
+    std::vector<TPart> parts(size_t(PartsFor(int(m_rows.size()))));
+    RunParts(int(m_rows.size()), int(parts.size()), [&](int part, int from, int to) {
+        // A font's metrics of its own: this may run beside other threads.
+        const QFontMetricsF metrics(m_font, &device);
+        TFontCoverage coverage(metrics);
+        TPart& measured = parts[size_t(part)];
+        measured.Values.resize(size_t(m_columns));
+        measured.Words.resize(size_t(m_columns));
+        QList<THtmlTableCell> cells;
+        QTextBoundaryFinder words;
+        for (int row = from; row < to; ++row) {
+            if (!ParseHtmlTableRow(m_rows[row], cells) || cells.size() != m_columns) {
+                measured.Taken = false;
+                return;
             }
-            widestWord[size_t(c)].Offer(widest, row);
+            for (int c = 0; c < m_columns; ++c) {
+                const QString& text = cells[c].Text;
+                if (!coverage.Covers(text)) {
+                    measured.Taken = false;
+                    return;
+                }
+                const double width = metrics.horizontalAdvance(QStringView(text).trimmed().toString());
+                measured.Values[size_t(c)].Offer(width, row);
+                words = QTextBoundaryFinder(QTextBoundaryFinder::Line, text);
+                double widest = 0;
+                qsizetype start = 0;
+                for (qsizetype end = words.toNextBoundary(); end > 0; end = words.toNextBoundary()) {
+                    widest = std::max(widest, end - start == text.size() ? width : metrics.horizontalAdvance(text.mid(start, end - start).trimmed()));
+                    start = end;
+                }
+                measured.Words[size_t(c)].Offer(widest, row);
+            }
         }
-    }
+    });
     wideRows.clear();
     m_widestValue.clear();
     for (int c = 0; c < m_columns; ++c) {
-        widestValue[size_t(c)].AddRows(wideRows);
-        widestWord[size_t(c)].AddRows(wideRows);
-        m_widestValue.append(widestValue[size_t(c)].Widest());
+        TWidest values;
+        TWidest words;
+        for (const TPart& part : parts) {
+            if (!part.Taken) return false;
+            values.Merge(part.Values[size_t(c)]);
+            words.Merge(part.Words[size_t(c)]);
+        }
+        values.AddRows(wideRows);
+        words.AddRows(wideRows);
+        m_widestValue.append(values.Widest());
     }
     std::sort(wideRows.begin(), wideRows.end());
     wideRows.erase(std::unique(wideRows.begin(), wideRows.end()), wideRows.end());
@@ -473,14 +519,10 @@ bool THtmlTablePrint::Layout(QPaintDevice& device, QSizeF pageSize)
     // The rows' lines, worked out on several threads for a long table: each value that
     // needs more than one line is laid out, which takes most of the time.
     const int rows = int(m_rows.size()) - 1;
-    const int threads = rows < 2 * kRowsPerThread ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
+    const int threads = PartsFor(int(m_rows.size()));
     std::vector<TRowBreaks> parts(static_cast<size_t>(threads));
-    {
-        std::vector<std::jthread> workers;
-        for (int t = 1; t < threads; ++t)
-            workers.emplace_back([&, t] { BreakRows(device, 1 + rows * t / threads, 1 + rows * (t + 1) / threads, parts[size_t(t)]); });
-        BreakRows(device, 1, 1 + rows / threads, parts[0]);
-    }
+    RunParts(int(m_rows.size()), threads,
+             [&](int part, int from, int to) { BreakRows(device, from, to, parts[size_t(part)]); });
     m_breaks = std::move(parts[0]);
     for (int t = 1; t < threads; ++t) {
         const int offset = int(m_breaks.Entries.size());
