@@ -245,7 +245,7 @@ bool THtmlTablePrint::Load(const QString& html)
 // The rows' fonts and colours as the layout takes them from the page's style, and the rows
 // that decide the columns' widths: the widest values and the widest words of each column.
 // False when a row is not text cells, or holds characters the font does not draw (another
-// font's lines may be higher).
+// font's lines may be higher) or right-to-left text.
 bool THtmlTablePrint::MeasureColumns(QPaintDevice& device, QList<int>& wideRows)
 {
     {
@@ -285,7 +285,8 @@ bool THtmlTablePrint::MeasureColumns(QPaintDevice& device, QList<int>& wideRows)
             }
             for (int c = 0; c < m_columns; ++c) {
                 const QString& text = cells[c].Text;
-                if (!coverage.Covers(text)) {
+                // Right-to-left text stands at the right of its cell, which we do not draw.
+                if (!coverage.Covers(text) || text.isRightToLeft()) {
                     measured.Taken = false;
                     return;
                 }

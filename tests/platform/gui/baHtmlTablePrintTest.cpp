@@ -161,12 +161,27 @@ TEST_F(HtmlTablePrintTest, PagesAndTheRowsOnThemAreThoseOfTheWholeLayout)
     }
 }
 
-TEST_F(HtmlTablePrintTest, AValueInAFontThatLacksItsCharactersIsLeftToTheWholeLayout)
+// Values the stand-in cannot stand for are left to the whole layout: characters another font
+// would draw (its lines may be higher), right-to-left text (it stands at the cell's right),
+// pictures.
+TEST_F(HtmlTablePrintTest, ValuesTheStandInCannotStandForAreLeftToTheWholeLayout)
 {
-    // Another font would draw the characters, and may make their lines higher.
-    THtmlTablePrint print;
-    ASSERT_TRUE(print.Load(TablePage(20, 2, [](int record, int) { return record == 7 ? QStringLiteral("\U0001F600") : QStringLiteral("a"); })));
-    EXPECT_FALSE(print.Layout(m_printer, m_pageSize));
+    const struct {
+        const char* name;
+        QString value;
+    } cases[] = {
+        {"a character the font lacks", QStringLiteral("\U0001F600")},
+        {"right-to-left text", QStringLiteral("\u05E9\u05DC\u05D5\u05DD")},
+        {"a picture", QStringLiteral("<img src=\"p.png\" border=\"0\">")},
+    };
+    for (const auto& c : cases) {
+        THtmlTablePrint print;
+        ASSERT_TRUE(print.Load(TablePage(20, 2, [&](int record, int) { return record == 7 ? c.value : QStringLiteral("a"); })));
+        EXPECT_FALSE(print.Layout(m_printer, m_pageSize)) << c.name;
+    }
+    THtmlTablePrint plain;
+    ASSERT_TRUE(plain.Load(TablePage(20, 2, [](int, int) { return QStringLiteral("a"); })));
+    EXPECT_TRUE(plain.Layout(m_printer, m_pageSize));
 }
 
 // A page too long for one slice is printed from the stand-in: all its pages, or those the
