@@ -2,6 +2,8 @@
 
 #include "ui_unOptionsFrm.h"
 
+#include "baCanvas.h"
+#include "baColorBtn.h"
 #include "baExceptionGuard.h"
 #include "baPropAssoc.h"
 #include "cuLocalization.h"
@@ -13,8 +15,11 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QIcon>
+#include <QImage>
 #include <QMimeData>
 #include <QPixmap>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,6 +76,19 @@ QString ItemsMessage(int id)
 QString ShowHeadersCaption(const char* format)
 {
     return LoadMessage(msgShowHeaders).replace(QLatin1String("%s"), QLatin1String(format));
+}
+
+// A colour button keeps its designed width unless its caption in the chosen language needs
+// more: the painter measures the swatch, the caption and the padding.
+void FitToCaption(TColorButton& button)
+{
+    QImage measure(1, 1, QImage::Format_ARGB32_Premultiplied);
+    TCanvas canvas(&measure);
+    canvas.Font().Font = button.font();
+    int width = 0;
+    int height = button.height();
+    button.Client().CalcAutoSize(canvas, true, false, 0, QWIDGETSIZE_MAX, width, height);
+    button.setMinimumWidth(std::max(button.minimumWidth(), width));
 }
 
 // The picture of a command that has none: an empty one keeps the place, so that every
@@ -347,6 +365,7 @@ void TOptionsForm::BindColors()
         button->SetPainter(&ptrColorBtn);
         button->SetOptionsEx(cboOwnPopupMenu);
         button->SetText(LoadMessage(caption));
+        FitToCaption(*button);
         m_pv1->AddColor(property, button, LoadMessage(caption), nullptr);
     }
 }

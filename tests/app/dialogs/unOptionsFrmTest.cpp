@@ -137,6 +137,19 @@ TEST_F(OptionsFormTest, EveryBindingWorksBothWays)
     EXPECT_EQ(o.Export().FileNameMacros().Value(), "out");
 }
 
+TEST_F(OptionsFormTest, ColourButtonsGrowToTheirCaptionsInALongerLanguage)
+{
+    Localization().SetLanguage(1031);
+    auto form = MakeForm();
+    Localization().SetLanguage(1033);
+    for (int i = 1; i <= 15; ++i) {
+        const auto* button = form->findChild<TColorButton*>(QStringLiteral("cob%1").arg(i));
+        ASSERT_NE(button, nullptr) << i;
+        const int caption = button->fontMetrics().horizontalAdvance(button->Text());
+        EXPECT_GE(button->minimumWidth(), caption + 28) << button->Text().toStdString(); // and the swatch
+    }
+}
+
 TEST_F(OptionsFormTest, CancelWritesNothingButAnEarlierApplyStays)
 {
     auto form = MakeForm();
