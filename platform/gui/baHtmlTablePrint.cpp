@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -144,6 +145,20 @@ public:
 private:
     std::vector<std::pair<double, int>> m_rows;
 };
+
+// Whether the font's glyphs for the text, one for each character and each at the advance of
+// the one before, are what shaping would give: letters of the scripts that neither join nor
+// combine.
+bool NeedsNoShaping(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool simple = (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u < 0x250) || (u >= 0x370 && u < 0x500)
+            || (u >= 0x2010 && u < 0x2028) || (u >= 0x2030 && u < 0x205F);
+        if (!simple) return false;
+    }
+    return true;
+}
 
 // The parts a walk over rows 1 to count (not included) is cut into: one for each thread that
 // it runs on, and a long walk runs on several.
@@ -504,6 +519,10 @@ bool THtmlTablePrint::Layout(QPaintDevice& device, QSizeF pageSize)
     QList<int> wideRows;
     if (!MeasureColumns(device, wideRows)) return false;
     m_metrics.emplace(m_font, &device);
+    // The rows' font at the device's size, for drawing a page's text at once.
+    m_glyphFont = QRawFont::fromFont(m_font);
+    if (m_font.pointSizeF() > 0) m_glyphFont.setPixelSize(m_font.pointSizeF() * device.logicalDpiY() / 72.0);
+    else m_glyphFont = QRawFont();
     m_cellLayout = std::make_unique<QTextLayout>(QString(), m_font, &device);
     m_fitMargin = kFitMargin * device.logicalDpiX() / kCssDpi;
     m_pageHeight = pageSize.height();
@@ -581,11 +600,14 @@ void THtmlTablePrint::DrawPage(QPainter& painter, int page) const
     double top = -1;
     double bottom = -1;
     auto place = firstRow;
+    TTextBatch batch(m_glyphFont);
     for (; place != m_places.end() && place->Top - m_border < pageTop + clipBottom; ++place) {
-        DrawRow(painter, int(place - m_places.begin()) + 1, pageTop);
+        DrawRow(painter, batch, int(place - m_places.begin()) + 1, pageTop);
         if (top < 0) top = std::max(place->Top - m_border - pageTop, clipTop);
         bottom = std::min(bottomOf(*place) - pageTop, clipBottom);
     }
+    painter.setPen(m_color);
+    batch.Draw(painter);
     if (top >= 0 && m_border > 0) DrawCellBorders(painter, firstRow, place, pageTop, top, bottom);
     painter.setClipping(false);
     // On the first page the frame's top stands above the head, drawn with it.
@@ -594,7 +616,7 @@ void THtmlTablePrint::DrawPage(QPainter& painter, int page) const
     painter.restore();
 }
 
-void THtmlTablePrint::DrawRow(QPainter& painter, int row, double pageTop) const
+void THtmlTablePrint::DrawRow(QPainter& painter, TTextBatch& batch, int row, double pageTop) const
 {
     QList<THtmlTableCell> cells;
     if (!ParseHtmlTableRow(m_rows[row], cells)) return;
@@ -607,7 +629,7 @@ void THtmlTablePrint::DrawRow(QPainter& painter, int row, double pageTop) const
     for (int c = 0; c < m_columns && c < cells.size(); ++c) {
         const THtmlTableCell& cell = cells[c];
         if (wrapped == wrappedEnd || wrapped[0] != c) {
-            DrawText(painter, metrics, cell, 0, cell.Text.size(), QPointF(m_columnLeft[c], baseline));
+            DrawText(painter, batch, metrics, cell, 0, cell.Text.size(), QPointF(m_columnLeft[c], baseline));
             continue;
         }
         const int lines = wrapped[1];
@@ -615,23 +637,25 @@ void THtmlTablePrint::DrawRow(QPainter& painter, int row, double pageTop) const
         for (int i = 0; i < lines; ++i) {
             const qsizetype from = i == 0 ? 0 : wrapped[1 + i];
             const qsizetype to = i + 1 < lines ? wrapped[2 + i] : cell.Text.size();
-            DrawText(painter, metrics, cell, from, to, QPointF(m_columnLeft[c], tops[i] - pageTop + m_ascent));
+            DrawText(painter, batch, metrics, cell, from, to, QPointF(m_columnLeft[c], tops[i] - pageTop + m_ascent));
         }
         wrapped += 1 + lines;
     }
 }
 
 // Part of a cell's text on one line, its links in their own font and colour.
-void THtmlTablePrint::DrawText(QPainter& painter, const QFontMetricsF& metrics, const THtmlTableCell& cell,
-                               qsizetype from, qsizetype to, QPointF at) const
+void THtmlTablePrint::DrawText(QPainter& painter, TTextBatch& batch, const QFontMetricsF& metrics,
+                               const THtmlTableCell& cell, qsizetype from, qsizetype to, QPointF at) const
 {
     const auto draw = [&](qsizetype end, bool link) {
         end = std::clamp(end, from, to);
         if (end <= from) return;
         const QString piece = cell.Text.mid(from, end - from);
-        painter.setFont(link ? m_linkFont : m_font);
-        painter.setPen(link ? m_linkColor : m_color);
-        painter.drawText(at, piece);
+        if (link || !batch.Add(piece, at)) {
+            painter.setFont(link ? m_linkFont : m_font);
+            painter.setPen(link ? m_linkColor : m_color);
+            painter.drawText(at, piece);
+        }
         if (end < to) at.rx() += metrics.horizontalAdvance(piece);
         from = end;
     };
@@ -672,4 +696,32 @@ void THtmlTablePrint::DrawOuterFrame(QPainter& painter, double top, double botto
     painter.fillRect(QRectF(frame.left(), frame.top(), m_border, frame.height()), kBorderLight);
     painter.fillRect(QRectF(frame.left(), frame.bottom() - m_border, frame.width(), m_border), kBorderDark);
     painter.fillRect(QRectF(frame.right() - m_border, frame.top() + m_border, m_border, frame.height() - m_border), kBorderDark);
+}
+
+THtmlTablePrint::TTextBatch::TTextBatch(const QRawFont& font) : m_font(font) {}
+
+bool THtmlTablePrint::TTextBatch::Add(const QString& text, QPointF at)
+{
+    if (!m_font.isValid() || !NeedsNoShaping(text)) return false;
+    const QList<quint32> glyphs = m_font.glyphIndexesForString(text);
+    if (glyphs.size() != text.size() || glyphs.contains(0u)) return false;
+    const QList<QPointF> advances = m_font.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        m_glyphs.append(glyphs[i]);
+        m_positions.append(at);
+        at += advances[i];
+    }
+    return true;
+}
+
+void THtmlTablePrint::TTextBatch::Draw(QPainter& painter)
+{
+    if (m_glyphs.isEmpty()) return;
+    QGlyphRun run;
+    run.setRawFont(m_font);
+    run.setGlyphIndexes(m_glyphs);
+    run.setPositions(m_positions);
+    painter.drawGlyphRun(QPointF(), run);
+    m_glyphs.clear();
+    m_positions.clear();
 }

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QList>
+#include <QRawFont>
 #include <QRectF>
 #include <QString>
 #include <QStringView>
@@ -69,6 +70,20 @@ public:
     QList<int> FirstRowOfPages() const;
 
 private:
+    // A page's text in the rows' font, drawn at once: one glyph run costs the printer far less
+    // than a call for each piece.
+    class TTextBatch {
+    public:
+        explicit TTextBatch(const QRawFont& font);
+        // False when the text needs shaping (or the font lacks a glyph); it is then drawn alone.
+        bool Add(const QString& text, QPointF at);
+        void Draw(QPainter& painter);
+
+    private:
+        const QRawFont& m_font;
+        QList<quint32> m_glyphs;
+        QList<QPointF> m_positions;
+    };
     // A row after the first, as the layout places it, in the device's units from the top of
     // the document.
     struct TRowPlace {
@@ -101,9 +116,9 @@ private:
     // The top of each line of a cell whose text begins at textTop.
     QList<double> LineTops(double textTop, int lines) const;
     int PagesOfHeight(double height) const;
-    void DrawRow(QPainter& painter, int row, double pageTop) const;
-    void DrawText(QPainter& painter, const QFontMetricsF& metrics, const THtmlTableCell& cell, qsizetype from,
-                  qsizetype to, QPointF at) const;
+    void DrawRow(QPainter& painter, TTextBatch& batch, int row, double pageTop) const;
+    void DrawText(QPainter& painter, TTextBatch& batch, const QFontMetricsF& metrics, const THtmlTableCell& cell,
+                  qsizetype from, qsizetype to, QPointF at) const;
     void DrawCellBorders(QPainter& painter, QList<TRowPlace>::const_iterator first, QList<TRowPlace>::const_iterator end,
                          double pageTop, double top, double bottom) const;
     void DrawOuterFrame(QPainter& painter, double top, double bottom, bool withTop) const;
@@ -123,6 +138,7 @@ private:
     QList<double> m_columnWidth; // of each column's text
     QList<double> m_widestValue; // of each column, by our measure
     std::optional<QFontMetricsF> m_metrics; // of the rows' font on the device
+    QRawFont m_glyphFont; // the rows' font at the device's size; invalid when unknown
     double m_fitMargin = 0; // that a value must stay narrower than its column by
     std::unique_ptr<QTextLayout> m_cellLayout; // one cell's text at a time
     double m_lineHeight = 0;
