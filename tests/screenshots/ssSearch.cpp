@@ -145,6 +145,9 @@ void ShowAdvancedPage(QWidget& widget, int page)
     form.Rows()[0]->ColumnBox()->setCurrentIndex(1);
     form.Rows()[1]->ColumnBox()->setCurrentIndex(2);
     form.Rows()[1]->ConditionBox()->setCurrentIndex(ckLongerThan);
+    form.Rows()[2]->ColumnBox()->setCurrentIndex(4); // the longest condition, on a date
+    form.Rows()[2]->ConditionBox()->setCurrentIndex(ckGreaterOrEqual);
+    form.Rows()[2]->TextEdit()->setText(QStringLiteral("1/1/1990"));
     const int steps = page == 4 ? 2 : page - 1; // the repeating-records page follows the second
     for (int i = 0; i < steps; ++i) form.Wizard().Next();
 }
