@@ -1,9 +1,8 @@
 // Times the life of a large table: opening the data file (decoding, separator detection,
 // building the records), making its columns, sorting by a text, a number and a date column,
 // the quick search for a word over all columns, and saving through the safe-save writer;
-// then the memory the process held after opening and at its peak. The file is opened twice
-// first: on one thread, then on THREADS (a reading of its own), and the table kept is the
-// second.
+// then the memory the process held after opening and at its peak. The file is opened on
+// THREADS threads, and at the end once more on one thread alone.
 //
 //   tablebench FILE [TEXT NUMBER DATE] [-s WORD] [-t THREADS]
 //
@@ -81,11 +80,8 @@ int Run(const QString& fileName, const int sortColumns[3], const QString& word, 
     TRecords records(columns);
 
     // Opening reads the records, then gives the table as many columns as the widest record.
-    // The reading on one thread goes before the multi-core one, and its records before the
-    // memory is measured.
+    // The reading on one thread comes last, once the memory has been measured.
     int fieldCount = 0;
-    Timed("open 1 core", [&] { fieldCount = Open(records, fileName, 1); });
-    records.FreeRecords();
     char openName[32];
     std::snprintf(openName, sizeof openName, "open %d cores", threads);
     Timed(openName, [&] { fieldCount = Open(records, fileName, threads); });
@@ -115,6 +111,9 @@ int Run(const QString& fileName, const int sortColumns[3], const QString& word, 
     PrintMemory("after open", openMegabytes, fileMegabytes);
     PrintMemory("peak open", openPeakMegabytes, fileMegabytes);
     PrintMemory("peak memory", StatusMegabytes("VmHWM"), fileMegabytes);
+
+    records.FreeRecords();
+    Timed("open 1 core", [&] { Open(records, fileName, 1); });
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "baCodePage.h"
 #include "baException.h"
+#include "baLargeMemory.h"
 #include "baSafeFile.h"
 #include "baStream.h"
 #include "cuLocalization.h"
@@ -84,12 +85,13 @@ struct TNotUniform {};
 // enough, is not read on.
 class TRecordCollector : public TLineWorkers {
 public:
-    TRecordCollector(int pieces, int padTo, bool uniformOnly, const TReadProgress& progress)
-        : m_pieceCount(std::max(pieces, 1)), m_pieces(std::make_unique<TPiece[]>(size_t(m_pieceCount))), m_padTo(padTo), m_uniformOnly(uniformOnly), m_progress(progress)
+    TRecordCollector(TTextThreads threads, int padTo, bool uniformOnly, const TReadProgress& progress)
+        : m_pieces(size_t(threads.Pieces())), m_arenas(std::make_unique<TRecordArenas[]>(size_t(threads.Threads))),
+          m_padTo(padTo), m_uniformOnly(uniformOnly), m_progress(progress)
     {
     }
 
-    void Take(int piece, TFieldValuesBuilder& values) override
+    void Take(int piece, int thread, TFieldValuesBuilder& values) override
     {
         TPiece& read = m_pieces[size_t(piece)];
         const int count = values.ValueCount();
@@ -98,12 +100,12 @@ public:
         read.MaxCount = std::max(read.MaxCount, count);
         while (values.ValueCount() < m_padTo) values.EndValue();
         read.MinPadded = std::min(read.MinPadded, values.ValueCount());
-        read.Records.push_back(TRecord::CreateUnnumbered(values, read.Arenas));
+        read.Records.push_back(TRecord::CreateUnnumbered(values, m_arenas[size_t(thread)]));
     }
 
     void JoinWindow(qint64 done, qint64 total) override
     {
-        for (TPiece& read : Pieces()) {
+        for (TPiece& read : m_pieces) {
             m_records.insert(m_records.end(), std::make_move_iterator(read.Records.begin()),
                              std::make_move_iterator(read.Records.end()));
             read.Records.clear();
@@ -112,8 +114,13 @@ public:
     }
 
     // The records joined so far, in the order of the text.
-    std::vector<std::unique_ptr<TRecord>>& Records() { return m_records; }
-    void FreeRecords() { std::vector<std::unique_ptr<TRecord>>().swap(m_records); }
+    // Large: the memory goes back to the system when the records have moved to their list.
+    using TJoined = std::vector<std::unique_ptr<TRecord>, TLargeAllocator<std::unique_ptr<TRecord>>>;
+
+    TJoined& Records() { return m_records; }
+    // After the reading: the threads' arenas give back what their last slabs will not hold.
+    void EndReading() { m_arenas.reset(); }
+    void FreeRecords() { TJoined().swap(m_records); }
     // The fewest values of a record as built, and the fewest and most before padding, over
     // every line taken (INT_MAX and 0 for none).
     int MinPadded() const { return Extreme(&TPiece::MinPadded, INT_MAX, [](int a, int b) { return std::min(a, b); }); }
@@ -127,8 +134,8 @@ public:
 private:
     static constexpr int kProgressSteps = 1000;
 
-    struct TPiece {
-        TRecordArenas Arenas;
+    // Each on cache lines of its own: the threads write their pieces at every line.
+    struct alignas(64) TPiece {
         std::vector<std::unique_ptr<TRecord>> Records;
         int MinPadded = INT_MAX;
         int MinCount = INT_MAX;
@@ -139,7 +146,7 @@ private:
     int Extreme(int TPiece::*field, int none, Pick pick) const
     {
         int extreme = none;
-        for (const TPiece& read : Pieces()) extreme = pick(extreme, read.*field);
+        for (const TPiece& read : m_pieces) extreme = pick(extreme, read.*field);
         return extreme;
     }
 
@@ -152,14 +159,13 @@ private:
         throw TNotUniform();
     }
 
-    std::span<TPiece> Pieces() const { return {m_pieces.get(), size_t(m_pieceCount)}; }
-
-    const int m_pieceCount;
-    const std::unique_ptr<TPiece[]> m_pieces;
+    std::vector<TPiece> m_pieces;
+    // The memory of each thread's records, so that a record's neighbours are of its own thread.
+    std::unique_ptr<TRecordArenas[]> m_arenas;
     const int m_padTo;
     const bool m_uniformOnly;
     const TReadProgress& m_progress;
-    std::vector<std::unique_ptr<TRecord>> m_records;
+    TJoined m_records;
     std::atomic<int> m_firstCount{-1};
     std::atomic<bool> m_abandoned{false};
 };
@@ -390,8 +396,9 @@ int LoadDataText(TRecords& records, TStream& stream, QChar separator, int minFie
     // with the separator it will most likely take: the option's when it reads uniformly.
     const bool detect = separator.isNull();
     const QChar guess = detect ? OptionSeparator() : separator;
-    auto collected = std::make_unique<TRecordCollector>(threads.Threads, minFieldCount, detect, progress);
+    auto collected = std::make_unique<TRecordCollector>(threads, minFieldCount, detect, progress);
     text.Read(guess, true, collected.get());
+    collected->EndReading();
     const TTextScan scan = text.Scan();
     const int expectedLines = int(std::min<qsizetype>(scan.Lines, INT_MAX));
     int padTo = 0;
@@ -404,8 +411,9 @@ int LoadDataText(TRecords& records, TStream& stream, QChar separator, int minFie
         failed = false;
     } else if (used != guess || collected->Abandoned() || (!failed && collected->MinPadded() < padTo)) {
         // Another separator, or records that need more padding: read again.
-        collected = std::make_unique<TRecordCollector>(threads.Threads, padTo, false, progress);
+        collected = std::make_unique<TRecordCollector>(threads, padTo, false, progress);
         text.Read(used, false, collected.get());
+        collected->EndReading();
         failed = text.LinesFailure() != nullptr;
     }
     Settle(records, *collected, failed, expectedLines);
@@ -473,16 +481,17 @@ std::unique_ptr<TRecord> TRecord::CreateFromBinary100(TStream& stream, TRecordAr
 int TRecords::ParseText(const QChar* text, qsizetype length, int expectedLines, QChar separator, int& fieldCount)
 {
     TReadProgress progress(true);
-    TRecordCollector collector(1, 0, false, progress);
+    TRecordCollector collector(TTextThreads(), 0, false, progress);
     bool failed = false;
     if (expectedLines > 0) {
         try {
-            ReadDelimitedLines(text, length, separator, [&](TFieldValuesBuilder& values) { collector.Take(0, values); });
+            ReadDelimitedLines(text, length, separator, [&](TFieldValuesBuilder& values) { collector.Take(0, 0, values); });
         } catch (const std::exception&) {
             failed = true;
         }
     }
     collector.JoinWindow(length, length);
+    collector.EndReading();
     fieldCount = collector.MaxCount();
     try {
         Settle(*this, collector, failed, expectedLines);

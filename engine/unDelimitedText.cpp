@@ -927,16 +927,16 @@ const Unit* LineStartFrom(const Unit* from, bool quoted, const Unit* end)
 // Raised to end a pass that only reads lines, once they have failed.
 struct TLinesEnded {};
 
-// One pass over a text: its windows handed to Window one after the other, each cut into a
-// piece for every member of the team, counted into Totals when scanning and read into lines.
+// One pass over a text: its windows handed to Window one after the other, each cut into
+// pieces that the members of the team take one after the other as they become free, counted
+// into Totals when scanning and read into lines.
 template <typename Units>
 class TPiecePass {
 public:
     using Unit = typename Units::Unit;
 
-    TPiecePass(TThreadTeam* team, char16_t separator, bool scan, TLineWorkers* lines)
-        : m_team(team), m_separator(separator), m_scan(scan), m_lines(lines),
-          m_pieces(size_t(team ? team->Members() : 1))
+    TPiecePass(TThreadTeam* team, int pieces, char16_t separator, bool scan, TLineWorkers* lines)
+        : m_team(team), m_separator(separator), m_scan(scan), m_lines(lines), m_pieces(size_t(team ? pieces : 1))
     {
     }
 
@@ -947,7 +947,9 @@ public:
         std::vector<const Unit*> starts(size_t(count) + 1, end);
         starts[0] = begin;
         if (count > 1) FindStarts(begin, end, starts);
-        Run([&](int piece) { ReadPiece(piece, starts[size_t(piece)], starts[size_t(piece) + 1], end, atEnd); });
+        RunPieces([&](int piece, int thread) {
+            ReadPiece(piece, thread, starts[size_t(piece)], starts[size_t(piece) + 1], end, atEnd);
+        });
         qsizetype taken = 0;
         for (int piece = 0; piece < count; ++piece) {
             TPiece& read = m_pieces[size_t(piece)];
@@ -964,17 +966,26 @@ public:
     std::exception_ptr Failure() const { return m_failure; }
 
 private:
-    struct TPiece {
+    // Each on cache lines of its own: the threads count into their pieces at every line.
+    struct alignas(64) TPiece {
         TScanTotals Totals;
         qsizetype Taken = 0;
         std::exception_ptr Failure;
     };
 
+    // task(piece, thread) for every piece, each on the first member of the team free for it.
     template <typename Task>
-    void Run(Task task)
+    void RunPieces(Task task)
     {
-        if (m_team) m_team->Run(task);
-        else task(0);
+        const int count = int(m_pieces.size());
+        if (!m_team) {
+            for (int piece = 0; piece < count; ++piece) task(piece, 0);
+            return;
+        }
+        std::atomic<int> next{0};
+        m_team->Run([&](int member) {
+            for (int piece = next++; piece < count; piece = next++) task(piece, member);
+        });
     }
 
     // Where each piece after the first begins: from even shares of the window on, the first
@@ -984,11 +995,11 @@ private:
         const int count = int(m_pieces.size());
         const auto share = [&](int piece) { return begin + (end - begin) * piece / count; };
         std::vector<qsizetype> quotes(static_cast<size_t>(count));
-        Run([&](int piece) { quotes[size_t(piece)] = CountQuotes(share(piece), share(piece + 1)); });
+        RunPieces([&](int piece, int) { quotes[size_t(piece)] = CountQuotes(share(piece), share(piece + 1)); });
         std::vector<bool> quoted(static_cast<size_t>(count));
         for (int piece = 1; piece < count; ++piece)
             quoted[size_t(piece)] = quoted[size_t(piece) - 1] != (quotes[size_t(piece) - 1] % 2 == 1);
-        Run([&](int piece) {
+        RunPieces([&](int piece, int) {
             if (piece > 0 && share(piece) > begin) starts[size_t(piece)] = LineStartFrom(share(piece), quoted[size_t(piece)], end);
         });
         // A share too small to begin past the start, or one whose line began in an earlier share.
@@ -997,7 +1008,7 @@ private:
     }
 
     // A piece that ends before the window's end ends with a complete line.
-    void ReadPiece(int piece, const Unit* begin, const Unit* end, const Unit* windowEnd, bool windowAtEnd)
+    void ReadPiece(int piece, int thread, const Unit* begin, const Unit* end, const Unit* windowEnd, bool windowAtEnd)
     {
         TPiece& read = m_pieces[size_t(piece)];
         read = TPiece();
@@ -1007,7 +1018,7 @@ private:
         if (!m_lines || m_linesEnded.load(std::memory_order_relaxed)) return;
         try {
             const qsizetype taken = ReadBlockLines<Units>(begin, end, atEnd, m_separator,
-                                                          [&](TFieldValuesBuilder& values) { m_lines->Take(piece, values); });
+                                                          [&](TFieldValuesBuilder& values) { m_lines->Take(piece, thread, values); });
             if (!m_scan) read.Taken = taken;
         } catch (...) {
             read.Failure = std::current_exception();
@@ -1168,9 +1179,11 @@ int ChooseDataSeparator(const std::array<TParseOutcome, 4>& outcomes, int option
 TTextThreads DefaultTextThreads(qint64 bytes)
 {
     TTextThreads threads;
-    threads.PieceBytes = kReadBlock;
+    threads.ShareBytes = kReadBlock;
     const int cores = int(std::thread::hardware_concurrency());
-    if (bytes >= kParallelTextBytes && cores > 1) threads = {cores, 2 * kReadBlock};
+    // Half a block a thread: the windows, the slabs the threads are filling and the records
+    // together stay within twice the file at their peak.
+    if (bytes >= kParallelTextBytes && cores > 1) threads = {cores, kReadBlock / 2};
     return threads;
 }
 
@@ -1178,7 +1191,7 @@ TDataText::TDataText(TStream& stream, TTextThreads threads)
     : m_stream(stream), m_threads(threads), m_start(stream.GetPosition()), m_bytesStart(m_start)
 {
     m_threads.Threads = std::max(m_threads.Threads, 1);
-    m_threads.PieceBytes = std::max<qsizetype>(m_threads.PieceBytes, 1);
+    m_threads.ShareBytes = std::max<qsizetype>(m_threads.ShareBytes, 1);
     uchar head[3] = {};
     const qint64 got = stream.Read(head, 3);
     if (HasUtf16Mark(head, got)) {
@@ -1194,10 +1207,10 @@ void TDataText::ReadUnits(QChar separator, bool scan, TLineWorkers* lines, ForEa
 {
     std::optional<TThreadTeam> team;
     if (m_threads.Threads > 1) team.emplace(m_threads.Threads);
-    TPiecePass<Units> pass(team ? &*team : nullptr, separator.unicode(), scan, lines);
+    TPiecePass<Units> pass(team ? &*team : nullptr, m_threads.Pieces(), separator.unicode(), scan, lines);
     const qint64 total = m_stream.GetSize() - m_start;
     try {
-        forEach(qsizetype(m_threads.Threads) * m_threads.PieceBytes, team ? &*team : nullptr,
+        forEach(qsizetype(m_threads.Threads) * m_threads.ShareBytes, team ? &*team : nullptr,
                 [&](const auto* begin, const auto* end, bool atEnd) {
             const qsizetype taken = pass.Window(begin, end, atEnd);
             if (lines) lines->JoinWindow(std::min(m_stream.GetPosition() - m_start, total), total);
@@ -1254,7 +1267,7 @@ void TDataText::ReadLines(QChar separator, const TLineHandler& take)
     class TOneByOne : public TLineWorkers {
     public:
         explicit TOneByOne(const TLineHandler& take) : m_take(take) {}
-        void Take(int, TFieldValuesBuilder& values) override { m_take(values); }
+        void Take(int, int, TFieldValuesBuilder& values) override { m_take(values); }
         void JoinWindow(qint64, qint64) override {}
 
     private:

@@ -76,11 +76,14 @@ TTextScan ScanDelimitedText(const QChar* text, qsizetype length);
 int ChooseDataSeparator(const std::array<TParseOutcome, 4>& outcomes, int optionIndex);
 
 // How a reading of a data text is spread over threads. The text is read in windows of
-// Threads * PieceBytes bytes; every window is cut into one piece a thread, each piece
-// beginning where a line begins, and the pieces are read at once.
+// Threads * ShareBytes bytes; every window is cut into Pieces, each beginning where a line
+// begins, and the threads read them at once, each taking the next piece when it is free.
 struct TTextThreads {
     int Threads = 1; // 1 reads on the calling thread, in windows of one piece
-    qsizetype PieceBytes = 2 * 1024 * 1024;
+    qsizetype ShareBytes = 1024 * 1024;
+
+    // A few pieces a thread, so that a thread held up by others leaves its pieces to the rest.
+    int Pieces() const { return Threads > 1 ? 4 * Threads : 1; }
 };
 
 // Texts below this many bytes are read on one thread: starting more costs more than it saves.
@@ -91,14 +94,15 @@ inline constexpr qint64 kParallelTextBytes = 4 * 1024 * 1024;
 TTextThreads DefaultTextThreads(qint64 bytes);
 
 // Takes the lines that a reading of a data text hands on. The lines of a window's piece go
-// to Take on the thread that reads the piece, in order, with the piece's number: pieces of
-// one window are read at once, so Take must keep them apart. After each window, JoinWindow
-// runs on the calling thread, the window's pieces to be joined in the order of their numbers;
-// done and total tell how far the reading has come, in bytes.
+// to Take on the thread that reads the piece, in order, with the piece's number (below
+// TTextThreads::Pieces) and the thread's (below Threads): the pieces of one window are read at
+// once, so Take must keep them apart, and what one thread keeps needs no lock. After each
+// window, JoinWindow runs on the calling thread, the window's pieces to be joined in the
+// order of their numbers; done and total tell how far the reading has come, in bytes.
 class TLineWorkers {
 public:
     virtual ~TLineWorkers() = default;
-    virtual void Take(int piece, TFieldValuesBuilder& values) = 0;
+    virtual void Take(int piece, int thread, TFieldValuesBuilder& values) = 0;
     virtual void JoinWindow(qint64 done, qint64 total) = 0;
 };
 

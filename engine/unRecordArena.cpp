@@ -92,6 +92,8 @@ qint64 TRecordArena::SlabsInUse()
 void TRecordArena::Leave()
 {
     if (!m_slab) return;
+    // A reader on several threads leaves an arena a thread with its last slab partly filled.
+    DiscardLargePages(m_next, m_end);
     m_slab->Drop(kFillingBias - m_pieces);
     m_slab = nullptr;
     m_next = m_end = nullptr;

@@ -3,7 +3,7 @@
 // - the bytes read block by block give what the decoded text gives, counted and read;
 // - a file that cannot be read raises "Stream read error" and leaves no record behind;
 // - every record read holds exactly the field count of values;
-// - the reading on several threads, in pieces of a few bytes, gives the same records, field
+// - the reading on several threads, in windows of a few bytes, gives the same records, field
 //   count and failure as the reading on one;
 // - what is saved reads back to the same values (as far as UTF-8 holds them), and so does the binary record stream (for
 //   tables of a few columns).
@@ -112,9 +112,9 @@ void CheckBinaryReadsBack(const TRecords& records)
     Check(Values(again) == Values(records));
 }
 
-// The records of the bytes read on three threads, pieces of size bytes each: the same as
+// The records of the bytes read on three threads, windows of shareBytes bytes a thread: the same as
 // the one thread's, or failing as it failed.
-void CheckReadOnThreads(const QByteArray& bytes, QChar forced, int minFieldCount, qsizetype pieceBytes,
+void CheckReadOnThreads(const QByteArray& bytes, QChar forced, int minFieldCount, qsizetype shareBytes,
                         const TRecords& alone, int aloneFieldCount)
 {
     TColumns columns;
@@ -122,7 +122,7 @@ void CheckReadOnThreads(const QByteArray& bytes, QChar forced, int minFieldCount
     TMemoryStream stream(bytes);
     int fieldCount = -1;
     try {
-        fieldCount = LoadDataText(records, stream, forced, minFieldCount, {3, pieceBytes});
+        fieldCount = LoadDataText(records, stream, forced, minFieldCount, {3, shareBytes});
     } catch (const EStreamError&) {
         Check(aloneFieldCount < 0 && records.Count() == 0);
         return;
@@ -147,16 +147,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TRecords records(columns);
     TMemoryStream stream(bytes);
     int fieldCount = 0;
-    const qsizetype pieceBytes = qsizetype(1 + size % 7);
+    const qsizetype shareBytes = qsizetype(1 + size % 7);
     try {
         fieldCount = records.LoadFromText(stream, forced, minFieldCount);
     } catch (const EStreamError& e) {
         Check(e.Message() == QStringLiteral("Stream read error"));
         Check(records.Count() == 0);
-        CheckReadOnThreads(bytes, forced, minFieldCount, pieceBytes, records, -1);
+        CheckReadOnThreads(bytes, forced, minFieldCount, shareBytes, records, -1);
         return 0;
     }
-    CheckReadOnThreads(bytes, forced, minFieldCount, pieceBytes, records, fieldCount);
+    CheckReadOnThreads(bytes, forced, minFieldCount, shareBytes, records, fieldCount);
     Check(fieldCount >= minFieldCount && fieldCount <= std::max(kMaxLineValues, minFieldCount));
     for (const TRecord* record : records) Check(record->Values().Count() == fieldCount);
     CheckSavedReadsBack(records, forced, fieldCount);

@@ -1,6 +1,7 @@
 #include "baLargeMemory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -78,6 +79,17 @@ void* AllocateLarge(size_t size)
     madvise(memory, rounded, MADV_HUGEPAGE);
 #endif
     return memory;
+}
+
+void DiscardLargePages(void* begin, void* end) noexcept
+{
+#ifndef QUILLERY_LARGE_FROM_MALLOC
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
+    // Advice as well: where the system keeps the pages, they stay the block's.
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#endif
 }
 
 void FreeLarge(void* memory, size_t size) noexcept

@@ -17,6 +17,11 @@ void* AllocateLarge(size_t size);
 // Frees what AllocateLarge gave; size must be the one it was given.
 void FreeLarge(void* memory, size_t size) noexcept;
 
+// Gives the whole pages between begin and end, inside a block from AllocateLarge, back to the
+// system, keeping the block: for the part of a block that will never be used, which a huge
+// page would otherwise hold. Nothing may be read or written there afterwards.
+void DiscardLargePages(void* begin, void* end) noexcept;
+
 // An allocator for std::vector and its kin that takes its storage from AllocateLarge.
 template <typename T>
 struct TLargeAllocator {

@@ -72,9 +72,13 @@ TEST(ThreadTeam, RunsEveryMemberOnceAndRaisesTheLowestMembersFailure)
 // Joins the lines that the pieces take, in the order of the pieces, after each window.
 class TJoinedLines : public TLineWorkers {
 public:
-    explicit TJoinedLines(int pieces) : m_pieces(size_t(pieces)) {}
+    explicit TJoinedLines(TTextThreads threads) : m_threads(threads), m_pieces(size_t(threads.Pieces())) {}
 
-    void Take(int piece, TFieldValuesBuilder& values) override { m_pieces[size_t(piece)] << values.Build().ToStringList(); }
+    void Take(int piece, int thread, TFieldValuesBuilder& values) override
+    {
+        EXPECT_LT(thread, m_threads.Threads);
+        m_pieces[size_t(piece)] << values.Build().ToStringList();
+    }
     void JoinWindow(qint64 done, qint64 total) override
     {
         EXPECT_LE(done, total);
@@ -87,6 +91,7 @@ public:
     QList<QStringList> Lines;
 
 private:
+    TTextThreads m_threads;
     std::vector<QList<QStringList>> m_pieces;
 };
 
@@ -100,7 +105,7 @@ TTextReading ReadText(const QByteArray& bytes, QChar separator, TTextThreads thr
 {
     TMemoryStream stream(bytes);
     TDataText text(stream, threads);
-    TJoinedLines lines(threads.Threads);
+    TJoinedLines lines(threads);
     text.Read(separator, true, &lines);
     return {text.Scan(), text.LinesFailure() ? QList<QStringList>() : lines.Lines, text.LinesFailure() != nullptr};
 }
@@ -152,14 +157,14 @@ void ExpectSameLoad(const TLoaded& expected, const TLoaded& actual, const std::s
     EXPECT_EQ(actual.Records, expected.Records) << what;
 }
 
-// The spreads the tests read with: pieces of a few bytes, so that a short text makes many
-// windows and every place of it meets a piece's edge.
+// The spreads the tests read with: windows of a few bytes, so that a short text makes many
+// and every place of it meets a piece's edge.
 const TTextThreads kSpreads[] = {{2, 1}, {3, 2}, {3, 5}, {5, 3}, {4, 16}};
 
 std::string Describe(const char* name, TTextThreads threads)
 {
-    return std::string(name) + " on " + std::to_string(threads.Threads) + " threads, pieces of " +
-           std::to_string(threads.PieceBytes);
+    return std::string(name) + " on " + std::to_string(threads.Threads) + " threads, shares of " +
+           std::to_string(threads.ShareBytes);
 }
 
 class ParallelTextTest : public testing::Test {
@@ -227,7 +232,7 @@ TEST_F(ParallelTextTest, TrickyTextsReadAsOnOneThread)
 }
 
 // The value limit counts UTF-16 units of a value, whichever piece its characters lie in;
-// pieces of some thousand bytes keep the windows few.
+// shares of some thousand bytes keep the windows few.
 TEST_F(ParallelTextTest, TheValueLimitWhereverPiecesEnd)
 {
     const QByteArray longest(kMaxValueLength, 'x');

@@ -71,6 +71,31 @@ TEST(RecordArenaTest, PiecesReleasedInAnyOrderFreeEverySlab)
     EXPECT_EQ(TRecordArena::SlabsInUse(), before);
 }
 
+// An arena that leaves a slab partly filled gives back the pages after its last piece: every
+// byte of the pieces, up to the last, stays whatever page it ends on.
+TEST(RecordArenaTest, PiecesOfAPartlyFilledSlabKeepEveryByteWhenTheArenaLeaves)
+{
+    constexpr std::ptrdiff_t kPage = 4096;
+    // Where the last piece ends, from the first page boundary after the first piece's start.
+    for (const std::ptrdiff_t pastBoundary : {std::ptrdiff_t(-8), std::ptrdiff_t(0), std::ptrdiff_t(8), 2 * kPage + 24}) {
+        std::vector<std::pair<char*, size_t>> pieces;
+        {
+            TRecordArena arena;
+            char* first = static_cast<char*>(arena.Allocate(8));
+            const std::ptrdiff_t toBoundary = kPage - std::ptrdiff_t(reinterpret_cast<std::uintptr_t>(first) % kPage);
+            const size_t rest = size_t(toBoundary + pastBoundary - 8);
+            pieces = {{first, 8}, {static_cast<char*>(arena.Allocate(rest)), rest}};
+            ASSERT_EQ(pieces[1].first, first + 8);
+            for (size_t i = 0; i < pieces.size(); ++i) std::fill_n(pieces[i].first, pieces[i].second, char('a' + i));
+        }
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const auto [piece, size] = pieces[i];
+            EXPECT_EQ(std::count(piece, piece + size, char('a' + i)), std::ptrdiff_t(size)) << pastBoundary;
+            TRecordArena::Release(piece);
+        }
+    }
+}
+
 TEST(RecordArenaTest, RecordsInTheArenasOwnTheirValuesLikeAnyOther)
 {
     const qint64 before = TRecordArena::SlabsInUse();
