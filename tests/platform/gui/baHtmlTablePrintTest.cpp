@@ -13,6 +13,7 @@
 #include <QTextTable>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -158,6 +159,49 @@ TEST_F(HtmlTablePrintTest, PagesAndTheRowsOnThemAreThoseOfTheWholeLayout)
         ASSERT_TRUE(print.Layout(m_printer, m_pageSize)) << c.name;
         EXPECT_EQ(print.PageCount(), whole.count) << c.name;
         EXPECT_EQ(print.FirstRowOfPages(), whole.firstRows) << c.name;
+    }
+}
+
+// The text stands where the whole layout draws it: on each page, the lines of the image that
+// show text (navy, links blue) are the same ones, a line or two of rounding apart.
+TEST_F(HtmlTablePrintTest, TheTextStandsWhereTheWholeLayoutDrawsIt)
+{
+    const QString html = AddHashToStyleColors(TablePage(140, 5, Mixed));
+    QImage image(827, 1169, QImage::Format_RGB32); // A4 at 100 dots an inch
+    image.setDotsPerMeterX(int(100 / 0.0254));
+    image.setDotsPerMeterY(int(100 / 0.0254));
+    const QSizeF pageSize(image.size());
+    const auto inkRows = [&](const std::function<void(QPainter&)>& draw) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        draw(painter);
+        painter.end();
+        QList<bool> rows;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            rows.append(std::any_of(line, line + image.width(), [](QRgb c) { return qBlue(c) > qRed(c) + 60; }));
+        }
+        return rows;
+    };
+    THtmlTablePrint print;
+    ASSERT_TRUE(print.Load(html));
+    ASSERT_TRUE(print.Layout(image, pageSize));
+    THtmlPageDocument document({});
+    document.setHtml(html);
+    ASSERT_EQ(document.Paginate(image, pageSize), print.PageCount());
+    for (int page = 0; page < print.PageCount(); ++page) {
+        const QList<bool> drawn = inkRows([&](QPainter& painter) { print.DrawPage(painter, page); });
+        const QList<bool> expected = inkRows([&](QPainter& painter) { document.DrawPage(painter, page); });
+        int inked = 0;
+        int apart = 0;
+        for (int y = 2; y + 2 < image.height(); ++y) {
+            inked += expected[y] ? 1 : 0;
+            // Ink in one that the other has nowhere near.
+            const auto near = [&](const QList<bool>& rows) { return rows[y - 2] || rows[y - 1] || rows[y] || rows[y + 1] || rows[y + 2]; };
+            apart += (drawn[y] && !near(expected)) || (expected[y] && !near(drawn)) ? 1 : 0;
+        }
+        EXPECT_GT(inked, 100) << "page " << page;
+        EXPECT_EQ(apart, 0) << "page " << page;
     }
 }
 
