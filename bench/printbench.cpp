@@ -1,7 +1,7 @@
-// Times printing a record list to PDF on one core, offscreen: generated records of ten short
-// values are written as the print page (not timed), then the page is printed to a PDF file
-// in a temporary folder as the print dialog prints it (read, laid out a slice of rows at a
-// time, drawn), for every record count given.
+// Times printing a record list to PDF offscreen: generated records of ten short values are
+// written as the print page (not timed), then the page is printed to a PDF file in a
+// temporary folder as the print dialog prints it (read, laid out from a stand-in of a few
+// pages, its rows' lines worked out on several threads, drawn), for every record count given.
 //
 //   printbench [COUNT...]      (default: 10000 100000)
 

@@ -212,7 +212,6 @@ bool ParseHtmlTableRow(QStringView line, QList<THtmlTableCell>& cells)
         const qsizetype end = rest.indexOf(u"</td>");
         if (end < 0) return false;
         THtmlTableCell cell;
-        cell.Source = rest.first(end + 5);
         if (!ParseCellContent(rest.sliced(4, end - 4), cell)) return false;
         cells.append(cell);
         rest = rest.sliced(end + 5);
@@ -346,11 +345,11 @@ QString THtmlTablePrint::StandInPage(const QList<int>& wideRows, int repeats) co
     return page + m_tail;
 }
 
-bool THtmlTablePrint::FitsOneLine(const THtmlTableCell& cell, int column) const
+bool THtmlTablePrint::FitsOneLine(const QFontMetricsF& metrics, const THtmlTableCell& cell, int column) const
 {
     // Most values are narrower than their column by far.
     const double room = m_columnWidth[column] - m_fitMargin;
-    return m_widestValue[column] <= room || m_metrics->horizontalAdvance(QStringView(cell.Text).trimmed().toString()) <= room;
+    return m_widestValue[column] <= room || metrics.horizontalAdvance(QStringView(cell.Text).trimmed().toString()) <= room;
 }
 
 void THtmlTablePrint::LayOutCell(QTextLayout& layout, const THtmlTableCell& cell, int column) const
@@ -367,7 +366,7 @@ void THtmlTablePrint::LayOutCell(QTextLayout& layout, const THtmlTableCell& cell
 
 int THtmlTablePrint::LineCount(const THtmlTableCell& cell, int column) const
 {
-    if (FitsOneLine(cell, column)) return 1;
+    if (FitsOneLine(*m_metrics, cell, column)) return 1;
     LayOutCell(*m_cellLayout, cell, column);
     return std::max(m_cellLayout->lineCount(), 1);
 }
@@ -383,9 +382,7 @@ void THtmlTablePrint::BreakRows(QPaintDevice& device, int from, int to, TRowBrea
         breaks.RowStart.push_back(int(breaks.Entries.size()));
         int most = 1;
         for (int c = 0; c < m_columns; ++c) {
-            const double room = m_columnWidth[c] - m_fitMargin;
-            if (m_widestValue[c] <= room || metrics.horizontalAdvance(QStringView(cells[c].Text).trimmed().toString()) <= room)
-                continue;
+            if (FitsOneLine(metrics, cells[c], c)) continue;
             LayOutCell(layout, cells[c], c);
             if (layout.lineCount() < 2) continue;
             breaks.Entries.push_back(c);

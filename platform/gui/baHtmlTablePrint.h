@@ -40,7 +40,6 @@ struct THtmlTableCell {
     };
     QString Text;
     QList<TLink> Links;
-    QStringView Source; // the cell's markup, "<td>" to "</td>"
 };
 
 // The cells of one row line ("<tr><td>...</td>...</tr>", blanks around it allowed): false
@@ -96,7 +95,7 @@ private:
     QString StandInPage(const QList<int>& wideRows, int repeats) const;
     bool ReadStandIn(QPaintDevice& device, const QList<int>& wideRows, int repeats);
     // Whether a cell's text surely stands on one line in its column.
-    bool FitsOneLine(const THtmlTableCell& cell, int column) const;
+    bool FitsOneLine(const QFontMetricsF& metrics, const THtmlTableCell& cell, int column) const;
     // Lays a cell's text out in its column as the layout does.
     void LayOutCell(QTextLayout& layout, const THtmlTableCell& cell, int column) const;
     // The lines of a cell's text in its column.

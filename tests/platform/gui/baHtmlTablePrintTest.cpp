@@ -108,7 +108,6 @@ TEST(HtmlTableRow, CellsShowTheirTextAsTheLayoutCollapsesItAndKeepTheirLinks)
     ASSERT_EQ(cells[2].Links.size(), 1);
     EXPECT_EQ(cells[2].Links[0].Start, 2);
     EXPECT_EQ(cells[2].Links[0].Length, 1);
-    EXPECT_EQ(cells[1].Source, QStringLiteral("<td>&nbsp;</td>"));
 
     for (const char16_t* other : {u"<tr><td><img src=\"p.png\" border=\"0\"></td></tr>", u"<tr><td>a &unknown; b</td></tr>",
                                   u"<tr><td><a href=\"x\">open</td></tr>", u"<tr><td>a</td>", u"<tr></tr>"})
