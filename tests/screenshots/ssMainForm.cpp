@@ -60,6 +60,31 @@ TScreenshot s_mainEmpty(QStringLiteral("mainform-empty"), {640, 400},
                         [] { return std::make_unique<TMainFormShot>(false); });
 TScreenshot s_mainTable(QStringLiteral("mainform-table"), {640, 400},
                         [] { return std::make_unique<TMainFormShot>(true); });
+
+// The toolbar without captions (0) or with captions on the right of the pictures (1), as
+// the options dialog's Apply rebuilds it; the window's end puts the option back.
+class TCaptionsShot : public TMainFormShot {
+public:
+    explicit TCaptionsShot(int captions) : TMainFormShot(true), m_stored(Option().Value())
+    {
+        Option().SetValue(captions);
+        Options().Changed();
+    }
+    ~TCaptionsShot() override
+    {
+        Option().SetValue(m_stored);
+        Options().Changed();
+    }
+
+private:
+    static TEnumProperty& Option() { return Options().Tools().Captions(); }
+    int m_stored;
+};
+
+TScreenshot s_mainNoCaptions(QStringLiteral("mainform-nocaptions"), {640, 200},
+                             [] { return std::make_unique<TCaptionsShot>(0); });
+TScreenshot s_mainCaptionsRight(QStringLiteral("mainform-captionsright"), {640, 200},
+                                [] { return std::make_unique<TCaptionsShot>(1); });
 TScreenshot s_saveQuestion(QStringLiteral("savequestion"), {}, [] {
     ScreenshotGlobal();
     return std::make_unique<TSaveQuestionForm>(LoadMessageFmt(2073, {QStringLiteral("birds")}));
