@@ -199,40 +199,41 @@ TPrintHtmlResult PrintHtmlFile(const QString& fileName, const THtmlImageLoader& 
     return PrintHtmlFileOn(fileName, loader, printer, kRowsPerSlice, showProgress);
 }
 
-TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader& loader, QPrinter& printer,
-                                 int rowsPerSlice, bool showProgress)
+namespace {
+
+// The pages of the print, from 1; last included.
+struct TPageRange {
+    int First = 1;
+    int Last = std::numeric_limits<int>::max();
+};
+
+TPageRange PrintedPages(const QPrinter& printer)
 {
-    QString html;
-    try {
-        html = AddHashToStyleColors(ReadHtmlPageFile(fileName));
-    } catch (const Exception&) {
-        return phCannotRead;
-    }
-    QPainter painter;
-    if (!painter.begin(&printer)) return phCannotStart;
-    const QSizeF pageSize = printer.pageLayout().paintRectPixels(printer.resolution()).size();
-    int first = 1;
-    int last = std::numeric_limits<int>::max();
+    TPageRange range;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = printer.fromPage();
-        if (printer.toPage() > 0) last = printer.toPage();
+        range.First = printer.fromPage();
+        if (printer.toPage() > 0) range.Last = printer.toPage();
     }
-    // The busy cursor for the whole run; the progress window over the pages or slices.
-    const TProgressScope progress(1);
-    // A long table is printed from the layout of a few pages of it.
-    THtmlTablePrint table;
-    if (table.Load(html) && table.RowCount() > rowsPerSlice && table.Layout(printer, pageSize)) {
-        bool any = false;
-        const int end = std::min(last, table.PageCount());
-        for (int page = first - 1; page < end; ++page) {
-            if (showProgress) TProgress::Step(page - (first - 1), end - (first - 1));
-            if (any && !printer.newPage()) return phCannotStart;
-            table.DrawPage(painter, page);
-            any = true;
-        }
-        return painter.end() ? phPrinted : phCannotStart;
+    return range;
+}
+
+TPrintHtmlResult PrintTable(const THtmlTablePrint& table, QPainter& painter, QPrinter& printer, TPageRange range,
+                            bool showProgress)
+{
+    bool any = false;
+    const int end = std::min(range.Last, table.PageCount());
+    for (int page = range.First - 1; page < end; ++page) {
+        if (showProgress) TProgress::Step(page - (range.First - 1), end - (range.First - 1));
+        if (any && !printer.newPage()) return phCannotStart;
+        table.DrawPage(painter, page);
+        any = true;
     }
-    const QStringList slices = SplitHtmlPage(html, rowsPerSlice);
+    return painter.end() ? phPrinted : phCannotStart;
+}
+
+TPrintHtmlResult PrintSlices(const QStringList& slices, const THtmlImageLoader& loader, QPainter& painter,
+                             QPrinter& printer, QSizeF pageSize, TPageRange range, bool showProgress)
+{
     int number = 0;   // the page printed on, from 1
     double used = 0;  // the height the slices before used on that page
     bool any = false; // a page was printed
@@ -248,13 +249,37 @@ TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader
         for (int n = 0; n < count; ++n) {
             const bool samePage = n == 0 && goesOn;
             if (!samePage) ++number;
-            if (number < first || number > last) continue;
+            if (number < range.First || number > range.Last) continue;
             if (!samePage && any && !printer.newPage()) return phCannotStart;
             document.DrawPage(painter, n);
             any = true;
         }
         used = document.size().height() - (count - 1) * pageSize.height();
-        if (number >= last) break;
+        if (number >= range.Last) break;
     }
     return painter.end() ? phPrinted : phCannotStart;
+}
+
+} // namespace
+
+TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader& loader, QPrinter& printer,
+                                 int rowsPerSlice, bool showProgress)
+{
+    QString html;
+    try {
+        html = AddHashToStyleColors(ReadHtmlPageFile(fileName));
+    } catch (const Exception&) {
+        return phCannotRead;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer)) return phCannotStart;
+    const QSizeF pageSize = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+    // The busy cursor for the whole run; the progress window over the pages or slices.
+    const TProgressScope progress(1);
+    // A long table is printed from the layout of a few pages of it.
+    THtmlTablePrint table;
+    if (table.Load(html) && table.RowCount() > rowsPerSlice && table.Layout(printer, pageSize))
+        return PrintTable(table, painter, printer, PrintedPages(printer), showProgress);
+    return PrintSlices(SplitHtmlPage(html, rowsPerSlice), loader, painter, printer, pageSize, PrintedPages(printer),
+                       showProgress);
 }
