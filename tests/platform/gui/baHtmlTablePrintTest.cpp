@@ -19,16 +19,20 @@
 
 namespace {
 
-// A print page as the exporter writes it: a head row of captions, then a row per record.
+// A print page as the exporter writes it: a head row of captions (unless left out), then a row
+// per record.
 QString TablePage(int records, int columns, const std::function<QString(int record, int column)>& value,
-                  const QString& border = QStringLiteral("1"))
+                  const QString& border = QStringLiteral("1"), bool head = true)
 {
     QString html = QStringLiteral("<html>\r\n<head>\r\n  <title>T</title>\r\n  <style>\r\n    td {font-family: DejaVu Sans; "
                                   "font-size: 10pt; color: Navy; }\r\n  </style>\r\n</head>\r\n<body>\r\n"
-                                  "  <table border=\"%1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">\r\n    <tr>")
+                                  "  <table border=\"%1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">\r\n")
                        .arg(border);
-    for (int c = 0; c < columns; ++c) html += QStringLiteral("<td><b>Column %1</b></td>").arg(c + 1);
-    html += QStringLiteral("</tr>\r\n");
+    if (head) {
+        html += QStringLiteral("    <tr>");
+        for (int c = 0; c < columns; ++c) html += QStringLiteral("<td><b>Column %1</b></td>").arg(c + 1);
+        html += QStringLiteral("</tr>\r\n");
+    }
     for (int r = 0; r < records; ++r) {
         html += QStringLiteral("    <tr>");
         for (int c = 0; c < columns; ++c) html += QStringLiteral("<td>") + value(r, c) + QStringLiteral("</td>");
@@ -150,6 +154,7 @@ TEST_F(HtmlTablePrintTest, PagesAndTheRowsOnThemAreThoseOfTheWholeLayout)
         {"wide columns", TablePage(90, 8, wide)},
         {"rows of several lines, links and entities", TablePage(140, 5, Mixed)},
         {"without borders", TablePage(100, 5, Mixed, QStringLiteral("0"))},
+        {"without a head", TablePage(100, 5, Mixed, QStringLiteral("1"), false)},
     };
     for (const auto& c : cases) {
         const TPages whole = WholeLayout(c.html, m_printer, m_pageSize);
