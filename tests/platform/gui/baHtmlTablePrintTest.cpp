@@ -1,6 +1,8 @@
 #include "baHtmlTablePrint.h"
 
+#include "baClock.h"
 #include "baHtmlPrint.h"
+#include "cuProgress.h"
 #include "fakeprintservices.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -261,6 +263,75 @@ TEST_F(HtmlTablePrintTest, ALongTablePrintsAllItsPagesOrTheChosenOnes)
     EXPECT_EQ(printed(0, 0), whole);
     EXPECT_EQ(printed(2, 3), 2);
     EXPECT_EQ(printed(whole, whole + 5), 1);
+}
+
+// A clock whose every reading is a quarter of a second on, and progress windows that keep
+// the bar's last count: the progress window comes up at its first look.
+class TQuarterClock : public TClock {
+public:
+    qint64 TickMs() const override { return m_ms += 250; }
+    QDateTime Now() const override { return {}; }
+
+private:
+    mutable qint64 m_ms = 0;
+};
+
+class TBarRecorder : public TProgressWindowFactory {
+public:
+    std::unique_ptr<TProgressWindow> ShowProgressWindow(const QString&) override
+    {
+        ++windows;
+        return std::make_unique<TWindow>(*this);
+    }
+
+    int windows = 0;
+    int barMaximum = 0;
+
+private:
+    struct TWindow : TProgressWindow {
+        explicit TWindow(TBarRecorder& recorder) : m_recorder(recorder) {}
+        void SetText(const QString&) override {}
+        void SetBar(int, int maximum) override { m_recorder.barMaximum = maximum; }
+        void ProcessMessages() override {}
+        TBarRecorder& m_recorder;
+    };
+};
+
+// With progress asked for, the window follows the pages of a long table, or the slices of a
+// page that is not one; without, none comes up.
+TEST_F(HtmlTablePrintTest, TheProgressFollowsThePagesOrTheSlicesWhenAskedFor)
+{
+    TQuarterClock clock;
+    TBarRecorder recorder;
+    SetClock(&clock);
+    SetProgressWindowFactory(&recorder);
+    QString cards = TablePage(60, 2, Short);
+    cards.replace(QStringLiteral("  </table>\r\n"), QStringLiteral("  </table>\r\n\r\n<br>\r\n"));
+    const struct {
+        const char* name;
+        QString html;
+        int steps; // 0: the pages
+    } cases[] = {{"a long table", TablePage(200, 5, Mixed), 0}, {"a page in slices", cards, 4}};
+    for (const auto& c : cases) {
+        const QString pageFile = m_dir.filePath(QStringLiteral("progress.html"));
+        QFile file(pageFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.html.toUtf8());
+        file.close();
+        const int pages = WholeLayout(c.html, m_printer, m_pageSize).count;
+        for (const bool show : {false, true}) {
+            recorder.windows = 0;
+            recorder.barMaximum = 0;
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(m_dir.filePath(QStringLiteral("progress.pdf")));
+            EXPECT_EQ(PrintHtmlFileOn(pageFile, {}, printer, 20, show), phPrinted) << c.name;
+            EXPECT_EQ(recorder.windows, show ? 1 : 0) << c.name;
+            if (show) EXPECT_EQ(recorder.barMaximum, c.steps ? c.steps : pages) << c.name;
+        }
+    }
+    SetProgressWindowFactory(nullptr);
+    SetClock(nullptr);
 }
 
 } // namespace
