@@ -131,7 +131,14 @@ public:
 
 TScreenshot s_columnReal(QStringLiteral("column-real"), {}, [] { return std::make_unique<TColumnShot>(false); });
 TScreenshot s_columnVirtual(QStringLiteral("column-virtual"), {}, [] { return std::make_unique<TColumnShot>(true); });
+void ShowOtherTab(QWidget& form)
+{
+    form.findChild<QTabWidget*>(QStringLiteral("pc1"))->setCurrentIndex(1);
+}
+
 TScreenshot s_columnOther(QStringLiteral("column-other"), {}, [] { return std::make_unique<TColumnShot>(false); },
-                          [](QWidget& form) { form.findChild<QTabWidget*>(QStringLiteral("pc1"))->setCurrentIndex(1); });
+                          ShowOtherTab);
+TScreenshot s_columnVirtualOther(QStringLiteral("column-virtual-other"), {},
+                                 [] { return std::make_unique<TColumnShot>(true); }, ShowOtherTab);
 
 } // namespace
