@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 
 #include <QPoint>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -88,6 +89,10 @@ void SelectPhone(QWidget& widget)
 }
 
 TScreenshot s_designer(QStringLiteral("dialogs-carddesigner"), {}, MakeDesigner, SelectPhone);
+// The default arrangement chosen: no design area and no reset.
+TScreenshot s_designerDefault(QStringLiteral("dialogs-carddesigner-default"), {}, MakeDesigner, [](QWidget& widget) {
+    widget.findChild<QRadioButton*>(QStringLiteral("rb1"))->click();
+});
 
 } // namespace
 
