@@ -37,9 +37,10 @@ constexpr double kCssDpi = 96.0;
 const QColor kBorderDark(0x80, 0x80, 0x80);
 const QColor kBorderLight(0xC0, 0xC0, 0xC0);
 
+// White space that the layout collapses: every kind but the non-breaking space.
 bool IsHtmlSpace(QChar c)
 {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+    return c.isSpace() && c != QChar::Nbsp;
 }
 
 // The character an entity's name (between '&' and ';') stands for; null when unknown.
@@ -54,8 +55,9 @@ QChar EntityCharacter(QStringView name)
     if (!name.startsWith(u'#')) return QChar();
     bool ok = false;
     const uint code = name.startsWith(u"#x", Qt::CaseInsensitive) ? name.sliced(2).toUInt(&ok, 16) : name.sliced(1).toUInt(&ok, 10);
-    // Characters beyond the 16-bit range would need two units: rare enough to be laid out in full.
-    if (!ok || code == 0 || code > 0xFFFF || QChar::isSurrogate(code)) return QChar();
+    // Characters beyond the 16-bit range would need two units, and the layout reads 128 to
+    // 159 as Windows characters: rare enough to be laid out in full.
+    if (!ok || code == 0 || (code >= 0x80 && code < 0xA0) || code > 0xFFFF || QChar::isSurrogate(code)) return QChar();
     return QChar(char16_t(code));
 }
 

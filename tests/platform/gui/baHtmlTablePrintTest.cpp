@@ -104,11 +104,11 @@ protected:
 TEST(HtmlTableRow, CellsShowTheirTextAsTheLayoutCollapsesItAndKeepTheirLinks)
 {
     QList<THtmlTableCell> cells;
-    ASSERT_TRUE(ParseHtmlTableRow(u"    <tr><td>  a  &amp;&#13;&#10;b </td><td>&nbsp;</td>"
+    ASSERT_TRUE(ParseHtmlTableRow(u"    <tr><td>  a  &amp;&#13;&#10;b\u2003&#8195;c </td><td>&nbsp;</td>"
                                   u"<td>x <a href=\"http://y\">y</a> z</td></tr>",
                                   cells));
     ASSERT_EQ(cells.size(), 3);
-    EXPECT_EQ(cells[0].Text, QStringLiteral("a & b "));
+    EXPECT_EQ(cells[0].Text, QStringLiteral("a & b c "));
     EXPECT_EQ(cells[1].Text, QString(QChar(0xA0)));
     EXPECT_EQ(cells[2].Text, QStringLiteral("x y z"));
     ASSERT_EQ(cells[2].Links.size(), 1);
@@ -116,6 +116,7 @@ TEST(HtmlTableRow, CellsShowTheirTextAsTheLayoutCollapsesItAndKeepTheirLinks)
     EXPECT_EQ(cells[2].Links[0].Length, 1);
 
     for (const char16_t* other : {u"<tr><td><img src=\"p.png\" border=\"0\"></td></tr>", u"<tr><td>a &unknown; b</td></tr>",
+                                  u"<tr><td>a &#133; b</td></tr>",
                                   u"<tr><td><a href=\"x\">open</td></tr>", u"<tr><td>a</td>", u"<tr></tr>"})
         EXPECT_FALSE(ParseHtmlTableRow(other, cells)) << QString::fromUtf16(other).toStdString();
 }
