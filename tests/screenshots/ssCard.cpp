@@ -142,12 +142,20 @@ private:
     QTemporaryDir m_folder;
 };
 
+// The dialog with a file under the cursor: a picture shows with its size, anything else
+// shows no picture.
+void SelectInPictureDialog(QWidget& widget, const QString& name)
+{
+    auto& dialog = static_cast<TPictureDialogShot&>(widget);
+    dialog.selectFile(dialog.Path(name));
+    dialog.SelectionChanged(dialog.Path(name));
+}
+
 TScreenshot s_pictureDialog(QStringLiteral("card-picture-dialog"), {820, 440},
                             [] { return std::make_unique<TPictureDialogShot>(); },
-                            [](QWidget& widget) {
-                                auto& dialog = static_cast<TPictureDialogShot&>(widget);
-                                dialog.selectFile(dialog.Path(QStringLiteral("sunny.png")));
-                                dialog.SelectionChanged(dialog.Path(QStringLiteral("sunny.png")));
-                            });
+                            [](QWidget& widget) { SelectInPictureDialog(widget, QStringLiteral("sunny.png")); });
+TScreenshot s_pictureDialogText(QStringLiteral("card-picture-dialog-nopicture"), {820, 440},
+                                [] { return std::make_unique<TPictureDialogShot>(); },
+                                [](QWidget& widget) { SelectInPictureDialog(widget, QStringLiteral("readme.txt")); });
 
 } // namespace
