@@ -163,9 +163,11 @@ bool NeedsNoShaping(QStringView text)
 }
 
 // The parts a walk over rows 1 to count (not included) is cut into: one for each thread that
-// it runs on, and a long walk runs on several.
-int PartsFor(int count)
+// it runs on, and a long walk runs on several, as many as asked for or else as the machine
+// has.
+int PartsFor(int count, int threads)
 {
+    if (threads > 0) return std::clamp(threads, 1, std::max(count - 1, 1));
     return count < 2 * kRowsPerThread ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
 }
 
@@ -262,7 +264,7 @@ bool THtmlTablePrint::Load(const QString& html)
 // that decide the columns' widths: the widest values and the widest words of each column.
 // False when a row is not text cells, or holds characters the font does not draw (another
 // font's lines may be higher) or right-to-left text.
-bool THtmlTablePrint::MeasureColumns(QPaintDevice& device, QList<int>& wideRows)
+bool THtmlTablePrint::MeasureColumns(QPaintDevice& device, int threads, QList<int>& wideRows)
 {
     {
         QTextDocument sample;
@@ -284,7 +286,7 @@ bool THtmlTablePrint::MeasureColumns(QPaintDevice& device, QList<int>& wideRows)
         std::vector<TWidest> Values;
         std::vector<TWidest> Words;
     };
-    std::vector<TPart> parts(size_t(PartsFor(int(m_rows.size()))));
+    std::vector<TPart> parts(size_t(PartsFor(int(m_rows.size()), threads)));
     RunParts(int(m_rows.size()), int(parts.size()), [&](int part, int from, int to) {
         // A font's metrics of its own: this may run beside other threads.
         const QFontMetricsF metrics(m_font, &device);
@@ -510,13 +512,13 @@ int THtmlTablePrint::PagesOfHeight(double height) const
     return std::max(1, int(std::ceil(height / m_pageHeight - 1e-9)));
 }
 
-bool THtmlTablePrint::Layout(QPaintDevice& device, QSizeF pageSize)
+bool THtmlTablePrint::Layout(QPaintDevice& device, QSizeF pageSize, int threads)
 {
     m_pageCount = 0;
     m_places.clear();
     if (m_rows.size() < 2 || Attribute(m_tableOpening, QStringLiteral("cellspacing")) != u"0") return false;
     QList<int> wideRows;
-    if (!MeasureColumns(device, wideRows)) return false;
+    if (!MeasureColumns(device, threads, wideRows)) return false;
     m_metrics.emplace(m_font, &device);
     // The rows' font at the device's size, for drawing a page's text at once.
     m_glyphFont = QRawFont::fromFont(m_font);
@@ -538,12 +540,12 @@ bool THtmlTablePrint::Layout(QPaintDevice& device, QSizeF pageSize)
     // The rows' lines, worked out on several threads for a long table: each value that
     // needs more than one line is laid out, which takes most of the time.
     const int rows = int(m_rows.size()) - 1;
-    const int threads = PartsFor(int(m_rows.size()));
-    std::vector<TRowBreaks> parts(static_cast<size_t>(threads));
-    RunParts(int(m_rows.size()), threads,
+    const int partCount = PartsFor(int(m_rows.size()), threads);
+    std::vector<TRowBreaks> parts(static_cast<size_t>(partCount));
+    RunParts(int(m_rows.size()), partCount,
              [&](int part, int from, int to) { BreakRows(device, from, to, parts[size_t(part)]); });
     m_breaks = std::move(parts[0]);
-    for (int t = 1; t < threads; ++t) {
+    for (int t = 1; t < partCount; ++t) {
         const int offset = int(m_breaks.Entries.size());
         for (const int start : parts[size_t(t)].RowStart) m_breaks.RowStart.push_back(start + offset);
         m_breaks.Entries.insert(m_breaks.Entries.end(), parts[size_t(t)].Entries.begin(), parts[size_t(t)].Entries.end());

@@ -57,8 +57,9 @@ public:
     // one table of rows of text cells, a first row and at least one more.
     bool Load(const QString& html);
     // Lays the table out for the pages of the device, pageSize in its units: false when the
-    // stand-in shows that the rows cannot be placed as the layout would place them.
-    bool Layout(QPaintDevice& device, QSizeF pageSize);
+    // stand-in shows that the rows cannot be placed as the layout would place them. The rows
+    // are measured on that many threads; 0 lets a long table take the machine's.
+    bool Layout(QPaintDevice& device, QSizeF pageSize, int threads = 0);
 
     int RowCount() const { return int(m_rows.size()); }
     int PageCount() const { return m_pageCount; }
@@ -91,7 +92,7 @@ private:
         int Lines = 1;     // of its cell of the most lines
         double TextTop = 0; // of its first line
     };
-    bool MeasureColumns(QPaintDevice& device, QList<int>& wideRows);
+    bool MeasureColumns(QPaintDevice& device, int threads, QList<int>& wideRows);
     QString StandInPage(const QList<int>& wideRows, int repeats) const;
     bool ReadStandIn(QPaintDevice& device, const QList<int>& wideRows, int repeats);
     // Whether a cell's text surely stands on one line in its column.

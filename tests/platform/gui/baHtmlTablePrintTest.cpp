@@ -212,6 +212,36 @@ TEST_F(HtmlTablePrintTest, TheTextStandsWhereTheWholeLayoutDrawsIt)
     }
 }
 
+// Rows measured on several threads, each taking a part of them, are placed and drawn as
+// those measured on one.
+TEST_F(HtmlTablePrintTest, RowsMeasuredOnSeveralThreadsArePlacedAndDrawnAsOnOne)
+{
+    const QString html = AddHashToStyleColors(TablePage(300, 5, Mixed));
+    QImage image(827, 1169, QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(100 / 0.0254));
+    image.setDotsPerMeterY(int(100 / 0.0254));
+    const auto layout = [&](int threads) {
+        auto print = std::make_unique<THtmlTablePrint>();
+        EXPECT_TRUE(print->Load(html));
+        EXPECT_TRUE(print->Layout(image, QSizeF(image.size()), threads));
+        return print;
+    };
+    const auto draw = [&](const THtmlTablePrint& print, int page) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        print.DrawPage(painter, page);
+        painter.end();
+        return image.copy();
+    };
+    const auto one = layout(1);
+    for (const int threads : {3, 7}) {
+        const auto several = layout(threads);
+        ASSERT_EQ(several->PageCount(), one->PageCount()) << threads;
+        EXPECT_EQ(several->FirstRowOfPages(), one->FirstRowOfPages()) << threads;
+        for (int page = 0; page < one->PageCount(); ++page) EXPECT_EQ(draw(*several, page), draw(*one, page)) << threads << " " << page;
+    }
+}
+
 // Values the stand-in cannot stand for are left to the whole layout: characters another font
 // would draw (its lines may be higher), right-to-left text (it stands at the cell's right),
 // pictures.
