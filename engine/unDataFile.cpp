@@ -48,19 +48,19 @@ bool ShowProgress()
 }
 
 // A progress over count steps that finishes however the loop ends.
-class TReadProgress {
+class TLoopProgress {
 public:
-    explicit TReadProgress(bool active) : m_active(active)
+    explicit TLoopProgress(bool active) : m_active(active)
     {
         if (m_active) TProgress::Start(QString());
         m_step = m_active && ShowProgress();
     }
-    ~TReadProgress()
+    ~TLoopProgress()
     {
         if (m_active) TProgress::Finish();
     }
-    TReadProgress(const TReadProgress&) = delete;
-    TReadProgress& operator=(const TReadProgress&) = delete;
+    TLoopProgress(const TLoopProgress&) = delete;
+    TLoopProgress& operator=(const TLoopProgress&) = delete;
 
     void Step(int index, int count) const
     {
@@ -85,7 +85,7 @@ struct TNotUniform {};
 // enough, is not read on.
 class TRecordCollector : public TLineWorkers {
 public:
-    TRecordCollector(TTextThreads threads, int padTo, bool uniformOnly, const TReadProgress& progress)
+    TRecordCollector(TTextThreads threads, int padTo, bool uniformOnly, const TLoopProgress& progress)
         : m_pieces(size_t(threads.Pieces())), m_arenas(std::make_unique<TRecordArenas[]>(size_t(threads.Threads))),
           m_padTo(padTo), m_uniformOnly(uniformOnly), m_progress(progress)
     {
@@ -164,7 +164,7 @@ private:
     std::unique_ptr<TRecordArenas[]> m_arenas;
     const int m_padTo;
     const bool m_uniformOnly;
-    const TReadProgress& m_progress;
+    const TLoopProgress& m_progress;
     TJoined m_records;
     std::atomic<int> m_firstCount{-1};
     std::atomic<bool> m_abandoned{false};
@@ -219,7 +219,7 @@ void BuildLines(const TRecords& records, QChar separator, bool progress, Write w
 {
     const QChar used = SeparatorOrOption(separator);
     const bool quoteAll = Options().Other().QuoteAllFields().Value();
-    TReadProgress scope(progress);
+    TLoopProgress scope(progress);
     QString line;
     for (int i = 0; i < records.Count(); ++i) {
         scope.Step(i, records.Count());
@@ -391,7 +391,7 @@ std::unique_ptr<TSafeFileStream> WriteDataFile(const TRecords& records, const QS
 int LoadDataText(TRecords& records, TStream& stream, QChar separator, int minFieldCount, TTextThreads threads)
 {
     TDataText text(stream, threads);
-    TReadProgress progress(true);
+    TLoopProgress progress(true);
     // The one read of the text counts the lines for the separator detection and reads them
     // with the separator it will most likely take: the option's when it reads uniformly.
     const bool detect = separator.isNull();
@@ -480,7 +480,7 @@ std::unique_ptr<TRecord> TRecord::CreateFromBinary100(TStream& stream, TRecordAr
 
 int TRecords::ParseText(const QChar* text, qsizetype length, int expectedLines, QChar separator, int& fieldCount)
 {
-    TReadProgress progress(true);
+    TLoopProgress progress(true);
     TRecordCollector collector(TTextThreads(), 0, false, progress);
     bool failed = false;
     if (expectedLines > 0) {

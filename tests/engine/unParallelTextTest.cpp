@@ -273,9 +273,11 @@ TEST_F(ParallelTextTest, LargeFilesReadOnEveryCore)
 {
     EXPECT_EQ(DefaultTextThreads(kParallelTextBytes - 1).Threads, 1);
     if (DefaultTextThreads(kParallelTextBytes).Threads == 1) GTEST_SKIP() << "a machine of one core";
+    // Now and then a Windows-1252 byte among the UTF-8, which the threads find as they check.
     QByteArray bytes;
     for (int i = 0; bytes.size() < kParallelTextBytes + 4096; ++i)
-        bytes += "name " + QByteArray::number(i) + ";\"quoted;\r\nvalue\";\xC3\xA9t\xC3\xA9;" + QByteArray::number(i % 97) + "\r\n";
+        bytes += "name " + QByteArray::number(i) + ";\"quoted;\r\nvalue\";" + (i % 20011 == 7 ? "\xE9t\xE9" : "\xC3\xA9t\xC3\xA9") +
+                 ";" + QByteArray::number(i % 97) + "\r\n";
     const TLoaded alone = Load(bytes, QChar(), 0, DefaultTextThreads(0));
     ASSERT_EQ(alone.Error, QString());
     ExpectSameLoad(alone, Load(bytes, QChar(), 0, DefaultTextThreads(bytes.size())), "every core");
