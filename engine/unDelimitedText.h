@@ -113,7 +113,7 @@ public:
 // nothing around it. The bytes are read straight, block after block, so that a large file is
 // never held whole; only the blocks that hold a stray byte are rewritten first. UTF-16 is
 // read block by block as well. One Read reads the stream once, counting and reading the
-// lines as it goes.
+// lines as it goes; only a separator that is not ASCII has the text decoded whole first.
 class TDataText {
 public:
     explicit TDataText(TStream& stream, TTextThreads threads = {});
@@ -133,7 +133,7 @@ public:
 private:
     enum class TEncoding {
         Utf8,        // valid UTF-8 throughout, as a read found
-        Mixed,       // UTF-8, perhaps with stray Windows-1252 bytes: not known yet
+        Mixed,       // UTF-8 with stray Windows-1252 bytes, or not known yet
         Windows1252, // no UTF-8 sequence at all, as a read found
         Utf16LE,     // after a byte-order mark
         Utf16BE,
