@@ -852,20 +852,35 @@ QString ReadMixedUtf8(TStream& stream, qint64 expected)
     return text;
 }
 
+// The code units of count pairs of UTF-16 bytes.
+void PairsToUnits(const uchar* bytes, qsizetype count, bool bigEndian, char16_t* units)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        const uchar first = bytes[2 * i];
+        const uchar second = bytes[2 * i + 1];
+        units[i] = bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
+    }
+}
+
 // ForEachBlock over UTF-16 bytes, handing their code units: consume(begin, end, atEnd) on
 // units returns how many it took. A trailing odd byte is dropped; code units are taken as
-// they are, lone surrogates too.
+// they are, lone surrogates too. A team turns the bytes of a block into units in shares.
 template <typename Consume>
-void ForEachUtf16Block(TStream& stream, bool bigEndian, Consume consume, qsizetype blockSize = kReadBlock)
+void ForEachUtf16Block(TStream& stream, bool bigEndian, Consume consume, qsizetype blockSize = kReadBlock,
+                       TThreadTeam* team = nullptr)
 {
     std::vector<char16_t> units;
     ForEachBlock(stream, TBlockBytes::Raw, [&](const uchar* begin, const uchar* end, bool atEnd) {
         const qsizetype pairs = (end - begin) / 2;
         units.resize(size_t(pairs));
-        for (qsizetype i = 0; i < pairs; ++i) {
-            const uchar first = begin[2 * i];
-            const uchar second = begin[2 * i + 1];
-            units[size_t(i)] = bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
+        if (team) {
+            const int members = team->Members();
+            team->Run([&](int member) {
+                const qsizetype from = pairs * member / members;
+                PairsToUnits(begin + 2 * from, pairs * (member + 1) / members - from, bigEndian, units.data() + from);
+            });
+        } else {
+            PairsToUnits(begin, pairs, bigEndian, units.data());
         }
         const qsizetype taken = consume(units.data(), units.data() + pairs, atEnd);
         return atEnd ? end - begin : 2 * taken;
@@ -1243,8 +1258,8 @@ void TDataText::Read(QChar separator, bool scan, TLineWorkers* lines)
     }
     m_stream.SetPosition(m_bytesStart);
     if (utf16) {
-        ReadUnits<TUtf16Units>(separator, scan, lines, [&](qsizetype block, TThreadTeam*, auto consume) {
-            ForEachUtf16Block(m_stream, m_encoding == TEncoding::Utf16BE, consume, block);
+        ReadUnits<TUtf16Units>(separator, scan, lines, [&](qsizetype block, TThreadTeam* team, auto consume) {
+            ForEachUtf16Block(m_stream, m_encoding == TEncoding::Utf16BE, consume, block, team);
         });
     } else if (m_encoding == TEncoding::Windows1252) {
         ReadUnits<TWindows1252Units>(separator, scan, lines, [&](qsizetype block, TThreadTeam*, auto consume) {

@@ -252,7 +252,7 @@ TEST_F(ParallelTextTest, TheValueLimitWhereverPiecesEnd)
 }
 
 // Texts drawn from the pieces that steer a reader, with multi-byte characters and bytes that
-// are not UTF-8 among them.
+// are not UTF-8 among them, or the same in UTF-16.
 TEST_F(ParallelTextTest, RandomTextsReadAsOnOneThread)
 {
     std::mt19937 random(280);
@@ -263,6 +263,8 @@ TEST_F(ParallelTextTest, RandomTextsReadAsOnOneThread)
         QByteArray bytes;
         const int length = int(random() % 60) + 1;
         for (int i = 0; i < length; ++i) bytes += tokens[random() % std::size(tokens)];
+        // Every third text in UTF-16, of either byte order.
+        if (round % 3 == 2) bytes = Utf16(QString::fromUtf8(bytes), round % 2 == 0);
         const TTextThreads spread{int(random() % 4) + 2, qsizetype(random() % 9) + 1};
         ExpectEveryReadingAgrees(("round " + std::to_string(round)).c_str(), bytes, &spread, 1);
     }
