@@ -134,14 +134,33 @@ private:
     static void AppendDecoded(TFieldValuesBuilder& values, const Unit* bytes, qsizetype count, TWideBuffer& wide);
 };
 
+// The runs are valid UTF-8 (the readers see a file's bytes after their check, stray bytes
+// rewritten), so each lead byte tells its sequence and no byte needs judging again: in a
+// table of Cyrillic or CJK text nearly every run is decoded here.
 void TUtf8Units::AppendDecoded(TFieldValuesBuilder& values, const Unit* bytes, qsizetype count, TWideBuffer& wide)
 {
-    char16_t* out = wide.Reserve(count);
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    auto* first = reinterpret_cast<QChar*>(out);
-    const qsizetype length = decoder.appendToBuffer(first, QByteArrayView(bytes, count)) - first;
-    values.Append(QStringView(out, length));
+    char16_t* const first = wide.Reserve(count);
+    char16_t* out = first;
+    for (const Unit* p = bytes; p < bytes + count;) {
+        const uchar lead = *p;
+        if (lead < 0x80) {
+            *out++ = lead;
+            p += 1;
+        } else if (lead < 0xE0) {
+            *out++ = char16_t((lead & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        } else if (lead < 0xF0) {
+            *out++ = char16_t((lead & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+            p += 3;
+        } else {
+            const char32_t c = char32_t(lead & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 |
+                               char32_t(p[3] & 0x3F);
+            *out++ = QChar::highSurrogate(c);
+            *out++ = QChar::lowSurrogate(c);
+            p += 4;
+        }
+    }
+    values.Append(QStringView(first, out - first));
 }
 
 struct TWindows1252Units {
