@@ -405,9 +405,9 @@ int LoadDataText(TRecords& records, TStream& stream, QChar separator, int minFie
     const QChar used = detect ? DetectSeparator(scan, padTo) : separator;
     padTo = std::max(padTo, minFieldCount);
     bool failed = text.LinesFailure() != nullptr;
-    // A file without a character other than line ends holds no record.
+    // A file without a character other than line ends holds no record: nothing read counts.
     if (expectedLines == 0) {
-        collected->FreeRecords();
+        collected = std::make_unique<TRecordCollector>(threads, padTo, false, progress);
         failed = false;
     } else if (used != guess || collected->Abandoned() || (!failed && collected->MinPadded() < padTo)) {
         // Another separator, or records that need more padding: read again.

@@ -107,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         TLoadCase{"EmptyFile", "", 0, {}, 0, {}, 0},
         TLoadCase{"EmptyFileWithMinimum", "", 0, {}, 3, {}, 3},
         TLoadCase{"OnlyLineEnds", "\r\n\n\r", 2, {}, 0, {}, 0},
+        TLoadCase{"OnlyLineEndsForcedSeparator", "\r\n\n\r", 0, u',', 0, {}, 0},
         TLoadCase{"OnlyByteOrderMark", "\xEF\xBB\xBF", 0, {}, 0, {}, 0},
         TLoadCase{"MinimumPadsEveryRecord", "a;b\r\nc;d", 0, {}, 4, {"a|b||", "c|d||"}, 4},
         TLoadCase{"ForcedTabWithoutTabs", "a;b\r\nc", 0, u'\t', 0, {"a;b", "c"}, 1},
