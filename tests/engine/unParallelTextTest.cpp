@@ -150,6 +150,41 @@ TLoaded Load(const QByteArray& bytes, QChar separator, int minFieldCount, TTextT
     return loaded;
 }
 
+// The records as the whole text, decoded first, gives them: counted, the separator chosen,
+// read with it and padded; the plain reading that the one of the stream in windows must equal.
+TLoaded LoadWhole(const QByteArray& bytes, QChar forced, int minFieldCount)
+{
+    TMemoryStream stream(bytes);
+    const QString text = ReadDataText(stream);
+    const TTextScan scan = ScanDelimitedText(text.constData(), text.size());
+    TLoaded loaded;
+    if (scan.Lines == 0) {
+        loaded.FieldCount = minFieldCount;
+        return loaded;
+    }
+    QChar used = forced;
+    int padTo = 0;
+    if (forced.isNull()) {
+        const int chosen = ChooseDataSeparator(scan.Outcomes, Options().Main().SeparatorIndex().Value());
+        if (scan.Outcomes[size_t(chosen)].Result == prFailed) return {{}, -1, EStreamError().Message()};
+        used = kDataSeparators[size_t(chosen)];
+        padTo = scan.Outcomes[size_t(chosen)].FieldCount;
+    }
+    int maxCount = 0;
+    try {
+        ReadDelimitedLines(text.constData(), text.size(), used, [&](TFieldValuesBuilder& values) {
+            maxCount = std::max(maxCount, values.ValueCount());
+            loaded.Records << values.Build().ToStringList();
+        });
+    } catch (const EStreamError& e) {
+        return {{}, -1, e.Message()};
+    }
+    loaded.FieldCount = std::max(maxCount, minFieldCount);
+    for (QStringList& record : loaded.Records)
+        while (record.size() < std::max(padTo, loaded.FieldCount)) record << QString();
+    return loaded;
+}
+
 void ExpectSameLoad(const TLoaded& expected, const TLoaded& actual, const std::string& what)
 {
     EXPECT_EQ(actual.Error, expected.Error) << what;
@@ -173,12 +208,18 @@ protected:
     void TearDown() override { Options().Main().SeparatorIndex().ResetToDefault(); }
 
     // Every spread reads the bytes as one thread does: the lines with every separator, and the
-    // records with the detection and with forced separators.
+    // records with the detection and with forced separators; one thread reads the records as
+    // the whole text gives them.
     static void ExpectEveryReadingAgrees(const char* name, const QByteArray& bytes, const TTextThreads* spreads,
                                          size_t spreadCount)
     {
         // A separator that is not ASCII reads the decoded text: one window, cut in pieces too.
         const QChar separators[] = {u';', u',', u'\t', u'|', u'\u00A6'};
+        const std::pair<QChar, int> loads[] = {{QChar(), 0}, {QChar(), 4}, {u',', 0}, {u'|', 3}, {u'\u00A6', 0}};
+        for (const auto& [forced, minFieldCount] : loads)
+            ExpectSameLoad(LoadWhole(bytes, forced, minFieldCount), Load(bytes, forced, minFieldCount, {}),
+                           std::string(name) + " forced " + std::to_string(forced.unicode()) + " at least " +
+                               std::to_string(minFieldCount) + " against the whole text");
         for (size_t s = 0; s < spreadCount; ++s) {
             const std::string what = Describe(name, spreads[s]);
             // Counting alone, and counting while the lines are read and perhaps fail.
@@ -191,7 +232,6 @@ protected:
                 alone.Failed = false;
                 ExpectSameReading(counted, alone, with + " counted alone");
             }
-            const std::pair<QChar, int> loads[] = {{QChar(), 0}, {QChar(), 4}, {u',', 0}, {u'|', 3}};
             for (const auto& [forced, minFieldCount] : loads)
                 ExpectSameLoad(Load(bytes, forced, minFieldCount, {}), Load(bytes, forced, minFieldCount, spreads[s]),
                                what + " forced " + (forced.isNull() ? std::string("none") : std::string(1, char(forced.unicode()))) +
