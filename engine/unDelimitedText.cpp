@@ -918,8 +918,8 @@ QString ReadUtf16(TStream& stream, bool bigEndian)
 
 // ---- Reading a window of the text in pieces ----
 //
-// A window is read in pieces at once, one a thread, and the pieces must begin exactly where
-// the reading from the start would begin a line. Lines end at a CR or LF outside quotes, and
+// A window is cut into pieces that several threads read at once, and the pieces must begin
+// exactly where the reading from the start would begin a line. Lines end at a CR or LF outside quotes, and
 // a line's quote state is the evenness of the quotes since the window's start (every quote
 // toggles it, a doubled one twice, and every line ends outside quotes); so one count of the
 // quotes in each piece, added up, tells the state wherever a piece would begin.
