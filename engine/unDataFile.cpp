@@ -105,6 +105,7 @@ public:
 
     void JoinWindow(qint64 done, qint64 total) override
     {
+        if (m_records.empty()) ReserveFor(done, total);
         for (TPiece& read : m_pieces) {
             m_records.insert(m_records.end(), std::make_move_iterator(read.Records.begin()),
                              std::make_move_iterator(read.Records.end()));
@@ -141,6 +142,15 @@ private:
         int MinCount = INT_MAX;
         int MaxCount = 0;
     };
+
+    // Room for the records of the whole text, as many as the first window's tell: growing a
+    // list of a million records costs more than joining them.
+    void ReserveFor(qint64 done, qint64 total)
+    {
+        qsizetype first = 0;
+        for (const TPiece& read : m_pieces) first += qsizetype(read.Records.size());
+        if (first > 0 && done > 0) m_records.reserve(size_t(double(first) * double(total) / double(done) * 1.05) + 16);
+    }
 
     template <typename Pick>
     int Extreme(int TPiece::*field, int none, Pick pick) const
