@@ -44,6 +44,16 @@ protected:
         CopyFixture(QStringLiteral("people.gg"));
         table.Open(CopyFixture(QStringLiteral("people.csv")), QString(), readOnly);
     }
+    // An empty table protected by the password "pass".
+    static void WriteProtectedTable(const QString& fileName)
+    {
+        TMemoryStream body;
+        TColumns columns;
+        TRecords(columns).SaveToBinary(body);
+        TSafeFileStream file(fileName);
+        TProtecter::Save(body, QStringLiteral("pass"), file);
+        file.Commit();
+    }
     void AddRecord(TTable& table, const QStringList& values)
     {
         table.Sources().All().Add(new TRecord(TFieldValues(values)));
@@ -320,14 +330,7 @@ bool LockedByATable(const QString& fileName)
 TEST_F(TableTest, AProtectedTableWithoutPasswordIsRefusedAndLeftAsItIs)
 {
     const QString fileName = Path(QStringLiteral("secret.csv"));
-    {
-        TMemoryStream body;
-        TColumns columns;
-        TRecords(columns).SaveToBinary(body);
-        TSafeFileStream file(fileName);
-        TProtecter::Save(body, QStringLiteral("pass"), file);
-        file.Commit();
-    }
+    WriteProtectedTable(fileName);
     const QByteArray before = ReadBytes(fileName);
     TTable table;
     try {
@@ -345,14 +348,7 @@ TEST_F(TableTest, ATableThatFailedToOpenLeavesItsCompanionFileAlone)
 {
     CopyFixture(QStringLiteral("people.gg"));
     const QString fileName = Path(QStringLiteral("people.csv"));
-    {
-        TMemoryStream body;
-        TColumns columns;
-        TRecords(columns).SaveToBinary(body);
-        TSafeFileStream file(fileName);
-        TProtecter::Save(body, QStringLiteral("pass"), file);
-        file.Commit();
-    }
+    WriteProtectedTable(fileName);
     const QByteArray companion = ReadBytes(Path(QStringLiteral("people.gg")));
     {
         TTable table;
