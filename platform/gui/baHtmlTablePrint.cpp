@@ -500,8 +500,10 @@ bool THtmlTablePrint::ReadStandIn(QPaintDevice& device, const QList<int>& wideRo
         m_places.append(PlaceRow(top, lines[row], row == 0 ? nullptr : &m_places.back()));
         if (std::abs(m_places.back().TextTop - textTops[row]) > 0.01) return false;
     }
-    m_frame = layout.frameBoundingRect(table);
-    m_frameGap = m_columnLeft[0] - m_padding - m_border - m_frame.left();
+    // Without spacing between the cells the frame's border stands right against theirs (the
+    // layout's own frame rectangle is not in the cells' coordinates).
+    m_frameLeft = m_columnLeft.front() - m_padding - 2 * m_border;
+    m_frameRight = m_columnLeft.back() + m_columnWidth.back() + m_padding + 2 * m_border;
     m_rowOneTop = textTops[0] - m_padding - m_border;
     m_tailHeight = m_standIn->size().height() - (m_places.back().Top + m_places.back().Height);
     return PagesOfHeight(m_standIn->size().height()) == m_standIn->pageCount();
@@ -585,14 +587,14 @@ void THtmlTablePrint::DrawPage(QPainter& painter, int page) const
         // The head and the first row as the layout draws them on the stand-in, where they
         // stand as they do on the whole page.
         painter.save();
-        const QRectF band(0, 0, m_frame.right() + m_frame.left(), m_rowOneTop);
+        const QRectF band(0, 0, m_frameRight + m_frameLeft, m_rowOneTop);
         painter.setClipRect(band);
         m_standIn->drawContents(&painter, band);
         painter.restore();
     }
     const double clipTop = page == 0 ? m_rowOneTop : edge;
     const double clipBottom = m_pageHeight - edge;
-    painter.setClipRect(QRectF(0, clipTop, m_frame.right() + m_frame.left(), clipBottom - clipTop));
+    painter.setClipRect(QRectF(0, clipTop, m_frameRight + m_frameLeft, clipBottom - clipTop));
     // The rows that reach onto the page: their places grow with them.
     const auto bottomOf = [&](const TRowPlace& place) { return place.Top + place.Height + m_border; };
     const auto firstRow = std::partition_point(m_places.begin(), m_places.end(), [&](const TRowPlace& place) {
@@ -613,7 +615,7 @@ void THtmlTablePrint::DrawPage(QPainter& painter, int page) const
     painter.setClipping(false);
     // On the first page the frame's top stands above the head, drawn with it.
     if (top >= 0 && m_border > 0)
-        DrawOuterFrame(painter, page == 0 ? top : top - m_frameGap - m_border, bottom + m_frameGap + m_border, page > 0);
+        DrawOuterFrame(painter, page == 0 ? top : top - m_border, bottom + m_border, page > 0);
     painter.restore();
 }
 
@@ -692,11 +694,13 @@ void THtmlTablePrint::DrawCellBorders(QPainter& painter, QList<TRowPlace>::const
 // and right.
 void THtmlTablePrint::DrawOuterFrame(QPainter& painter, double top, double bottom, bool withTop) const
 {
-    const QRectF frame(m_frame.left(), top, m_frame.width(), bottom - top);
+    const QRectF frame(m_frameLeft, top, m_frameRight - m_frameLeft, bottom - top);
     if (withTop) painter.fillRect(QRectF(frame.left(), frame.top(), frame.width(), m_border), kBorderLight);
     painter.fillRect(QRectF(frame.left(), frame.top(), m_border, frame.height()), kBorderLight);
     painter.fillRect(QRectF(frame.left(), frame.bottom() - m_border, frame.width(), m_border), kBorderDark);
-    painter.fillRect(QRectF(frame.right() - m_border, frame.top() + m_border, m_border, frame.height() - m_border), kBorderDark);
+    // The right edge meets the light top edge below it, or goes on from the head drawn above.
+    const double rightTop = withTop ? m_border : 0;
+    painter.fillRect(QRectF(frame.right() - m_border, frame.top() + rightTop, m_border, frame.height() - rightTop), kBorderDark);
 }
 
 THtmlTablePrint::TTextBatch::TTextBatch(const QRawFont& font) : m_font(font) {}

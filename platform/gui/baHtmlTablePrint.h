@@ -147,8 +147,8 @@ private:
     double m_border = 0;     // width of a border line; 0 without borders
     double m_pageMargin = 0; // from a page's edge to the text of a row that begins it
     double m_cellExtra = 0;  // what a cell takes below its lines besides its padding
-    QRectF m_frame;          // the table's frame on the stand-in (left and width)
-    double m_frameGap = 0;   // between the frame's border and the cells' borders
+    double m_frameLeft = 0;  // the table's frame: its left edge, and its right one (excluded)
+    double m_frameRight = 0;
     double m_rowOneTop = 0;  // where the first row's cells end and the second's begin
     double m_tailHeight = 0; // from the last row's cells to the document's end
     QList<TRowPlace> m_places; // the rows from 1

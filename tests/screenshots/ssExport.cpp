@@ -6,6 +6,7 @@
 
 #include "baFileStream.h"
 #include "baHtmlPrint.h"
+#include "baHtmlTablePrint.h"
 #include "baLineChart.h"
 #include "baNumEdit.h"
 #include "baWizards.h"
@@ -125,6 +126,45 @@ std::unique_ptr<QWidget> MakePrintPage()
 }
 
 TScreenshot s_printPage(QStringLiteral("print-page"), {794, 1123}, MakePrintPage);
+
+// The second page of a list of 1,500 records, as a long list prints: placed from its stand-in,
+// not laid out whole. Some values need two lines, so rows of several heights cross the page.
+std::unique_ptr<QWidget> MakeLongPrintPage()
+{
+    InstallHtmlExportWriter();
+    TTableSources sources;
+    for (const char* caption : {"Number", "Name", "Note"}) sources.Columns().AddNew(false)->SetCaption(QString::fromLatin1(caption));
+    for (int i = 0; i < 1500; ++i) {
+        const QString note = i % 7 == 0 ? QStringLiteral("A note long enough to take a second line in its column, as a remark about "
+                                                         "the record may, written by whoever kept the list: %1").arg(i)
+                                        : QStringLiteral("Short note %1").arg(i);
+        sources.All().Add(std::make_unique<TRecord>(TFieldValues({QString::number(i + 1), QStringLiteral("Record %1").arg(i + 1), note})));
+    }
+    const QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("page.html"));
+    {
+        TFileStream stream(fileName, TFileMode::Create);
+        TRecordsExporter(sources.All()).ExportHtmlForPrint(stream, QStringLiteral("Long list"), false);
+    }
+    QImage sheet(794, 1123, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    const int margin = 76;
+    QImage page(sheet.width() - 2 * margin, sheet.height() - 2 * margin, QImage::Format_RGB32);
+    THtmlTablePrint print;
+    auto label = std::make_unique<QLabel>();
+    if (!print.Load(AddHashToStyleColors(ReadHtmlPageFile(fileName))) || !print.Layout(page, QSizeF(page.size()))) {
+        label->setText(QStringLiteral("The long list was not taken by the stand-in print."));
+        return label;
+    }
+    QPainter painter(&sheet);
+    painter.translate(margin, margin);
+    print.DrawPage(painter, 1);
+    painter.end();
+    label->setPixmap(QPixmap::fromImage(sheet));
+    return label;
+}
+
+TScreenshot s_longPrintPage(QStringLiteral("print-page-long"), {794, 1123}, MakeLongPrintPage);
 
 // A table of its own for the chart dialog, which works on a table: made on first use and
 // freed with the application, after the windows.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -94,6 +95,25 @@ protected:
         m_printer.setOutputFormat(QPrinter::PdfFormat);
         m_printer.setOutputFileName(m_dir.filePath(QStringLiteral("layout.pdf")));
         m_pageSize = m_printer.pageLayout().paintRectPixels(m_printer.resolution()).size();
+    }
+
+    using TDraw = std::function<void(QPainter&)>;
+    // Lays the page out both ways for the image's pages and calls check for each page with
+    // what paints it from the stand-in and what paints it from the whole layout.
+    static void ForEachPageBothWays(const QString& html, const QImage& image,
+                                    const std::function<void(int page, const TDraw& draw, const TDraw& wholeLayout)>& check)
+    {
+        const QSizeF pageSize(image.size());
+        QImage device(image);
+        THtmlTablePrint print;
+        ASSERT_TRUE(print.Load(html));
+        ASSERT_TRUE(print.Layout(device, pageSize));
+        THtmlPageDocument document({});
+        document.setHtml(html);
+        ASSERT_EQ(document.Paginate(device, pageSize), print.PageCount());
+        for (int page = 0; page < print.PageCount(); ++page)
+            check(page, [&](QPainter& painter) { print.DrawPage(painter, page); },
+                  [&](QPainter& painter) { document.DrawPage(painter, page); });
     }
 
     QTemporaryDir m_dir;
@@ -177,7 +197,6 @@ TEST_F(HtmlTablePrintTest, TheTextStandsWhereTheWholeLayoutDrawsIt)
     QImage image(827, 1169, QImage::Format_RGB32); // A4 at 100 dots an inch
     image.setDotsPerMeterX(int(100 / 0.0254));
     image.setDotsPerMeterY(int(100 / 0.0254));
-    const QSizeF pageSize(image.size());
     const auto inkRows = [&](const std::function<void(QPainter&)>& draw) {
         image.fill(Qt::white);
         QPainter painter(&image);
@@ -190,15 +209,9 @@ TEST_F(HtmlTablePrintTest, TheTextStandsWhereTheWholeLayoutDrawsIt)
         }
         return rows;
     };
-    THtmlTablePrint print;
-    ASSERT_TRUE(print.Load(html));
-    ASSERT_TRUE(print.Layout(image, pageSize));
-    THtmlPageDocument document({});
-    document.setHtml(html);
-    ASSERT_EQ(document.Paginate(image, pageSize), print.PageCount());
-    for (int page = 0; page < print.PageCount(); ++page) {
-        const QList<bool> drawn = inkRows([&](QPainter& painter) { print.DrawPage(painter, page); });
-        const QList<bool> expected = inkRows([&](QPainter& painter) { document.DrawPage(painter, page); });
+    ForEachPageBothWays(html, image, [&](int page, const TDraw& draw, const TDraw& wholeLayout) {
+        const QList<bool> drawn = inkRows(draw);
+        const QList<bool> expected = inkRows(wholeLayout);
         int inked = 0;
         int apart = 0;
         for (int y = 2; y + 2 < image.height(); ++y) {
@@ -209,7 +222,54 @@ TEST_F(HtmlTablePrintTest, TheTextStandsWhereTheWholeLayoutDrawsIt)
         }
         EXPECT_GT(inked, 100) << "page " << page;
         EXPECT_EQ(apart, 0) << "page " << page;
-    }
+    });
+}
+
+// The borders (the only neutral grey on a page of navy text) stand where the whole layout
+// draws them: the cells' borders and the table's frame around them, on the first page and on
+// the pages the table goes on to. Each row and each column of pixels holds as many border
+// pixels in both.
+TEST_F(HtmlTablePrintTest, TheBordersStandWhereTheWholeLayoutDrawsThem)
+{
+    const QString html = AddHashToStyleColors(TablePage(140, 5, Mixed));
+    QImage image(794, 1123, QImage::Format_RGB32); // A4 at 96 dots an inch: one border, one pixel
+    image.setDotsPerMeterX(int(96 / 0.0254));
+    image.setDotsPerMeterY(int(96 / 0.0254));
+    struct TGrey {
+        std::vector<int> rows;
+        std::vector<int> columns;
+    };
+    const auto grey = [&](const std::function<void(QPainter&)>& draw) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        draw(painter);
+        painter.end();
+        TGrey found{std::vector<int>(size_t(image.height())), std::vector<int>(size_t(image.width()))};
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = line[x];
+                if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c) || qRed(c) > 200) continue;
+                ++found.rows[size_t(y)];
+                ++found.columns[size_t(x)];
+            }
+        }
+        return found;
+    };
+    // The first index where two counts differ, or -1.
+    const auto firstDifference = [](const std::vector<int>& a, const std::vector<int>& b) {
+        const auto [i, j] = std::mismatch(a.begin(), a.end(), b.begin());
+        return i == a.end() ? -1 : int(i - a.begin());
+    };
+    int pages = 0;
+    ForEachPageBothWays(html, image, [&](int page, const TDraw& draw, const TDraw& wholeLayout) {
+        const TGrey drawn = grey(draw);
+        const TGrey expected = grey(wholeLayout);
+        EXPECT_EQ(firstDifference(drawn.columns, expected.columns), -1) << "page " << page;
+        EXPECT_EQ(firstDifference(drawn.rows, expected.rows), -1) << "page " << page;
+        ++pages;
+    });
+    EXPECT_GE(pages, 2);
 }
 
 // Rows measured on several threads, each taking a part of them, are placed and drawn as
@@ -358,7 +418,9 @@ TEST_F(HtmlTablePrintTest, TheProgressFollowsThePagesOrTheSlicesWhenAskedFor)
             printer.setOutputFileName(m_dir.filePath(QStringLiteral("progress.pdf")));
             EXPECT_EQ(PrintHtmlFileOn(pageFile, {}, printer, 20, show), phPrinted) << c.name;
             EXPECT_EQ(recorder.windows, show ? 1 : 0) << c.name;
-            if (show) EXPECT_EQ(recorder.barMaximum, c.steps ? c.steps : pages) << c.name;
+            if (show) {
+                EXPECT_EQ(recorder.barMaximum, c.steps ? c.steps : pages) << c.name;
+            }
         }
     }
     SetProgressWindowFactory(nullptr);
