@@ -66,17 +66,6 @@ protected:
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
         return target;
     }
-    static QByteArray ReadBytes(const QString& fileName)
-    {
-        QFile file(fileName);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    static void WriteBytes(const QString& fileName, const QByteArray& bytes)
-    {
-        QFile file(fileName);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
     // The values of the list's records: values joined by ',', records by '|'.
     static std::string Rows(const TRecords& records)
     {

@@ -2,6 +2,9 @@
 
 #include "baFormatSettings.h"
 
+#include <QFile>
+#include <gtest/gtest.h>
+
 #ifdef QUILLERY_TEST_HAS_CORE
 #include "cuLocalization.h"
 #endif
@@ -20,4 +23,17 @@ void ResetTestEnvironment()
     SetTitleMessageId(0);
     SetUserDefaultLanguageSource({});
 #endif
+}
+
+QByteArray ReadBytes(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& fileName, const QByteArray& bytes)
+{
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
 }

@@ -23,11 +23,6 @@
 
 namespace {
 
-QByteArray ReadBytes(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A table with a column of every kind that the cells treat apart: general texts with links
 // and characters to escape, a counter, pictures, files, one column neither exported nor

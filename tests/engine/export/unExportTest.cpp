@@ -29,12 +29,6 @@ namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF");
 
-QByteArray ReadBytes(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
-    return file.readAll();
-}
 
 // Installs a format's writer for its lifetime and puts the previous one back.
 class TScopedFormatWriter {

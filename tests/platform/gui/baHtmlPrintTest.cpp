@@ -2,6 +2,7 @@
 
 #include "baException.h"
 #include "fakeprintservices.h"
+#include "testsupport.h"
 
 #include <QFile>
 #include <QPainter>
@@ -10,18 +11,7 @@
 
 namespace {
 
-QByteArray ReadBytes(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
-void WriteBytes(const QString& fileName, const QByteArray& bytes)
-{
-    QFile file(fileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // A print page as the exporter writes it: the cells in the style's font and colour.
 QByteArray PrintPage(int rows, const QString& color = QStringLiteral("Black"), const QString& cell = QStringLiteral("value %1"))
