@@ -10,8 +10,10 @@
 #include "unRecord.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <QStringView>
+#include <QUrl>
 
 #include <vector>
 
@@ -108,6 +110,7 @@ private:
     void AppendPicture(const QString& value);
     void AppendLinkedText(const QString& value, bool isFileColumn);
     void AppendLink(QStringView link);
+    void AppendFileLink(const QString& value);
 
     const TExportJob& m_job;
     TExportTextWriter& m_text;
@@ -160,10 +163,9 @@ void THtmlPageWriter::WriteHead()
     WriteLine(u"<head>");
     // The title is the table's name, which comes from a file name that may hold '<' or '&'.
     WriteLine(QStringLiteral("  <title>%1</title>").arg(Escaped(m_job.Title())));
-    int codePage = 0;
-    if (CharsetToCodePage(m_font.Charset, codePage))
-        WriteLine(QStringLiteral("  <meta http-equiv=Content-Type content=\"text/html; charset=windows-%1\">")
-                      .arg(codePage));
+    // The page is UTF-8 whatever the font's character set, and says so: a reader that
+    // believed another declaration would garble every character beyond ASCII.
+    WriteLine(u"  <meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">");
     if (m_job.ForPrint()) WriteStyle(m_font);
     WriteLine(u"</head>");
 }
@@ -253,8 +255,12 @@ void THtmlPageWriter::AppendPicture(const QString& value)
 
 void THtmlPageWriter::AppendLinkedText(const QString& value, bool isFileColumn)
 {
+    if (isFileColumn && QFileInfo::exists(m_folder.absoluteFilePath(value))) {
+        AppendFileLink(value);
+        return;
+    }
     m_links.clear();
-    FindHyperlinks(value, true, true, m_links, isFileColumn);
+    FindHyperlinks(value, true, true, m_links, false);
     if (m_links.empty()) {
         m_line += THtmlCodeWriter::EncodeText(value);
         return;
@@ -278,6 +284,25 @@ void THtmlPageWriter::AppendLink(QStringView link)
     m_line += escaped;
     m_line += u"\">";
     m_line += escaped;
+    m_line += u"</a>";
+}
+
+// A file's link as a path that no reader can take for another scheme: an absolute path as
+// a "file:" URL, a relative one as a relative reference whose characters beyond the
+// unreserved ones (the ':' of "javascript:" among them) are percent-encoded, so that it
+// stays a path.
+QString FileHref(const QString& path)
+{
+    const QString href = QString::fromLatin1(QUrl::toPercentEncoding(QDir::cleanPath(path), "/"));
+    return QDir::isAbsolutePath(path) ? QStringLiteral("file://") + href : href;
+}
+
+void THtmlPageWriter::AppendFileLink(const QString& value)
+{
+    m_line += u"<a href=\"";
+    m_line += Escaped(FileHref(value));
+    m_line += u"\">";
+    m_line += Escaped(value);
     m_line += u"</a>";
 }
 

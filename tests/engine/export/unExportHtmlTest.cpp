@@ -217,7 +217,59 @@ INSTANTIATE_TEST_SUITE_P(
                     TEmptyPageCase{"Cards", true, true, ""}),
     [](const testing::TestParamInfo<TEmptyPageCase>& info) { return info.param.Name; });
 
+// ---- File links ----
+
+// A file column's value that names an existing file links to it by a path no reader takes
+// for another scheme: a relative value as a percent-encoded relative reference, an absolute
+// one as a "file:" URL; in the export page and in the print page alike. A value naming no
+// file is no link, whatever it looks like.
+TEST_F(HtmlExportTest, FileLinksArePathsThatNoSchemeCanTakeOver)
+{
+    QTemporaryDir tableFolder;
+    ASSERT_TRUE(QDir::setCurrent(tableFolder.path()));
+    const QString folder = QDir::currentPath();
+    for (const char* name : {"javascript:alert(4)", "data:text,x", "a b#c?%.txt", "x\"y'<z>", "\xC3\xBC.txt"})
+        WriteBytes(QString::fromUtf8(name), "x");
+    struct TCase {
+        QString value;
+        QByteArray cell; // the value's cell
+    };
+    const TCase cases[] = {
+        {"javascript:alert(4)", "<td><a href=\"javascript%3Aalert%284%29\">javascript:alert(4)</a></td>"},
+        {"./data:text,x", "<td><a href=\"data%3Atext%2Cx\">./data:text,x</a></td>"},
+        {"a b#c?%.txt", "<td><a href=\"a%20b%23c%3F%25.txt\">a b#c?%.txt</a></td>"},
+        {"x\"y'<z>", "<td><a href=\"x%22y%27%3Cz%3E\">x&quot;y&#39;&lt;z&gt;</a></td>"},
+        {u"\u00FC.txt"_qs, "<td><a href=\"%C3%BC.txt\">\xC3\xBC.txt</a></td>"},
+        {folder + "/javascript:alert(4)",
+         "<td><a href=\"file://" + folder.toUtf8() + "/javascript%3Aalert%284%29\">" + folder.toUtf8()
+             + "/javascript:alert(4)</a></td>"},
+        {"javascript:alert(5)", "<td>javascript:alert(5)</td>"},
+    };
+    m_records.FreeRecords();
+    for (const TCase& c : cases) AddRecord({"", "", "", "", c.value, ""});
+    const QByteArray pages[] = {ExportedPage(false, false), PrintedPage(false)};
+    for (const QByteArray& page : pages)
+        for (const TCase& c : cases) EXPECT_TRUE(page.contains(c.cell)) << c.cell.constData();
+}
+
 // ---- Character sets ----
+
+// The page is UTF-8 with its byte-order mark whatever the font's character set, and
+// declares that and nothing else.
+TEST_F(HtmlExportTest, PageDeclaresOnlyTheEncodingItIsWrittenIn)
+{
+    for (const int charset : {0, 1, 2, 128, 204, 238}) {
+        TFontSpec font = Options().Flip().Font().Font();
+        font.Charset = charset;
+        Options().Flip().Font().SetFont(font);
+        Options().Print().Font().SetFont(font);
+        for (const QByteArray& page : {ExportedPage(false, false), PrintedPage(false)}) {
+            EXPECT_TRUE(page.startsWith("\xEF\xBB\xBF<html>\r\n")) << charset;
+            EXPECT_EQ(page.count("charset="), 1) << charset;
+            EXPECT_TRUE(page.contains("<meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">\r\n")) << charset;
+        }
+    }
+}
 
 TEST(CharsetToCodePage, NationalSetsHaveTheirCodePagesTheOthersNone)
 {
