@@ -26,6 +26,10 @@ public:
 };
 
 inline constexpr char16_t kExcelClassName[] = u"Excel.Application";
+// What one worksheet of the spreadsheet program holds: rows, and characters in a cell (a
+// longer text is cut to it).
+inline constexpr int kExcelSheetRows = 1048576;
+inline constexpr int kExcelCellCharacters = 32767;
 inline constexpr char16_t kWordClassName[] = u"Word.Application";
 
 // "Excel.Application": one workbook with one worksheet.
@@ -41,6 +45,8 @@ public:
     virtual void SelectSheet(int index) = 0;
     // Cells(row, column) = text, always taken as literal text, never as a formula.
     virtual void SetCellValue(int row, int column, const QString& text) = 0;
+    // Cells(row, column) = number: a number cell, which sums and sorts as a number.
+    virtual void SetCellNumber(int row, int column, double number) = 0;
     // Cells(row, column).Font.Bold.
     virtual void SetCellBold(int row, int column, bool bold) = 0;
     // Columns(column).AutoFit: the width fitted to the longest text of the column so far.

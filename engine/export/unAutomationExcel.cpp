@@ -3,6 +3,7 @@
 #include "unAutomationFiles.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <xlsxwriter.h>
@@ -15,7 +16,8 @@
 namespace {
 
 // The most characters a cell holds; a longer text is cut to it.
-constexpr qsizetype kMaxCellText = 32767;
+constexpr qsizetype kMaxCellText = kExcelCellCharacters;
+static_assert(kExcelSheetRows == LXW_ROW_MAX);
 // The widest column, in characters.
 constexpr double kMaxColumnWidth = 255;
 
@@ -80,8 +82,16 @@ public:
         TAutomationCell& cell = m_rows.Cell(row, column);
         const QString cellText = CellText(text);
         cell.Text = FileText(cellText);
-        if (size_t(column) > m_longest.size()) m_longest.resize(size_t(column));
-        m_longest[size_t(column - 1)] = std::max(m_longest[size_t(column - 1)], cellText.size());
+        cell.Number.reset();
+        NoteLength(column, cellText.size());
+    }
+    // A number's width is taken from its shortest exact form, near to how it is shown.
+    void SetNumber(int row, int column, double number)
+    {
+        TAutomationCell& cell = m_rows.Cell(row, column);
+        cell.Text.clear();
+        cell.Number = number;
+        NoteLength(column, QString::number(number, 'g', QLocale::FloatingPointShortest).size());
     }
     void SetBold(int row, int column, bool bold) { m_rows.Cell(row, column).Bold = bold; }
 
@@ -100,14 +110,23 @@ public:
     }
 
 private:
+    void NoteLength(int column, qsizetype length)
+    {
+        if (size_t(column) > m_longest.size()) m_longest.resize(size_t(column));
+        m_longest[size_t(column - 1)] = std::max(m_longest[size_t(column - 1)], length);
+    }
+
     void WriteRow(int row, std::span<const TAutomationCell> cells)
     {
         for (size_t k = 0; k < cells.size(); ++k) {
             const TAutomationCell& cell = cells[k];
-            if (cell.Text.isEmpty() && !cell.Bold) continue;
-            // Written as a string, never as a formula, whatever the text looks like.
-            const lxw_error error = worksheet_write_string(m_sheet, lxw_row_t(row - 1), lxw_col_t(k),
-                                                           cell.Text.toUtf8().constData(), cell.Bold ? m_bold : nullptr);
+            if (cell.Text.isEmpty() && !cell.Number && !cell.Bold) continue;
+            lxw_format* const format = cell.Bold ? m_bold : nullptr;
+            // A text is written as a string, never as a formula, whatever it looks like.
+            const lxw_error error =
+                cell.Number ? worksheet_write_number(m_sheet, lxw_row_t(row - 1), lxw_col_t(k), *cell.Number, format)
+                            : worksheet_write_string(m_sheet, lxw_row_t(row - 1), lxw_col_t(k),
+                                                     cell.Text.toUtf8().constData(), format);
             if (error != LXW_NO_ERROR) RaiseWorkbookError(error);
         }
     }
@@ -142,6 +161,7 @@ public:
         if (index != 1) throw EAutomationError(QStringLiteral("The workbook has no sheet %1.").arg(index));
     }
     void SetCellValue(int row, int column, const QString& text) override { m_workbook.Get().SetValue(row, column, text); }
+    void SetCellNumber(int row, int column, double number) override { m_workbook.Get().SetNumber(row, column, number); }
     void SetCellBold(int row, int column, bool bold) override { m_workbook.Get().SetBold(row, column, bold); }
     void AutoFitColumn(int column) override { m_workbook.Get().AutoFit(column); }
     void SaveAs(const QString& fileName) override { m_workbook.Get().SaveAs(fileName); }

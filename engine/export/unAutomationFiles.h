@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -45,9 +46,10 @@ private:
     bool m_shown = false;
 };
 
-// One cell as the automation calls leave it.
+// One cell as the automation calls leave it: a text, or a number where one was set.
 struct TAutomationCell {
     QString Text;
+    std::optional<double> Number;
     bool Bold = false;
 };
 

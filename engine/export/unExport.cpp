@@ -32,15 +32,17 @@ struct TFormatTexts {
     const char16_t* Filter;
 };
 
+// The two automation formats write a workbook (.xlsx) and a document (.docx), so the save
+// dialog offers those extensions.
 constexpr std::array<TFormatTexts, kExportFormatCount> kFormatTexts = {{
     {u"CSV", u"csv", u"CSV (*.csv)|*.csv"},
     {u"Text (Tab)", u"txt", u"Text (*.txt)|*.txt"},
     {u"HTML", u"html", u"HTML, HTM (*.html, *.htm)|*.html;*.htm"},
     {u"Excel", u"xls", u"Excel (*.xls)|*.xls"},
-    {u"Excel (COM)", u"xls", u"Excel (*.xls)|*.xls"},
+    {u"Excel (COM)", u"xlsx", u"Excel (*.xlsx)|*.xlsx"},
     {u"INI", u"ini", u"INI (*.ini)|*.ini"},
     {u"XML", u"xml", u"XML (*.xml)|*.xml"},
-    {u"Word (COM)", u"doc", u"Word (*.doc)|*.doc"},
+    {u"Word (COM)", u"docx", u"Word (*.docx)|*.docx"},
     {u"DBF", u"dbf", u"DBF (*.dbf)|*.dbf"},
 }};
 
@@ -326,6 +328,7 @@ void TRecordsExporter::Export(TExportFormat format, const QString& fileName, con
     const std::vector<TColumn*> columns = SelectColumns(m_records.Columns(), forPrint);
     TExportJob job(m_records, columns, fileName, title, forPrint, cardMode);
     Run(job, format, nullptr);
+    for (const QString& note : job.m_notes) ShowMessageBox(note, QString(), mbOK | mbIconWarning);
 }
 
 void TRecordsExporter::ExportHtmlForPrint(TStream& stream, const QString& title, bool cardMode)

@@ -5,6 +5,7 @@
 
 #include <QAnyStringView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <functional>
@@ -70,6 +71,9 @@ public:
     // The same value without a copy where it can: a view into the record for a real
     // column, into holder for a virtual one. Valid until the record or holder changes.
     QAnyStringView View(const TRecord& record, int k, QString& holder) const;
+    // Something the file could not keep as given, told to the user once the export is
+    // complete (a failed export tells nothing of it).
+    void AddNote(const QString& text) const { m_notes.append(text); }
 
 private:
     friend class TRecordsExporter;
@@ -86,6 +90,7 @@ private:
     bool m_showProgress;
     TExportTextWriter* m_text = nullptr;
     TStream* m_stream = nullptr;
+    mutable QStringList m_notes;
 };
 
 // How one format is written. The text formats of this unit are there from the start; every
@@ -109,7 +114,8 @@ public:
     // once it is complete, so a failed export leaves the old file as it was; a target that
     // is write-protected or open for writing in a program is refused. The title,
     // forPrint and cardMode are for the HTML page. Raises the errors of the file or of the
-    // format; the progress is finished in every case.
+    // format; the progress is finished in every case. Once the export is complete, what the
+    // format could not keep (characters, long values) is told in a message box.
     void Export(TExportFormat format, const QString& fileName, const QString& title, bool forPrint,
                 bool cardMode);
     // The HTML page of the columns flagged ToPrint, written into the stream for printing

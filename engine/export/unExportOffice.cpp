@@ -4,6 +4,7 @@
 #include "baCodePage.h"
 #include "baException.h"
 #include "baStream.h"
+#include "cuLocalization.h"
 #include "unAutomation.h"
 #include "unColumns.h"
 #include "unExport.h"
@@ -11,6 +12,7 @@
 #include "unRecord.h"
 #include "unValues.h"
 
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -41,6 +43,32 @@ void PutLittleEndian(QByteArray& bytes, int offset, T value)
     qToLittleEndian(value, bytes.data() + offset);
 }
 
+// Refused before anything is written, so that a file is never cut short at its last row
+// after a long export.
+void CheckRows(const TExportJob& job, int headRows, int maxRows)
+{
+    const qint64 rows = qint64(job.Records().Count()) + headRows;
+    if (rows > maxRows)
+        throw Exception(QStringLiteral("This format holds at most %1 rows; the export needs %2.").arg(maxRows).arg(rows));
+}
+
+// ---- What a file could not keep as given ----
+
+enum { msgCharactersLost = 3249, msgValuesCut = 3250 };
+
+// The values that lost characters or were cut on their way into a file, told to the user
+// after the export.
+struct TExportLosses {
+    int CharactersLost = 0;
+    int Cut = 0;
+
+    void Report(const TExportJob& job, int cellLimit) const
+    {
+        if (CharactersLost > 0) job.AddNote(LoadMessageFmt(msgCharactersLost, {QString::number(CharactersLost)}));
+        if (Cut > 0) job.AddNote(LoadMessageFmt(msgValuesCut, {QString::number(Cut), QString::number(cellLimit)}));
+    }
+};
+
 // ---- The Excel worksheet file ----
 
 // Rows are numbered in 16 bits, the head row included.
@@ -49,6 +77,10 @@ constexpr int kMaxExcelRows = 65536;
 constexpr int kMaxExcelText = 0xFFFF - 8;
 
 constexpr quint16 kExcelBeginOfFile = 0x0809;
+constexpr quint16 kExcelCodePage = 0x0042;
+constexpr quint16 kExcelFont = 0x0031;
+constexpr quint16 kExcelFormat = 0x001E;
+constexpr quint16 kExcelCellFormat = 0x0043;
 constexpr quint16 kExcelText = 0x0204;
 constexpr quint16 kExcelNumber = 0x0203;
 constexpr quint16 kExcelEndOfFile = 0x000A;
@@ -67,10 +99,31 @@ QByteArray ExcelRecord(quint16 type, int length, std::initializer_list<quint16> 
     return record;
 }
 
-// The text in Windows-1252, cut to what a cell record holds.
-void WriteExcelText(TStream& stream, int row, int column, const QString& text)
+// What readers need before the cells: the code page of the texts, and the font, number
+// format and cell format that the format index 0 of every cell names. Readers take a file
+// of this beginning for the oldest layout of the format, so these records have that layout.
+QByteArray ExcelFormatRecords()
 {
-    const QByteArray bytes = EncodeWindows1252(text).left(kMaxExcelText);
+    QByteArray records = ExcelRecord(kExcelCodePage, 2, {1252});
+    // Arial of 10 points (in twentieths of a point), without styles.
+    records += ExcelRecord(kExcelFont, 4 + 6, {200, 0}) + QByteArray("\x05" "Arial", 6);
+    // Number format 0.
+    records += ExcelRecord(kExcelFormat, 8, {}) + QByteArray("\x07" "General", 8);
+    // Cell format 0: font 0, number format 0, nothing else set.
+    records += ExcelRecord(kExcelCellFormat, 4, {0, 0});
+    return records;
+}
+
+// The text in Windows-1252, cut to what a cell record holds.
+void WriteExcelText(TStream& stream, int row, int column, const QString& text, TExportLosses& losses)
+{
+    bool lost = false;
+    QByteArray bytes = EncodeWindows1252(text, &lost);
+    if (lost) ++losses.CharactersLost;
+    if (bytes.size() > kMaxExcelText) {
+        bytes.truncate(kMaxExcelText);
+        ++losses.Cut;
+    }
     const int n = int(bytes.size());
     stream.WriteBytes(ExcelRecord(kExcelText, 8 + n, {quint16(row), quint16(column), 0, quint16(n)}) + bytes);
 }
@@ -93,25 +146,17 @@ bool ExcelNumber(const QString& text, double& number)
     return std::isfinite(number) && (number != 0 || exact == 0);
 }
 
-// Refused before anything is written: a row number beyond 16 bits would wrap around and
-// overwrite the first rows.
-void CheckExcelRows(const TExportJob& job, int headRows)
-{
-    const qint64 rows = qint64(job.Records().Count()) + headRows;
-    if (rows > kMaxExcelRows)
-        throw Exception(QStringLiteral("An Excel file holds at most %1 rows; this export needs %2.")
-                            .arg(kMaxExcelRows)
-                            .arg(rows));
-}
-
+// A row number beyond 16 bits would wrap around and overwrite the first rows. The texts
+// keep their cell records as they are; what they lose is told after the export.
 void WriteExcelFile(const TExportJob& job)
 {
     TStream& stream = *job.Stream();
     const int headRows = ShowHeadOffice() ? 1 : 0;
-    CheckExcelRows(job, headRows);
-    stream.WriteBytes(ExcelRecord(kExcelBeginOfFile, 8, {0, 0x0010, 0, 0}));
+    CheckRows(job, headRows, kMaxExcelRows);
+    TExportLosses losses;
+    stream.WriteBytes(ExcelRecord(kExcelBeginOfFile, 8, {0, 0x0010, 0, 0}) + ExcelFormatRecords());
     if (headRows)
-        for (int k = 0; k < ColumnCount(job); ++k) WriteExcelText(stream, 0, k, Caption(job, k));
+        for (int k = 0; k < ColumnCount(job); ++k) WriteExcelText(stream, 0, k, Caption(job, k), losses);
     job.ForEachRecord([&](const TRecord& record, int index) {
         const int row = index + headRows;
         for (int k = 0; k < ColumnCount(job); ++k) {
@@ -120,10 +165,11 @@ void WriteExcelFile(const TExportJob& job)
             if (ExcelNumber(value, number))
                 WriteExcelNumber(stream, row, k, number);
             else
-                WriteExcelText(stream, row, k, value);
+                WriteExcelText(stream, row, k, value, losses);
         }
     });
     stream.WriteBytes(ExcelRecord(kExcelEndOfFile, 0, {}));
+    losses.Report(job, kMaxExcelText);
 }
 
 // ---- The dBASE III file ----
@@ -162,11 +208,43 @@ QByteArray DbfHeader(const TExportJob& job, const std::vector<int>& widths)
     return header;
 }
 
-// A character field named by the caption's first bytes.
-QByteArray DbfDescriptor(const QString& caption, int width)
+bool IsDbfNameLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsDbfNameChar(char16_t c)
+{
+    return c < 0x80 && (IsDbfNameLetter(char(c)) || (c >= u'0' && c <= u'9') || c == u'_');
+}
+
+// The caption as a field name that readers take: ASCII letters, digits and '_' only (a run
+// of other characters becomes one '_'), starting with a letter ('F' put before anything
+// else), at most 10 bytes, and unlike every name in taken, which it joins. Names are
+// compared without regard to case, as readers do; a clash is settled by a number at the
+// end, from 2 on.
+QByteArray DbfFieldName(const QString& caption, QSet<QByteArray>& taken)
+{
+    QByteArray name;
+    for (const QChar c : caption) {
+        if (IsDbfNameChar(c.unicode())) name += char(c.unicode());
+        else if (!name.endsWith('_')) name += '_';
+    }
+    if (name.isEmpty() || !IsDbfNameLetter(name[0])) name.prepend('F');
+    name.truncate(kDbfNameSize);
+    QByteArray unique = name;
+    for (int n = 2; taken.contains(unique.toUpper()); ++n) {
+        const QByteArray number = QByteArray::number(n);
+        unique = name.left(kDbfNameSize - number.size()) + number;
+    }
+    taken.insert(unique.toUpper());
+    return unique;
+}
+
+// A character field of the given name.
+QByteArray DbfDescriptor(const QByteArray& name, int width)
 {
     QByteArray descriptor(kDbfDescriptorSize, '\0');
-    const QByteArray name = EncodeWindows1252(caption).left(kDbfNameSize);
     descriptor.replace(0, name.size(), name);
     descriptor[11] = 'C';
     descriptor[16] = char(width);
@@ -187,7 +265,9 @@ void WriteDbf(const TExportJob& job)
     TStream& stream = *job.Stream();
     const std::vector<int> widths = DbfFieldWidths(job);
     stream.WriteBytes(DbfHeader(job, widths));
-    for (int k = 0; k < ColumnCount(job); ++k) stream.WriteBytes(DbfDescriptor(Caption(job, k), widths[size_t(k)]));
+    QSet<QByteArray> names;
+    for (int k = 0; k < ColumnCount(job); ++k)
+        stream.WriteBytes(DbfDescriptor(DbfFieldName(Caption(job, k), names), widths[size_t(k)]));
     stream.WriteBytes(QByteArray(1, '\x0D'));
     QByteArray line;
     job.ForEachRecord([&](const TRecord& record, int) {
@@ -200,28 +280,42 @@ void WriteDbf(const TExportJob& job)
 
 // ---- Through the office programs ----
 
-// With a file name the document is saved there and the program closed; without one it is
-// left open for the user.
+// A text cell; one longer than a cell holds is cut by the program and counted here.
+void SetExcelText(TExcelApplication& excel, int row, int column, const QString& text, TExportLosses& losses)
+{
+    excel.SetCellValue(row, column, text);
+    if (text.size() > kExcelCellCharacters) ++losses.Cut;
+}
+
+// A value becomes a number cell by the rule of the Excel file, so that both files sum the
+// same cells. With a file name the document is saved there and the program closed; without
+// one it is left open for the user.
 void WriteExcelAutomation(const TExportJob& job)
 {
+    const bool head = ShowHeadOffice();
+    CheckRows(job, head ? 1 : 0, kExcelSheetRows);
+    TExportLosses losses;
     const std::unique_ptr<TExcelApplication> excel = AutomationServer().CreateExcel();
     excel->SetEnableEvents(false);
     excel->AddWorkbook();
     excel->SelectSheet(1);
-    const bool head = ShowHeadOffice();
     if (head)
         for (int i = 1; i <= ColumnCount(job); ++i) {
-            excel->SetCellValue(1, i, Caption(job, i - 1));
+            SetExcelText(*excel, 1, i, Caption(job, i - 1), losses);
             excel->SetCellBold(1, i, true);
         }
     const int firstRow = head ? 2 : 1;
     const int lastIndex = job.Records().Count() - 1;
     job.ForEachRecord([&](const TRecord& record, int index) {
         for (int i = 1; i <= ColumnCount(job); ++i) {
-            excel->SetCellValue(index + firstRow, i, job.Value(record, i - 1));
+            const QString value = job.Value(record, i - 1);
+            double number = 0;
+            if (ExcelNumber(value, number)) excel->SetCellNumber(index + firstRow, i, number);
+            else SetExcelText(*excel, index + firstRow, i, value, losses);
             if (index == lastIndex) excel->AutoFitColumn(i);
         }
     });
+    losses.Report(job, kExcelCellCharacters);
     if (!job.FileName().isEmpty()) {
         excel->SaveAs(job.FileName());
         excel->Close(true);

@@ -111,15 +111,19 @@ QString DecodeWindows1252(const char* data, qsizetype size)
     return result;
 }
 
-QByteArray EncodeWindows1252(const QString& text)
+QByteArray EncodeWindows1252(const QString& text, bool* lost)
 {
     QByteArray result;
     result.reserve(text.size());
+    bool missing = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         // A character beyond the 16-bit range is one character: one '?', not two.
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
-        result.append(Windows1252Byte(text[i].unicode()));
+        const char byte = Windows1252Byte(text[i].unicode());
+        missing = missing || (byte == '?' && text[i] != u'?');
+        result.append(byte);
     }
+    if (lost) *lost = missing;
     return result;
 }
 

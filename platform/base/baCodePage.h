@@ -12,9 +12,10 @@ QString DecodeAnsi(const char* data, qsizetype size);
 QByteArray EncodeAnsi(const QString& text);
 
 // Windows-1252 explicitly, for the legacy binary formats; characters outside the code
-// page become '?', one for each character.
+// page become '?', one for each character. When lost is given, it is set to whether any
+// character became '?' that way.
 QString DecodeWindows1252(const char* data, qsizetype size);
-QByteArray EncodeWindows1252(const QString& text);
+QByteArray EncodeWindows1252(const QString& text, bool* lost = nullptr);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
 // U+10FFFF).

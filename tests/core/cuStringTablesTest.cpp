@@ -22,7 +22,7 @@ const QStringList kShippedCodes = {
 
 // The program texts that only US English and Russian hold; the other languages fall back to
 // US English for them.
-constexpr int kEnglishFallbackIds[] = {3059, 3060, 3061, 3062, 3106, 3123, 3124, 3125, 3248};
+constexpr int kEnglishFallbackIds[] = {3059, 3060, 3061, 3062, 3106, 3123, 3124, 3125, 3248, 3249, 3250};
 
 bool HoldsEveryMessage(const QString& code)
 {
@@ -124,7 +124,7 @@ TEST(StringTables, EveryShippedLanguageIsOffered)
 TEST(StringTables, EachLanguageHoldsExactlyItsMessages)
 {
     const QHash<int, QString> english = ShippedTable(QStringLiteral("ENU"));
-    ASSERT_EQ(english.size(), 307);
+    ASSERT_EQ(english.size(), 309);
     for (const QString& code : kShippedCodes) {
         const QHash<int, QString> table = ShippedTable(code);
         const QList<int> expected = ExpectedIds(code, english);

@@ -18,6 +18,7 @@
 #include <zip.h>
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -70,12 +71,13 @@ QString DecodeWorkbookText(const QString& text)
 struct TSheet {
     struct TCell {
         QString Text;
+        std::optional<double> Number; // a number cell's value
         bool Bold = false;
     };
     std::map<QString, TCell> Cells; // by reference ("A1")
     std::map<int, double> Widths;   // by column from 1
     bool Formulas = false;          // any cell holding a formula
-    bool NonTextCells = false;      // any cell of another kind than text
+    bool OtherCells = false;        // any cell neither text nor number
 };
 
 // The bold flag of each cell format of the workbook's styles.
@@ -109,13 +111,17 @@ bool ReadSheet(const QString& fileName, TSheet& sheet)
                 sheet.Widths[c] = attributes.value(QLatin1String("width")).toDouble();
         } else if (reader.name() == u"c") {
             reference = attributes.value(QLatin1String("r")).toString();
-            sheet.NonTextCells |= attributes.value(QLatin1String("t")) != u"inlineStr";
+            // A cell without a type is a number cell.
+            const QStringView type = attributes.value(QLatin1String("t"));
+            sheet.OtherCells |= type != u"inlineStr" && !type.isEmpty();
             const size_t format = attributes.value(QLatin1String("s")).toUInt();
             sheet.Cells[reference].Bold = format < bold.size() && bold[format];
         } else if (reader.name() == u"f") {
             sheet.Formulas = true;
         } else if (reader.name() == u"t") {
             sheet.Cells[reference].Text = DecodeWorkbookText(reader.readElementText());
+        } else if (reader.name() == u"v") {
+            sheet.Cells[reference].Number = reader.readElementText().toDouble();
         }
     });
 }
@@ -177,21 +183,25 @@ protected:
 
 // ---- The workbook ----
 
-TEST_F(AutomationFilesTest, WorkbookHoldsEveryValueAsLiteralTextUnderBoldCaptions)
+// A number (12,5 in the locale's notation) is a number cell; every other value is literal
+// text, even one that looks like a formula.
+TEST_F(AutomationFilesTest, WorkbookHoldsNumbersAsNumbersAndEveryOtherValueAsLiteralTextUnderBoldCaptions)
 {
-    Export(efExcelCOM, Path("out.xls"));
+    Export(efExcelCOM, Path("out.xlsx"));
     TSheet sheet;
-    ASSERT_TRUE(ReadSheet(Path("out.xls"), sheet));
+    ASSERT_TRUE(ReadSheet(Path("out.xlsx"), sheet));
     EXPECT_FALSE(sheet.Formulas);
-    EXPECT_FALSE(sheet.NonTextCells);
+    EXPECT_FALSE(sheet.OtherCells);
     const std::map<QString, QString> expected = {
         {"A1", "Name"},          {"B1", "Note"}, {"A2", "=SUM(A1:A2)"}, {"B2", QStringLiteral("tab\there\r\nline") + QChar(1)},
-        {"A3", "_x0041_ stays"}, {"B3", "12,5"}, {"B4", "Zoë"}};
+        {"A3", "_x0041_ stays"}, {"B3", ""},     {"B4", "Zoë"}};
     ASSERT_EQ(sheet.Cells.size(), expected.size());
     for (const auto& [reference, text] : expected) {
         EXPECT_EQ(sheet.Cells[reference].Text, text) << reference.toStdString();
+        EXPECT_EQ(sheet.Cells[reference].Number.has_value(), reference == u"B3") << reference.toStdString();
         EXPECT_EQ(sheet.Cells[reference].Bold, reference.endsWith(u'1')) << reference.toStdString();
     }
+    EXPECT_EQ(sheet.Cells["B3"].Number, 12.5);
 }
 
 TEST_F(AutomationFilesTest, WorkbookColumnsAreFittedToTheirLongestText)
@@ -211,10 +221,14 @@ TEST_F(AutomationFilesTest, WorkbookCellIsCutToWhatACellHolds)
 {
     m_records.FreeRecords();
     AddRecord({QString(40000, u'a')});
+    const TFakeUserInterface userInterface;
     Export(efExcelCOM, Path("long.xlsx"));
     TSheet sheet;
     ASSERT_TRUE(ReadSheet(Path("long.xlsx"), sheet));
     EXPECT_EQ(sheet.Cells["A2"].Text.size(), 32767);
+    // The user is told that one value was cut.
+    ASSERT_EQ(userInterface.messageBoxes.size(), 1u);
+    EXPECT_TRUE(userInterface.messageBoxes[0].text.contains(u"32767"));
 }
 
 // ---- The document ----

@@ -6,6 +6,8 @@
 
 #include "baClock.h"
 #include "baException.h"
+#include "cuLocalization.h"
+#include "fakeuserinterface.h"
 #include "unAutomation.h"
 #include "unOfficeExportFixture.h"
 
@@ -141,13 +143,80 @@ TEST_F(ExportOfficeTest, ExcelFileKeepsNumbersADoubleCannotHoldAsText)
     }
 }
 
-TEST_F(ExportOfficeTest, ExcelFileCutsATextToWhatACellRecordHolds)
+// The messages shown after an export, each a warning.
+QStringList Notes(const TFakeUserInterface& userInterface)
 {
+    QStringList notes;
+    for (const auto& box : userInterface.messageBoxes) {
+        EXPECT_EQ(box.flags & mbIconMask, unsigned(mbIconWarning));
+        notes.append(box.text);
+    }
+    return notes;
+}
+
+QString CutNote(int count, int limit)
+{
+    return LoadMessageFmt(3250, {QString::number(count), QString::number(limit)});
+}
+
+TEST_F(ExportOfficeTest, ExcelFileCutsATextToWhatACellRecordHoldsAndSaysHowMany)
+{
+    const TFakeUserInterface userInterface;
     m_records.FreeRecords();
-    AddRecord({QString(70000, u'a')});
+    AddRecord({QString(70000, u'a'), QString(65527, u'b'), "", QString(65528, u'c')});
     const std::vector<TExcelCell> cells = ExcelCells(Exported(efExcel, "long.xls"));
     ASSERT_EQ(cells.size(), 8u);
     EXPECT_EQ(cells[4].Text.size(), 65527);
+    EXPECT_EQ(cells[7].Text, QByteArray(65527, 'c'));
+    EXPECT_EQ(Notes(userInterface), QStringList{CutNote(2, 65527)});
+}
+
+// The cells keep Windows-1252 with '?' for what it lacks; the user learns how many values,
+// captions included, lost characters, and where they are kept.
+TEST_F(ExportOfficeTest, ExcelFileSaysHowManyValuesLostCharacters)
+{
+    const TFakeUserInterface userInterface;
+    m_columns[0]->SetCaption(u"Город"_qs);
+    AddRecord({u"Москва"_qs, "?", "", "", ""});
+    const std::vector<TExcelCell> cells = ExcelCells(Exported(efExcel, "lost.xls"));
+    ASSERT_EQ(cells.size(), 24u);
+    EXPECT_EQ(cells[0].Text, "?????");
+    EXPECT_EQ(cells[20].Text, "??????");
+    const QStringList notes = Notes(userInterface);
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0], LoadMessageFmt(3249, {"3"}));
+    EXPECT_TRUE(notes[0].contains(u".xlsx"));
+}
+
+TEST_F(ExportOfficeTest, ExportThatKeptEverythingSaysNothing)
+{
+    const TFakeUserInterface userInterface;
+    m_records.FreeRecords();
+    AddRecord({u"Café €5 \"?\""_qs, "12,5", QString(32767, u'x')});
+    for (const TExportFormat format : {efExcel, efExcelCOM, efDBF}) Export(format, Path("kept.bin"));
+    EXPECT_TRUE(userInterface.messageBoxes.empty());
+}
+
+// A failed export tells nothing of what it would have lost.
+TEST_F(ExportOfficeTest, FailedExportSaysNothingOfLosses)
+{
+    const TFakeUserInterface userInterface;
+    EXPECT_THROW(Export(efExcel, Path("missing/out.xls")), Exception);
+    EXPECT_TRUE(userInterface.messageBoxes.empty());
+}
+
+// What readers need before the cells, in the layout they take this file for: the code page
+// 1252, a font, the number format and the cell format that every cell's index 0 names.
+TEST_F(ExportOfficeTest, ExcelFileDeclaresItsCodePageAndFormatsBeforeTheCells)
+{
+    const QByteArray file = Exported(efExcel, "formats.xls");
+    const QByteArray expected = QByteArray::fromHex("0908 0800 0000 1000 0000 0000"
+                                                    "4200 0200 e404"
+                                                    "3100 0a00 c800 0000 05 417269616c"
+                                                    "1e00 0800 07 47656e6572616c"
+                                                    "4300 0400 0000 0000"
+                                                    "0402");
+    EXPECT_EQ(file.left(expected.size()).toHex(' '), expected.toHex(' '));
 }
 
 TEST_F(ExportOfficeTest, ExcelFileTakesRowsUpToItsLimitAndRefusesMoreBeforeWriting)
@@ -196,6 +265,35 @@ TEST_F(ExportOfficeTest, DbaseFieldOfALongValueIsCutTo254)
     EXPECT_EQ(quint8(file[32 + 16]), 254);
     EXPECT_EQ(quint8(file[64 + 16]), 3);
     EXPECT_EQ(file.mid(97), " " + QByteArray(254, 'n') + "abc\x1A");
+}
+
+// Field names that readers take: unique within their 10 bytes regardless of case, of
+// letters, digits and '_', starting with a letter.
+TEST_F(ExportOfficeTest, DbaseFieldNamesAreUniqueAndValid)
+{
+    struct TCase {
+        QStringList captions;
+        QList<QByteArray> names;
+    };
+    const TCase cases[] = {
+        {{"Description1", "Description2", "Description3"}, {"Descriptio", "Descripti2", "Descripti3"}},
+        {{"Name", "NAME", "name2"}, {"Name", "NAME2", "name22"}},
+        {{"Unit price (€)", "1st", "_x", "", u"Город"_qs}, {"Unit_price", "F1st", "F_x", "F", "F_"}},
+        {{"A b", "A_b", "A-b"}, {"A_b", "A_b2", "A_b3"}},
+    };
+    for (const TCase& c : cases) {
+        m_records.FreeRecords();
+        m_columns.Clear();
+        for (const QString& caption : c.captions) m_columns.AddNew(false)->SetCaption(caption);
+        const QByteArray file = Exported(efDBF, "names.dbf");
+        QList<QByteArray> names;
+        for (qsizetype i = 0; i < c.captions.size(); ++i) {
+            const QByteArray field = file.mid(32 + 32 * i, 11);
+            EXPECT_EQ(field[10], '\0');
+            names.append(field.left(field.indexOf('\0')));
+        }
+        EXPECT_EQ(names, c.names) << c.captions.join(u'|').toStdString();
+    }
 }
 
 // ---- The calls of the automation formats ----
@@ -263,6 +361,10 @@ public:
     void AddWorkbook() override { Call("Workbooks.Add"); }
     void SelectSheet(int index) override { Call(QStringLiteral("Sheets.Item(%1)").arg(index)); }
     void SetCellValue(int row, int column, const QString& text) override { Call(Cell("Cells", row, column) + " = " + text); }
+    void SetCellNumber(int row, int column, double number) override
+    {
+        Call(Cell("Cells", row, column) + " = " + QString::number(number) + " (number)");
+    }
     void SetCellBold(int row, int column, bool bold) override
     {
         Call(Cell("Cells", row, column) + ".Font.Bold = " + Bool(bold));
@@ -327,8 +429,8 @@ TEST_F(ExportAutomationTest, ExcelFillsTheSheetFitsTheColumnsAtTheLastRecordAndS
               QStringList({"CreateObject(Excel.Application)", "EnableEvents = false", "Workbooks.Add", "Sheets.Item(1)",
                            "Cells(1, 1) = Name", "Cells(1, 1).Font.Bold = true", "Cells(1, 2) = Amount",
                            "Cells(1, 2).Font.Bold = true", "Cells(2, 1) = Anna", "Cells(2, 2) = =1+2", "Cells(3, 1) = Bob",
-                           "Columns(1).AutoFit", "Cells(3, 2) = 7", "Columns(2).AutoFit", "SaveAs(out.xls)", "Close(true)",
-                           "Quit", "Release"}));
+                           "Columns(1).AutoFit", "Cells(3, 2) = 7 (number)", "Columns(2).AutoFit", "SaveAs(out.xls)",
+                           "Close(true)", "Quit", "Release"}));
 }
 
 TEST_F(ExportAutomationTest, ExcelWithoutAFileNameIsLeftVisibleWithEventsOn)
@@ -337,7 +439,46 @@ TEST_F(ExportAutomationTest, ExcelWithoutAFileNameIsLeftVisibleWithEventsOn)
     EXPECT_EQ(Calls(efExcelCOM, QString()),
               QStringList({"CreateObject(Excel.Application)", "EnableEvents = false", "Workbooks.Add", "Sheets.Item(1)",
                            "Cells(1, 1) = Anna", "Cells(1, 2) = =1+2", "Cells(2, 1) = Bob", "Columns(1).AutoFit",
-                           "Cells(2, 2) = 7", "Columns(2).AutoFit", "EnableEvents = true", "Visible = true", "Release"}));
+                           "Cells(2, 2) = 7 (number)", "Columns(2).AutoFit", "EnableEvents = true", "Visible = true",
+                           "Release"}));
+}
+
+// The rule of the Excel file: numbers in either notation become number cells, the rest
+// (a number followed by text, an empty value, a number a double cannot hold) text cells.
+TEST_F(ExportAutomationTest, ExcelSetsNumbersByTheRuleOfTheExcelFile)
+{
+    Options().Export().ShowHeadOffice().SetValue(false);
+    m_records.FreeRecords();
+    AddRecord({"12,5", "12 apples"});
+    AddRecord({"-3", ""});
+    AddRecord({"1e400", "0"});
+    const QStringList calls = Calls(efExcelCOM, "numbers.xlsx");
+    for (const char* call : {"Cells(1, 1) = 12.5 (number)", "Cells(1, 2) = 12 apples", "Cells(2, 1) = -3 (number)",
+                             "Cells(2, 2) = ", "Cells(3, 1) = 1e400", "Cells(3, 2) = 0 (number)"})
+        EXPECT_TRUE(calls.contains(QString::fromUtf8(call))) << call;
+}
+
+// A workbook's sheet holds 1,048,576 rows, the head row included: more is refused before
+// the program is started, as the Excel file refuses more than its rows.
+TEST_F(ExportAutomationTest, ExcelRefusesMoreRowsThanASheetHoldsBeforeStarting)
+{
+    m_records.FreeRecords();
+    for (int i = 0; i < kExcelSheetRows; ++i) AddRecord({"v"});
+    EXPECT_THROW(Calls(efExcelCOM, "full.xlsx"), Exception);
+    EXPECT_TRUE(m_server.calls.isEmpty());
+    EXPECT_TRUE(QDir(m_folder.path()).entryList(QDir::Files).isEmpty());
+}
+
+// Values longer than a cell holds are counted, captions included, and the user told.
+TEST_F(ExportAutomationTest, ExcelSaysHowManyValuesWereCut)
+{
+    const TFakeUserInterface userInterface;
+    m_columns[0]->SetCaption(QString(kExcelCellCharacters + 1, u'c'));
+    m_records.FreeRecords();
+    AddRecord({QString(40000, u'a'), QString(kExcelCellCharacters, u'b')});
+    AddRecord({"", QString(kExcelCellCharacters + 1, u'd')});
+    Calls(efExcelCOM, "long.xlsx");
+    EXPECT_EQ(Notes(userInterface), QStringList{CutNote(3, kExcelCellCharacters)});
 }
 
 TEST_F(ExportAutomationTest, WordFillsATableOfTheRecordsAndTheHeadRowAndSaves)

@@ -357,9 +357,14 @@ TEST(RecordsExporter, NamesExtensionsAndFiltersOfTheFormats)
 {
     EXPECT_EQ(TRecordsExporter::GetFormatName(efText), "Text (Tab)");
     EXPECT_EQ(TRecordsExporter::GetFormatName(efExcelCOM), "Excel (COM)");
-    EXPECT_EQ(TRecordsExporter::GetDefaultExt(efWordCOM), "doc");
     EXPECT_EQ(TRecordsExporter::GetFilter(efHTML), "HTML, HTM (*.html, *.htm)|*.html;*.htm");
-    EXPECT_EQ(TRecordsExporter::GetFilter(efExcelCOM), TRecordsExporter::GetFilter(efExcel));
+    // The automation formats write a workbook and a document of today's formats.
+    EXPECT_EQ(TRecordsExporter::GetDefaultExt(efExcel), "xls");
+    EXPECT_EQ(TRecordsExporter::GetFilter(efExcel), "Excel (*.xls)|*.xls");
+    EXPECT_EQ(TRecordsExporter::GetDefaultExt(efExcelCOM), "xlsx");
+    EXPECT_EQ(TRecordsExporter::GetFilter(efExcelCOM), "Excel (*.xlsx)|*.xlsx");
+    EXPECT_EQ(TRecordsExporter::GetDefaultExt(efWordCOM), "docx");
+    EXPECT_EQ(TRecordsExporter::GetFilter(efWordCOM), "Word (*.docx)|*.docx");
 }
 
 TEST(RecordsExporter, OnlyTheAutomationFormatsShownInsteadOfSavedNeedNoFileName)

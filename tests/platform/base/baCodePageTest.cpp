@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 struct TDecodeCase {
@@ -78,7 +80,22 @@ TEST(CodePage, Windows1252RoundTripsEveryByte)
 TEST(CodePage, Windows1252MarksEachMissingCharacterOnce)
 {
     const QString text = u"a\u65E5\u672C"_qs + QString::fromUcs4(U"\U0001F600") + u"\u20AC"_qs;
-    EXPECT_EQ(EncodeWindows1252(text), QByteArray("a???\x80"));
+    bool lost = false;
+    EXPECT_EQ(EncodeWindows1252(text, &lost), QByteArray("a???\x80"));
+    EXPECT_TRUE(lost);
+}
+
+// A question mark of the text itself, or a surrogate half without its pair, is no loss
+// the first way and is the second.
+TEST(CodePage, Windows1252TellsWhetherCharactersWereLost)
+{
+    const std::pair<QString, bool> cases[] = {
+        {u"Caf\u00E9 \u20AC?"_qs, false}, {QString(), false}, {u"\u041C"_qs, true}, {QString(QChar(0xD800)), true}};
+    for (const auto& [text, expected] : cases) {
+        bool lost = !expected;
+        EncodeWindows1252(text, &lost);
+        EXPECT_EQ(lost, expected) << text.toStdString();
+    }
 }
 
 TEST(CodePage, AnsiIsUtf8WithoutLoss)
