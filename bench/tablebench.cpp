@@ -1,13 +1,16 @@
 // Times the life of a large table: opening the data file (decoding, separator detection,
 // building the records), making its columns, sorting by a text, a number and a date column,
-// the quick search for a word over all columns, and saving through the safe-save writer;
-// then the memory the process held after opening and at its peak. The file is opened on
-// THREADS threads, and at the end once more on one thread alone.
+// the quick search over all columns for a word and for a word the file lacks, and saving
+// through the safe-save writer; then the memory the process held after opening and at its
+// peak. The file is opened on THREADS threads, and at the end once more on one thread alone.
+// The sorts and the searches use every core the process may run on: `taskset -c 0
+// tablebench ...` times them on one.
 //
-//   tablebench FILE [TEXT NUMBER DATE] [-s WORD] [-t THREADS]
+//   tablebench FILE [TEXT NUMBER DATE] [-s WORD] [-m MISSING] [-t THREADS]
 //
-// The column positions default to 0 1 2, the word to "mar" (compare `grep -ci WORD FILE`),
-// the threads to every core of the machine.
+// The column positions default to 0 1 2, the words to "mar" and "qxjz" (compare
+// `grep -ci WORD FILE`), the threads to every core of the machine. bench/peers.sh times
+// the peers of these figures on the same file.
 // Make a table with maketable (a million records of ten short values is about 94 MB).
 
 #include "baFileStream.h"
@@ -18,10 +21,12 @@
 #include "unConditions.h"
 #include "unDataFile.h"
 #include "unRecords.h"
+#include "unThreadTeam.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdio>
@@ -72,7 +77,7 @@ int Open(TRecords& records, const QString& fileName, int threads)
     return LoadDataText(records, stream, SeparatorForFile(fileName), 0, spread);
 }
 
-int Run(const QString& fileName, const int sortColumns[3], const QString& word, int threads)
+int Run(const QString& fileName, const int sortColumns[3], const QStringList& words, int threads)
 {
     SetFormatSettings(TFormatSettings::UnitedStates());
     const double fileMegabytes = double(QFileInfo(fileName).size()) / kMegabyte;
@@ -89,6 +94,7 @@ int Run(const QString& fileName, const int sortColumns[3], const QString& word, 
     const double openMegabytes = StatusMegabytes("VmRSS");
     const double openPeakMegabytes = StatusMegabytes("VmHWM");
     std::printf("records      %8d\n", records.Count());
+    std::printf("cores        %8d (sorts and searches)\n", UsableCores());
     for (int k = 0; k < 3; ++k)
         if (sortColumns[k] < 0 || sortColumns[k] >= columns.Count()) {
             std::fprintf(stderr, "tablebench: the table has no column %d\n", sortColumns[k]);
@@ -98,10 +104,13 @@ int Run(const QString& fileName, const int sortColumns[3], const QString& word, 
     const char* const sortNames[3] = {"sort text", "sort number", "sort date"};
     for (int k = 0; k < 3; ++k) Timed(sortNames[k], [&] { records.SortByColumn(columns[sortColumns[k]], false); });
 
-    TRecords found(columns, &records);
-    found.Assign(records);
-    Timed("quick search", [&] { TFastSearch(records, word).Filter(found); });
-    std::printf("found        %8d\n", found.Count());
+    const char* const searchNames[2] = {"quick search", "quick miss"};
+    for (int k = 0; k < 2; ++k) {
+        TRecords found(columns, &records);
+        found.Assign(records);
+        Timed(searchNames[k], [&] { TFastSearch(records, words[k]).Filter(found); });
+        std::printf("found        %8d\n", found.Count());
+    }
 
     const QString savedName = fileName + QStringLiteral(".saved.csv");
     Timed("save", [&] { WriteDataFile(records, savedName, true)->Commit(); });
@@ -135,16 +144,18 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const std::string word = TakeOption(arguments, "-s", "mar");
+    const std::string missing = TakeOption(arguments, "-m", "qxjz");
     const int threads = std::atoi(TakeOption(arguments, "-t", std::to_string(std::thread::hardware_concurrency())).c_str());
     if ((arguments.size() != 1 && arguments.size() != 4) || threads < 1) {
-        std::fprintf(stderr, "usage: tablebench FILE [TEXT NUMBER DATE] [-s WORD] [-t THREADS]\n");
+        std::fprintf(stderr, "usage: tablebench FILE [TEXT NUMBER DATE] [-s WORD] [-m MISSING] [-t THREADS]\n");
         return 2;
     }
     int sortColumns[3] = {0, 1, 2};
     if (arguments.size() == 4)
         for (int k = 0; k < 3; ++k) sortColumns[k] = std::atoi(arguments[size_t(1 + k)].c_str());
     try {
-        return Run(QString::fromLocal8Bit(arguments[0].c_str()), sortColumns, QString::fromLocal8Bit(word.c_str()), threads);
+        const QStringList words{QString::fromLocal8Bit(word.c_str()), QString::fromLocal8Bit(missing.c_str())};
+        return Run(QString::fromLocal8Bit(arguments[0].c_str()), sortColumns, words, threads);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tablebench: %s\n", e.what());
         return 1;

@@ -7,6 +7,7 @@
 #include "unPackedSearch.h"
 #include "unRecord.h"
 #include "unRecords.h"
+#include "unThreadTeam.h"
 
 #include <QHash>
 
@@ -458,20 +459,38 @@ void TFastSearch::Filter(TRecords& records) const
     std::vector<char> keep(size_t(count), 0);
     // From the last record to the first, as the filter of the conditions goes.
     const auto recordAt = [&](size_t step) { return records[count - 1 - int(step)]; };
-    for (int step = 0; step < count; ++step) {
-        progress.Step(0, step);
-        PrefetchRecordsAhead(size_t(step), size_t(count), recordAt);
-        const TRecord& record = *recordAt(size_t(step));
-        const int lowest = scan.LowestRank(record.Values(), ranks, computed.empty());
-        bool found = lowest != TPackedContains::kNone;
-        for (auto& [position, matcher] : computed) {
-            if (position > lowest) break;
-            if (matcher.Matches(record)) {
-                found = true;
-                break;
+    const auto visit = [&](size_t begin, size_t end) {
+        for (size_t step = begin; step < end; ++step) {
+            PrefetchRecordsAhead(step, size_t(count), recordAt);
+            const TRecord& record = *recordAt(step);
+            const int lowest = scan.LowestRank(record.Values(), ranks, computed.empty());
+            bool found = lowest != TPackedContains::kNone;
+            for (auto& [position, matcher] : computed) {
+                if (position > lowest) break;
+                if (matcher.Matches(record)) {
+                    found = true;
+                    break;
+                }
             }
+            keep[size_t(count) - 1 - step] = found;
         }
-        keep[size_t(count - 1 - step)] = found;
+    };
+    // Computed values are computed on this thread alone; stored ones are scanned on every core
+    // in pieces, this thread stepping the progress by the pieces it takes.
+    constexpr int kParallelRecords = 20000;
+    const int cores = UsableCores();
+    if (computed.empty() && count >= kParallelRecords && cores > 1) {
+        TThreadTeam team(cores);
+        constexpr size_t kPieceRecords = 4096;
+        team.RunPieces(size_t(count), size_t(count) / kPieceRecords + 1, [&](int member, size_t begin, size_t end) {
+            if (member == 0) progress.Step(0, int(begin));
+            visit(begin, end);
+        });
+    } else {
+        for (int step = 0; step < count; ++step) {
+            progress.Step(0, step);
+            visit(size_t(step), size_t(step) + 1);
+        }
     }
     records.KeepOnly(keep);
 }

@@ -408,7 +408,7 @@ void TTableSortRecordsOperation::Reorder(TRecords& list)
     }
     if (list.Count() < 2 || Columns().Count() == 0) return;
     const std::vector<TRecord*> records = Items(list);
-    TRecordSorter sorter(records, *Columns()[0], {});
+    TRecordSorter sorter(records, *Columns()[0], {}, DefaultSortThreads(qsizetype(records.size())));
     sorter.Sort(true);
     SetContent(list, sorter.Records());
 }

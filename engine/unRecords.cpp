@@ -569,7 +569,7 @@ void TRecords::SortByColumn(TColumn* column, bool shift)
 
 void TRecords::QuickSort(const TColumn& primary, TSortDirection direction)
 {
-    TRecordSorter sorter(m_items, primary, m_secondary);
+    TRecordSorter sorter(m_items, primary, m_secondary, DefaultSortThreads(Count()));
     if (!sorter.Sort(direction != sdDescending)) return;
     std::vector<TRecord*> sorted = sorter.Records();
     ReplaceItems(std::move(sorted));

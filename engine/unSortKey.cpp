@@ -190,6 +190,11 @@ void TSortAlphabet::Add(QAnyStringView text)
     });
 }
 
+void TSortAlphabet::Join(const TSortAlphabet& other)
+{
+    for (size_t c = 0; c < m_ranks.size(); ++c) m_ranks[c] |= other.m_ranks[c];
+}
+
 void TSortAlphabet::Finish()
 {
     quint16 rank = 0;

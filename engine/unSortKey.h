@@ -29,6 +29,8 @@ public:
     bool CaseSensitive() const { return m_caseSensitive; }
     // Notes the first characters of a value; all values come before Finish.
     void Add(QAnyStringView text);
+    // Notes the characters another alphabet of the same case rule noted.
+    void Join(const TSortAlphabet& other);
     // Ranks the characters noted.
     void Finish();
 

@@ -1,6 +1,17 @@
 #include "unThreadTeam.h"
 
 #include <algorithm>
+#include <atomic>
+
+#include <sched.h>
+
+int UsableCores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) return std::max(CPU_COUNT(&cores), 1);
+    return std::max(int(std::thread::hardware_concurrency()), 1);
+}
 
 TThreadTeam::TThreadTeam(int members) : m_members(std::max(members, 1)), m_failures(size_t(m_members))
 {
@@ -34,6 +45,17 @@ void TThreadTeam::Run(const std::function<void(int)>& task)
     m_task = nullptr;
     for (const std::exception_ptr& failure : m_failures)
         if (failure) std::rethrow_exception(failure);
+}
+
+void TThreadTeam::RunPieces(size_t count, size_t pieces,
+                            const std::function<void(int member, size_t begin, size_t end)>& work)
+{
+    pieces = std::min(pieces, count);
+    std::atomic<size_t> next = 0;
+    Run([&](int member) {
+        for (size_t piece = next++; piece < pieces; piece = next++)
+            work(member, count * piece / pieces, count * (piece + 1) / pieces);
+    });
 }
 
 void TThreadTeam::RunShare(int member)

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+// The cores this process may run on (its affinity), at least 1.
+int UsableCores();
 
 // A fixed set of threads that run one task together, again and again, for work split into
 // as many shares as there are members: a reader that parses a text in pieces runs two steps
@@ -24,6 +28,10 @@ public:
     // Runs task(member) for every member at once, member 0 on the calling thread, and returns
     // when all have ended; then raises what the lowest member that raised raised.
     void Run(const std::function<void(int member)>& task);
+    // Runs work(member, begin, end) over count items cut into pieces (at most count of them),
+    // every member taking the next piece as soon as it is free: a member the system holds back
+    // leaves its pieces to the others. Each piece's work runs on one member only.
+    void RunPieces(size_t count, size_t pieces, const std::function<void(int member, size_t begin, size_t end)>& work);
 
 private:
     void Serve(int member);

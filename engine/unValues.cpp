@@ -10,8 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 
 namespace {
@@ -84,10 +86,65 @@ long double PlainIntegerValue(QStringView text)
     return negative ? -result : result;
 }
 
+// Whether a decimal number of up to 19 significant digits (all exact in a 64-bit integer and
+// in the long double) times a power of ten up to kExactPowers (exact as well) is worked out
+// in one multiplication or division, which rounds once, as the conversion does: the 80-bit
+// long double of x86 and any wider one.
+constexpr bool kExactDecimals = std::numeric_limits<long double>::digits >= 64;
+constexpr int kExactPowers = 27; // 5^27 < 2^64
+constexpr int kMaxSignificantDigits = 19;
+
+// The value of a text of the strict number shape when it is such a decimal; false otherwise.
+bool ExactDecimalValue(QStringView text, long double& value)
+{
+    static const auto powers = [] {
+        std::array<long double, kExactPowers + 1> result{1};
+        for (size_t k = 1; k < result.size(); ++k) result[k] = result[k - 1] * 10;
+        return result;
+    }();
+    qsizetype i = 0;
+    const bool negative = text[0] == u'-';
+    if (text[0] == u'-' || text[0] == u'+') ++i;
+    quint64 digits = 0;
+    int significant = 0;
+    int exponent = 0;
+    bool fraction = false;
+    for (; i < text.size() && text[i] != u'E' && text[i] != u'e'; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u',' || c == u'.') {
+            fraction = true;
+            continue;
+        }
+        if (fraction) --exponent;
+        if (digits == 0 && c == u'0') continue; // leading zeros are not significant
+        if (++significant > kMaxSignificantDigits) return false;
+        digits = digits * 10 + (c - u'0');
+    }
+    if (i < text.size()) {
+        const QStringView written = text.sliced(i + 1);
+        const qsizetype signs = written.startsWith(u'-') || written.startsWith(u'+') ? 1 : 0;
+        if (written.size() - signs > 4) return false;
+        int power = 0;
+        for (const QChar c : written.sliced(signs)) power = power * 10 + (c.unicode() - u'0');
+        exponent += written.startsWith(u'-') ? -power : power;
+    }
+    if (std::abs(exponent) > kExactPowers && digits != 0) return false;
+    const long double magnitude = digits == 0 ? 0.0L
+                                  : exponent >= 0 ? static_cast<long double>(digits) * powers[size_t(exponent)]
+                                                  : static_cast<long double>(digits) / powers[size_t(-exponent)];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // The conversion in the "C" locale: the process's own numeric locale must not decide what
 // the decimal point is.
 long double ConvertNumber(QStringView text, bool& finite)
 {
+    long double exact = 0;
+    if (kExactDecimals && ExactDecimalValue(text, exact)) {
+        finite = true;
+        return exact;
+    }
     static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
     char buffer[kMaxNumberLength + 1];
     qsizetype length = 0;

@@ -464,39 +464,64 @@ TEST_F(SearchTest, RepeatingRecordsInALongList)
 // The quick search scans the stored values; the same conditions in a search of their own are
 // tested one column at a time. Both must keep the same records, in tables of one byte a
 // character and wider, with the computed column first or last.
-TEST_F(SearchTest, QuickSearchFindsWhatItsConditionsFind)
+namespace {
+
+// Records of up to five values made of words in several scripts and letter cases.
+void AddRandomRecords(TRecords& all, int count)
 {
     const QStringList words{"Anna", "BERLIN", "stra\u00DFe", "\u00FFves", "\u0178VES", "\u00B5m", "\u039Cm",
                             "\u0416\u0443\u043A", "\u0436\u0443\u043a", "\u6771\u4EAC", "\U0001F600", "", "x1", "a b"};
     std::mt19937 random(99);
     all.BeginUpdate();
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < count; ++i) {
         QStringList values;
         for (int k = int(random() % 6); k > 0; --k) {
             QString value;
             for (int n = int(random() % 3); n >= 0; --n) value += words[int(random() % words.size())];
             values.append(value);
         }
-        Add(values);
+        all.Add(std::make_unique<TRecord>(TFieldValues(values)));
     }
     all.EndUpdate();
+}
+
+// The quick search keeps what a search of its conditions keeps, for each text.
+void ExpectQuickSearchAsConditions(TRecords& all, const QStringList& texts)
+{
+    for (const QString& text : texts) {
+        TExtendedSearch plain(all);
+        for (TColumn* column : all.Columns()) plain.AddCondition(std::make_unique<TCondition>(column, ckContain, 0, text));
+        plain.SetAnyCondition(true);
+        plain.SetIgnoreCase(true);
+        TRecords expected(all.Columns(), &all);
+        expected.Assign(all);
+        plain.Filter(expected);
+        TRecords list(all.Columns(), &all);
+        list.Assign(all);
+        TFastSearch(all, text).Filter(list);
+        EXPECT_TRUE(std::equal(list.begin(), list.end(), expected.begin(), expected.end()))
+            << text.toStdString() << " found " << list.Count() << " of " << expected.Count();
+    }
+}
+
+} // namespace
+
+TEST_F(SearchTest, QuickSearchFindsWhatItsConditionsFind)
+{
+    AddRandomRecords(all, 400);
     const QStringList texts{"a",   "ANNA",  "nna",   "v:",     "V:AN", "\u00FF", "\u0178ves", "\u00B5", "\u039C",
                             "STRASSE", "stra\u00DF", "\u0416\u0423", "\u4EAC", "\U0001F600", "1", "a b", "zzz", "erlinst"};
-    for (const bool virtualFirst : {false, true}) {
-        if (virtualFirst) columns[4]->SetIndex(0);
-        for (const QString& text : texts) {
-            TExtendedSearch plain(all);
-            for (TColumn* column : all.Columns()) plain.AddCondition(std::make_unique<TCondition>(column, ckContain, 0, text));
-            plain.SetAnyCondition(true);
-            plain.SetIgnoreCase(true);
-            const TFastSearch quick(all, text);
-            TRecords expected(columns, &all);
-            expected.Assign(all);
-            plain.Filter(expected);
-            list.Assign(all);
-            quick.Filter(list);
-            EXPECT_TRUE(std::equal(list.begin(), list.end(), expected.begin(), expected.end()))
-                << text.toStdString() << " found " << list.Count() << " of " << expected.Count();
-        }
-    }
+    ExpectQuickSearchAsConditions(all, texts);
+    columns[4]->SetIndex(0); // the computed column first
+    ExpectQuickSearchAsConditions(all, texts);
+}
+
+// A long list of stored values only is searched on every core, in pieces.
+TEST(QuickSearch, OnEveryCoreFindsWhatItsConditionsFind)
+{
+    TColumns columns;
+    columns.EnsureRealColumns(5);
+    TRecords all(columns);
+    AddRandomRecords(all, 30000);
+    ExpectQuickSearchAsConditions(all, {"a", "\u0178ves", "\u0416\u0423", "\U0001F600", "zzz"});
 }

@@ -67,6 +67,25 @@ TEST(ThreadTeam, RunsEveryMemberOnceAndRaisesTheLowestMembersFailure)
     EXPECT_EQ(TThreadTeam(0).Members(), 1);
 }
 
+// Every item is worked on once, in pieces of about equal size, none more than asked for.
+TEST(ThreadTeam, RunPiecesCoversEveryItemOnce)
+{
+    TThreadTeam team(3);
+    for (const auto& [count, pieces] : std::vector<std::pair<size_t, size_t>>{{0, 4}, {1, 4}, {5, 5}, {1000, 48}, {7, 100}}) {
+        std::vector<std::atomic<int>> visits(count);
+        std::atomic<size_t> taken = 0;
+        team.RunPieces(count, pieces, [&](int member, size_t begin, size_t end) {
+            EXPECT_TRUE(member >= 0 && member < 3);
+            EXPECT_LT(begin, end);
+            EXPECT_LE(end - begin, (count + pieces - 1) / pieces);
+            ++taken;
+            for (size_t k = begin; k < end; ++k) ++visits[k];
+        });
+        EXPECT_EQ(taken.load(), std::min(count, pieces)) << count;
+        for (const auto& visit : visits) ASSERT_EQ(visit.load(), 1) << count;
+    }
+}
+
 // ---- Lines and the counting pass ----
 
 // Joins the lines that the pieces take, in the order of the pieces, after each window.

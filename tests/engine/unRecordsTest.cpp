@@ -3,6 +3,7 @@
 #include "baException.h"
 #include "unBusRecorder.h"
 #include "unColumns.h"
+#include "unRecordSorter.h"
 
 #include <gtest/gtest.h>
 
@@ -387,7 +388,7 @@ struct SortCase {
     bool ascending;
 };
 
-void ExpectSortsLikeReference(TColumns& columns, TRecords& all, std::initializer_list<SortCase> cases)
+void ExpectSortsLikeReference(TColumns& columns, TRecords& all, const std::vector<SortCase>& cases)
 {
     for (const SortCase& k : cases) {
         std::vector<TRecord*> expected(all.begin(), all.end());
@@ -406,6 +407,15 @@ void ExpectSortsLikeReference(TColumns& columns, TRecords& all, std::initializer
         ASSERT_EQ(list.Secondary(), k.secondary);
         EXPECT_TRUE(std::equal(list.begin(), list.end(), expected.begin(), expected.end()))
             << "primary " << k.primary->Position() << " ascending " << k.ascending;
+        // The same order on several threads, with the parts split by all of them down to a few
+        // records, and by one thread each from a few dozen.
+        const std::vector<TRecord*> items(all.begin(), all.end());
+        for (const TSortThreads threads : {TSortThreads{4, 6}, TSortThreads{3, 40}}) {
+            TRecordSorter sorter(items, *k.primary, k.secondary, threads);
+            EXPECT_TRUE(sorter.Sort(k.ascending));
+            EXPECT_EQ(sorter.Records(), expected) << "primary " << k.primary->Position() << " ascending " << k.ascending
+                                                  << " on " << threads.Threads << " threads";
+        }
     }
 }
 
@@ -462,6 +472,60 @@ TEST_F(RecordsTest, SortingAnyScriptGivesTheOrderOfCompareRecords)
     all.EndUpdate();
     b->SetSortCaseSensitive(true);
     ExpectSortsLikeReference(columns, all, {{a, {}, true}, {b, {}, false}, {c, {a}, true}, {c, {b}, false}, {b, {c, a}, true}});
+}
+
+// Columns of one script or kind each, of few distinct values so that ties are many, sorted on
+// one thread and on several.
+TEST_F(RecordsTest, SortingEveryKindOfColumnGivesTheOrderOfCompareRecords)
+{
+    columns.EnsureRealColumns(7);
+    std::mt19937 random(35);
+    const auto pick = [&](const std::vector<QString>& pool) { return pool[random() % pool.size()]; };
+    const auto word = [&](const std::vector<QString>& syllables) {
+        QString text;
+        for (int n = 1 + int(random() % 3); n > 0; --n) text += pick(syllables);
+        return text;
+    };
+    const std::vector<QString> latin{"ka", "Ro", "mi", "MAR", "mar", "\u00E9", "\u00C9", "zz", "a10", "a9"};
+    const std::vector<QString> cyrillic{"\u043A\u0430", "\u0420\u043E", "\u0416", "\u0436", "\u0451", "\u0401"};
+    const std::vector<QString> cjk{"\u5C71", "\u7530", "\u4E2D", "\u6771\u4EAC", "\U0001F600"};
+    const auto number = [&] {
+        const int n = int(random() % 40) - 10;
+        const QStringList spellings{QString::number(n), QStringLiteral("%1.0").arg(n), QStringLiteral("%1,5").arg(n),
+                                    QStringLiteral("0%1").arg(n), QStringLiteral("%1e1").arg(n), QStringLiteral("+%1").arg(n)};
+        return spellings[int(random() % spellings.size())];
+    };
+    const auto date = [&] {
+        const int month = 1 + int(random() % 3);
+        const int day = 1 + int(random() % 5);
+        return random() % 5 == 0 ? QStringLiteral("%1/%2/24").arg(month).arg(day)
+                                 : QStringLiteral("%1/%2/%3").arg(month).arg(day).arg(2023 + int(random() % 2));
+    };
+    const auto mixed = [&]() -> QString {
+        switch (random() % 5) {
+        case 0: return number();
+        case 1: return date();
+        case 2: return QStringLiteral("%1:%2").arg(random() % 24).arg(random() % 60, 2, 10, QLatin1Char('0'));
+        case 3: return word(latin);
+        default: return word(cjk);
+        }
+    };
+    all.BeginUpdate();
+    for (int i = 0; i < 1200; ++i) {
+        const auto sometimes = [&](QString value) { return random() % 8 == 0 ? QString() : value; };
+        Add({sometimes(word(latin)), sometimes(word(cyrillic)), sometimes(word(cjk)), sometimes(number()),
+             sometimes(date()), sometimes(mixed()), random() % 5 == 0 ? word(latin) : QString()});
+    }
+    all.EndUpdate();
+    columns[0]->SetSortCaseSensitive(true);
+    columns[5]->SetSortCaseSensitive(true);
+    std::vector<SortCase> cases;
+    for (int k = 0; k < 7; ++k)
+        for (const bool ascending : {true, false}) cases.push_back({columns[k], {}, ascending});
+    cases.push_back({columns[4], {columns[1], columns[3]}, true});
+    cases.push_back({columns[6], {columns[5], columns[2]}, false});
+    cases.push_back({columns[3], {columns[0]}, false});
+    ExpectSortsLikeReference(columns, all, cases);
 }
 
 TEST_F(RecordsTest, SortClicksAndTheSortState)

@@ -14,6 +14,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <locale.h>
+#include <random>
+#include <string>
+
 namespace {
 
 TFormatSettings German()
@@ -121,6 +128,42 @@ TEST_F(ValuesTest, TryTextToFloatRecognisesStrictNumbersWithEitherSeparator)
             }
         }
     }
+}
+
+// Decimals of every shape against the C library's conversion, which rounds correctly:
+// leading and trailing zeros, long mantissas, either separator, small and large exponents.
+TEST_F(ValuesTest, TryTextToFloatGivesTheCorrectlyRoundedValue)
+{
+    const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
+    std::mt19937 random(1234);
+    const auto digits = [&](int most) {
+        std::string text(random() % (most + 1), '0');
+        for (char& c : text) c = char('0' + random() % 10);
+        if (!text.empty() && random() % 4 == 0) text.front() = '0';
+        if (!text.empty() && random() % 4 == 0) text.back() = '0';
+        return text;
+    };
+    for (int n = 0; n < 20000; ++n) {
+        std::string text = std::array<const char*, 3>{"", "-", "+"}[random() % 3];
+        const std::string whole = digits(14);
+        const std::string fraction = random() % 3 ? digits(14) : std::string();
+        if (whole.empty() && fraction.empty()) continue;
+        text += whole;
+        if (!fraction.empty() || random() % 8 == 0) text += random() % 2 ? "." : ",";
+        text += fraction;
+        if (random() % 3 == 0) text += "e" + std::string(std::array<const char*, 3>{"", "-", "+"}[random() % 3]) + digits(3).append("1");
+        if (text.size() > 24) continue;
+        std::string c = text;
+        std::replace(c.begin(), c.end(), ',', '.');
+        const long double expected = strtold_l(c.c_str(), nullptr, cLocale);
+        long double value = -1;
+        ASSERT_EQ(TryTextToFloat(QString::fromStdString(text), &value), std::isfinite(expected)) << text;
+        if (std::isfinite(expected)) {
+            EXPECT_EQ(value, expected) << text;
+            EXPECT_EQ(std::signbit(value), std::signbit(expected)) << text;
+        }
+    }
+    freelocale(cLocale);
 }
 
 TEST_F(ValuesTest, TryTextToFloatWithoutOutParameter)
