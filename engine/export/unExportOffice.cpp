@@ -71,10 +71,14 @@ struct TExportLosses {
 
 // ---- The Excel worksheet file ----
 
-// Rows are numbered in 16 bits, the head row included.
-constexpr int kMaxExcelRows = 65536;
-// A record's length is 16 bits and a text cell takes 8 bytes before its text.
-constexpr int kMaxExcelText = 0xFFFF - 8;
+// The rows a worksheet of this layout holds, the head row included. The row field has 16
+// bits, but readers take the file for the oldest layout, whose sheets end at row 16384:
+// Gnumeric leaves out the rows beyond, and xlrd refuses the whole file.
+constexpr int kMaxExcelRows = 16384;
+// A record of this layout holds at most 2080 bytes of data, and a text cell takes 8 of them
+// before its text. Readers hold to that: Gnumeric stops reading the file at a record far
+// longer, and every cell after it is lost.
+constexpr int kMaxExcelText = 2080 - 8;
 
 constexpr quint16 kExcelBeginOfFile = 0x0809;
 constexpr quint16 kExcelCodePage = 0x0042;
@@ -146,8 +150,7 @@ bool ExcelNumber(const QString& text, double& number)
     return std::isfinite(number) && (number != 0 || exact == 0);
 }
 
-// A row number beyond 16 bits would wrap around and overwrite the first rows. The texts
-// keep their cell records as they are; what they lose is told after the export.
+// The texts keep their cell records as they are; what they lose is told after the export.
 void WriteExcelFile(const TExportJob& job)
 {
     TStream& stream = *job.Stream();

@@ -5,7 +5,6 @@
 #include "unAutomation.h"
 
 #include "baSafeFile.h"
-#include "fakeuserinterface.h"
 #include "unAutomationExcel.h"
 #include "unAutomationWord.h"
 #include "unOfficeExportFixture.h"
@@ -221,14 +220,13 @@ TEST_F(AutomationFilesTest, WorkbookCellIsCutToWhatACellHolds)
 {
     m_records.FreeRecords();
     AddRecord({QString(40000, u'a')});
-    const TFakeUserInterface userInterface;
     Export(efExcelCOM, Path("long.xlsx"));
     TSheet sheet;
     ASSERT_TRUE(ReadSheet(Path("long.xlsx"), sheet));
     EXPECT_EQ(sheet.Cells["A2"].Text.size(), 32767);
     // The user is told that one value was cut.
-    ASSERT_EQ(userInterface.messageBoxes.size(), 1u);
-    EXPECT_TRUE(userInterface.messageBoxes[0].text.contains(u"32767"));
+    ASSERT_EQ(m_userInterface.messageBoxes.size(), 1u);
+    EXPECT_TRUE(m_userInterface.messageBoxes[0].text.contains(u"32767"));
 }
 
 // ---- The document ----
@@ -298,7 +296,6 @@ protected:
         AutomationFilesTest::SetUp();
         Options().Export().ViewCOM().SetValue(true);
     }
-    TFakeUserInterface m_userInterface;
 };
 
 TEST_P(AutomationShowTest, ShownFileIsOpenedFromAPrivateFolder)

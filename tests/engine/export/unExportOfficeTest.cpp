@@ -7,7 +7,6 @@
 #include "baClock.h"
 #include "baException.h"
 #include "cuLocalization.h"
-#include "fakeuserinterface.h"
 #include "unAutomation.h"
 #include "unOfficeExportFixture.h"
 
@@ -159,30 +158,31 @@ QString CutNote(int count, int limit)
     return LoadMessageFmt(3250, {QString::number(count), QString::number(limit)});
 }
 
+// A text cell holds what a record of the layout holds, 2072 bytes; a longer one would stop
+// readers at that record.
 TEST_F(ExportOfficeTest, ExcelFileCutsATextToWhatACellRecordHoldsAndSaysHowMany)
 {
-    const TFakeUserInterface userInterface;
     m_records.FreeRecords();
-    AddRecord({QString(70000, u'a'), QString(65527, u'b'), "", QString(65528, u'c')});
+    AddRecord({QString(70000, u'a'), QString(2072, u'b'), "", QString(2073, u'c')});
     const std::vector<TExcelCell> cells = ExcelCells(Exported(efExcel, "long.xls"));
     ASSERT_EQ(cells.size(), 8u);
-    EXPECT_EQ(cells[4].Text.size(), 65527);
-    EXPECT_EQ(cells[7].Text, QByteArray(65527, 'c'));
-    EXPECT_EQ(Notes(userInterface), QStringList{CutNote(2, 65527)});
+    EXPECT_EQ(cells[4].Text, QByteArray(2072, 'a'));
+    EXPECT_EQ(cells[5].Text, QByteArray(2072, 'b'));
+    EXPECT_EQ(cells[7].Text, QByteArray(2072, 'c'));
+    EXPECT_EQ(Notes(m_userInterface), QStringList{CutNote(2, 2072)});
 }
 
 // The cells keep Windows-1252 with '?' for what it lacks; the user learns how many values,
 // captions included, lost characters, and where they are kept.
 TEST_F(ExportOfficeTest, ExcelFileSaysHowManyValuesLostCharacters)
 {
-    const TFakeUserInterface userInterface;
     m_columns[0]->SetCaption(u"Город"_qs);
     AddRecord({u"Москва"_qs, "?", "", "", ""});
     const std::vector<TExcelCell> cells = ExcelCells(Exported(efExcel, "lost.xls"));
     ASSERT_EQ(cells.size(), 24u);
     EXPECT_EQ(cells[0].Text, "?????");
     EXPECT_EQ(cells[20].Text, "??????");
-    const QStringList notes = Notes(userInterface);
+    const QStringList notes = Notes(m_userInterface);
     ASSERT_EQ(notes.size(), 1);
     EXPECT_EQ(notes[0], LoadMessageFmt(3249, {"3"}));
     EXPECT_TRUE(notes[0].contains(u".xlsx"));
@@ -190,19 +190,17 @@ TEST_F(ExportOfficeTest, ExcelFileSaysHowManyValuesLostCharacters)
 
 TEST_F(ExportOfficeTest, ExportThatKeptEverythingSaysNothing)
 {
-    const TFakeUserInterface userInterface;
     m_records.FreeRecords();
-    AddRecord({u"Café €5 \"?\""_qs, "12,5", QString(32767, u'x')});
+    AddRecord({u"Café €5 \"?\""_qs, "12,5", QString(2072, u'x')});
     for (const TExportFormat format : {efExcel, efExcelCOM, efDBF}) Export(format, Path("kept.bin"));
-    EXPECT_TRUE(userInterface.messageBoxes.empty());
+    EXPECT_TRUE(m_userInterface.messageBoxes.empty());
 }
 
 // A failed export tells nothing of what it would have lost.
 TEST_F(ExportOfficeTest, FailedExportSaysNothingOfLosses)
 {
-    const TFakeUserInterface userInterface;
     EXPECT_THROW(Export(efExcel, Path("missing/out.xls")), Exception);
-    EXPECT_TRUE(userInterface.messageBoxes.empty());
+    EXPECT_TRUE(m_userInterface.messageBoxes.empty());
 }
 
 // What readers need before the cells, in the layout they take this file for: the code page
@@ -223,11 +221,11 @@ TEST_F(ExportOfficeTest, ExcelFileTakesRowsUpToItsLimitAndRefusesMoreBeforeWriti
 {
     m_records.FreeRecords();
     for (int k = 1; k < 4; ++k) m_columns[k]->SetToExport(false);
-    for (int i = 0; i < 65535; ++i) AddRecord({"v"});
-    // 65536 rows with the head row: the last record in row 65535.
+    for (int i = 0; i < 16383; ++i) AddRecord({"v"});
+    // 16384 rows with the head row, as many as readers take: the last record in row 16383.
     const std::vector<TExcelCell> cells = ExcelCells(Exported(efExcel, "full.xls"));
-    ASSERT_EQ(cells.size(), 65536u);
-    EXPECT_EQ(cells.back().Row, 65535);
+    ASSERT_EQ(cells.size(), 16384u);
+    EXPECT_EQ(cells.back().Row, 16383);
 
     AddRecord({"v"});
     const QString target = Path("full.xls");
@@ -472,13 +470,12 @@ TEST_F(ExportAutomationTest, ExcelRefusesMoreRowsThanASheetHoldsBeforeStarting)
 // Values longer than a cell holds are counted, captions included, and the user told.
 TEST_F(ExportAutomationTest, ExcelSaysHowManyValuesWereCut)
 {
-    const TFakeUserInterface userInterface;
     m_columns[0]->SetCaption(QString(kExcelCellCharacters + 1, u'c'));
     m_records.FreeRecords();
     AddRecord({QString(40000, u'a'), QString(kExcelCellCharacters, u'b')});
     AddRecord({"", QString(kExcelCellCharacters + 1, u'd')});
     Calls(efExcelCOM, "long.xlsx");
-    EXPECT_EQ(Notes(userInterface), QStringList{CutNote(3, kExcelCellCharacters)});
+    EXPECT_EQ(Notes(m_userInterface), QStringList{CutNote(3, kExcelCellCharacters)});
 }
 
 TEST_F(ExportAutomationTest, WordFillsATableOfTheRecordsAndTheHeadRowAndSaves)

@@ -3,6 +3,7 @@
 // What the tests of the office export formats share: a table in a temporary folder, with
 // the writers of those formats installed.
 
+#include "fakeuserinterface.h"
 #include "testsupport.h"
 #include "unColumns.h"
 #include "unExport.h"
@@ -49,6 +50,8 @@ protected:
         TRecordsExporter(m_records).Export(format, fileName, QString(), false, false);
     }
 
+    // Records the messages an export shows.
+    TFakeUserInterface m_userInterface;
     QTemporaryDir m_folder;
     TColumns m_columns;
     TRecords m_records{m_columns};
