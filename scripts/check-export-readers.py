@@ -1,0 +1,151 @@
+#!/usr/bin/python3
+"""Opens the office and HTML exports in the readers people use, and prints what each shows.
+
+Run by hand, not in CI: it needs Debian's gnumeric (ssconvert), python3-xlrd,
+python3-openpyxl, python3-docx, python3-dbfread, python3-dbf, python3-html5lib and
+libxml2-utils (xmllint); a reader that is missing is reported and skipped.
+
+    scripts/check-export-readers.py [BUILD_FOLDER]
+
+The sample files are written by the test ExportReaderSamples of engine_tests into a
+temporary folder (see tests/engine/export/unExportSamplesTest.cpp for their values).
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, capture_output=True, text=True, timeout=120, **kwargs)
+
+
+def write_samples(build, folder):
+    environment = dict(os.environ, QUILLERY_EXPORT_SAMPLES=folder, QT_QPA_PLATFORM="offscreen")
+    result = run([os.path.join(build, "tests", "engine_tests"), "--gtest_filter=ExportReaderSamples.*"],
+                 env=environment)
+    if result.returncode != 0:
+        sys.exit("writing the samples failed:\n" + result.stdout + result.stderr)
+
+
+def short(value):
+    text = str(value)
+    return text if len(text) <= 40 else "%s... (%d characters)" % (text[:20], len(text))
+
+
+def show_rows(rows):
+    for row in rows:
+        print("    ", [short(value) for value in row])
+
+
+def reader(name):
+    """Runs one reader's check, reporting a missing module or a failure instead of stopping."""
+    def wrap(check):
+        def run_check(folder):
+            print("==", name)
+            try:
+                check(folder)
+            except ImportError as error:
+                print("    not installed:", error)
+            except Exception as error:  # a reader that refuses the file is a result too
+                print("    FAILED:", type(error).__name__, error)
+        return run_check
+    return wrap
+
+
+@reader("ssconvert (Gnumeric) sample.xls")
+def gnumeric_xls(folder):
+    gnumeric(folder, "sample.xls")
+
+
+@reader("ssconvert (Gnumeric) sample.xlsx")
+def gnumeric_xlsx(folder):
+    gnumeric(folder, "sample.xlsx")
+
+
+def gnumeric(folder, name):
+    target = os.path.join(folder, name + ".csv")
+    result = run(["ssconvert", os.path.join(folder, name), target])
+    warnings = [line for line in result.stderr.splitlines() if line.strip()]
+    print("    exit", result.returncode, "; warnings:", len(warnings))
+    for line in warnings[:4]:
+        print("    !", line)
+    with open(target, encoding="utf-8") as csv:
+        show_rows(line.rstrip("\n").split(",") for line in csv)
+
+
+@reader("xlrd sample.xls")
+def xlrd_xls(folder):
+    import xlrd
+    book = xlrd.open_workbook(os.path.join(folder, "sample.xls"), formatting_info=True)
+    sheet = book.sheet_by_index(0)
+    print("    encoding", book.encoding, "; cell types", sorted({sheet.cell_type(r, c)
+                                                          for r in range(sheet.nrows) for c in range(sheet.ncols)}))
+    show_rows(sheet.row_values(r) for r in range(sheet.nrows))
+
+
+@reader("openpyxl sample.xlsx")
+def openpyxl_xlsx(folder):
+    import openpyxl
+    sheet = openpyxl.load_workbook(os.path.join(folder, "sample.xlsx")).active
+    print("    cell types", sorted({cell.data_type for row in sheet.iter_rows() for cell in row if cell.value is not None}))
+    show_rows([cell.value for cell in row] for row in sheet.iter_rows())
+
+
+@reader("python-docx sample.docx")
+def docx_document(folder):
+    import docx
+    table = docx.Document(os.path.join(folder, "sample.docx")).tables[0]
+    show_rows([cell.text for cell in row.cells] for row in table.rows)
+
+
+@reader("dbfread sample.dbf")
+def dbfread_table(folder):
+    import dbfread
+    table = dbfread.DBF(os.path.join(folder, "sample.dbf"), encoding="cp1252")
+    print("    fields", table.field_names)
+    show_rows(list(record.values()) for record in table)
+
+
+@reader("python-dbf sample.dbf")
+def dbf_table(folder):
+    import dbf
+    table = dbf.Table(os.path.join(folder, "sample.dbf"))
+    table.open()
+    try:
+        print("    fields", table.field_names)
+        show_rows([value.strip() for value in record] for record in table)
+    finally:
+        table.close()
+
+
+@reader("html5lib sample.html")
+def html5lib_page(folder):
+    import html5lib
+    with open(os.path.join(folder, "sample.html"), "rb") as page:
+        document = html5lib.parse(page, namespaceHTMLElements=False)
+    for meta in document.iter("meta"):
+        print("    meta", meta.attrib)
+    for link in document.iter("a"):
+        print("    link", link.get("href"), "->", short(link.text))
+    show_rows(["".join(cell.itertext()) for cell in row] for row in document.iter("tr"))
+
+
+@reader("xmllint --html sample.html")
+def xmllint_page(folder):
+    result = run(["xmllint", "--html", "--noout", os.path.join(folder, "sample.html")])
+    print("    exit", result.returncode, "; messages:", result.stderr.strip() or "none")
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build"
+    with tempfile.TemporaryDirectory() as folder:
+        write_samples(build, folder)
+        for check in (gnumeric_xls, xlrd_xls, gnumeric_xlsx, openpyxl_xlsx, docx_document, dbfread_table, dbf_table,
+                      html5lib_page, xmllint_page):
+            check(folder)
+
+
+if __name__ == "__main__":
+    main()
