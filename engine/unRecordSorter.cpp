@@ -170,7 +170,7 @@ void TRecordSorter::BuildKeys(const TKey& key, TSortAlphabet& alphabet, Store st
     Spread(m_records.size(), [&](size_t member, size_t begin, size_t end) {
         TSortAlphabet& noted = member == 0 ? alphabet : notes[member - 1];
         for (size_t i = begin; i < end; ++i) {
-            PrefetchRecordsAhead(i, end, recordAt);
+            PrefetchRecordsAhead(i, m_records.size(), recordAt);
             noted.Add(Raw(key, quint32(i)));
         }
     });
@@ -178,7 +178,7 @@ void TRecordSorter::BuildKeys(const TKey& key, TSortAlphabet& alphabet, Store st
     alphabet.Finish();
     Spread(m_records.size(), [&](size_t member, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            PrefetchRecordsAhead(i, end, recordAt);
+            PrefetchRecordsAhead(i, m_records.size(), recordAt);
             const QStringView text = Wide(key, quint32(i), m_scratch[member].BufferA);
             store(i, TSortKey::Make(text, ClassifyValue(text, m_formats), alphabet));
         }
@@ -219,11 +219,11 @@ void TRecordSorter::QuickSort(qsizetype left, qsizetype right, bool ascending, T
         const TEntry pivot = m_entries[size_t((left + right) / 2)];
         do {
             if (ascending) {
-                while (PrefetchSecond(i + kSecondAhead), Compare(pivot, m_entries[size_t(i)], scratch) > 0) ++i;
-                while (PrefetchSecond(j - kSecondAhead), Compare(pivot, m_entries[size_t(j)], scratch) < 0) --j;
+                while (PrefetchSecond(i + kSecondAhead, left, right), Compare(pivot, m_entries[size_t(i)], scratch) > 0) ++i;
+                while (PrefetchSecond(j - kSecondAhead, left, right), Compare(pivot, m_entries[size_t(j)], scratch) < 0) --j;
             } else {
-                while (PrefetchSecond(j - kSecondAhead), Compare(pivot, m_entries[size_t(j)], scratch) > 0) --j;
-                while (PrefetchSecond(i + kSecondAhead), Compare(pivot, m_entries[size_t(i)], scratch) < 0) ++i;
+                while (PrefetchSecond(j - kSecondAhead, left, right), Compare(pivot, m_entries[size_t(j)], scratch) > 0) --j;
+                while (PrefetchSecond(i + kSecondAhead, left, right), Compare(pivot, m_entries[size_t(i)], scratch) < 0) ++i;
             }
             if (i <= j) {
                 std::swap(m_entries[size_t(i)], m_entries[size_t(j)]);
@@ -270,7 +270,7 @@ void TRecordSorter::ParallelSort(bool ascending)
             for (size_t k = begin; k < end; ++k) {
                 while (k >= starts[part + 1]) ++part;
                 const size_t at = size_t(parts[part].Left) + (k - starts[part]);
-                PrefetchSecond(qsizetype(at) + kSecondAhead);
+                PrefetchSecond(qsizetype(at) + kSecondAhead, parts[part].Left, parts[part].Right);
                 signs[at] = qint8(std::clamp(Compare(pivots[part], m_entries[at], scratch), -1, 1));
             }
         });

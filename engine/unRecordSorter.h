@@ -112,11 +112,12 @@ private:
     template <typename Work>
     void Share(size_t count, Work work);
     // The partitions scan the entries in order, and the second key of each lies anywhere:
-    // loading it some entries ahead hides the wait when many primary values are equal.
+    // loading it some entries ahead hides the wait when many primary values are equal. Only
+    // entries of the part being partitioned are looked at: other threads move the others.
     static constexpr qsizetype kSecondAhead = 8;
-    [[gnu::always_inline]] void PrefetchSecond(qsizetype index) const
+    [[gnu::always_inline]] void PrefetchSecond(qsizetype index, qsizetype left, qsizetype right) const
     {
-        if (!m_second.empty() && index >= 0 && size_t(index) < m_entries.size())
+        if (!m_second.empty() && index >= left && index <= right)
             __builtin_prefetch(&m_second[m_entries[size_t(index)].Slot]);
     }
 
