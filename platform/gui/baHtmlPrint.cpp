@@ -18,6 +18,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <limits>
 
 namespace {
@@ -30,6 +33,8 @@ constexpr double kPictureDpi = 96.0;
 constexpr double kFullPage = 0.9;
 // What a table cell takes around its contents, in picture pixels, with some to spare.
 constexpr double kCellFrame = 16.0;
+// The bytes of a page file decoded at a time.
+constexpr qint64 kReadChunk = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -50,21 +55,41 @@ bool TQtPrintDialogService::ExecutePrintDialog(QPrinter& printer)
     return dialog.exec() == QDialog::Accepted;
 }
 
-QString ReadHtmlPageFile(const QString& fileName)
+QString ReadHtmlPageFile(const QString& fileName, const TReadProgress& progress)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
-    const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes);
-    if (!encoding) return DecodeAnsi(bytes);
+    const auto readFailed = [&] {
+        return EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    };
+    QByteArray chunk = file.read(kReadChunk);
+    if (file.error() != QFileDevice::NoError) throw readFailed();
+    const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(chunk);
+    if (!encoding) {
+        chunk += file.readAll();
+        if (file.error() != QFileDevice::NoError) throw readFailed();
+        return DecodeAnsi(chunk);
+    }
+    // Decoded a chunk at a time into the text's room: a long page's bytes and its text are
+    // never held at once.
     QStringDecoder decoder(*encoding); // drops the byte-order mark
-    return decoder.decode(bytes);
+    QString text;
+    text.resize(decoder.requiredSpace(file.size()));
+    qsizetype length = 0;
+    while (!chunk.isEmpty()) {
+        const qsizetype room = length + decoder.requiredSpace(chunk.size());
+        if (room > text.size()) text.resize(room); // a file that grew since it was opened
+        length = decoder.appendToBuffer(text.data() + length, chunk) - text.constData();
+        if (progress) progress(file.pos(), file.size());
+        chunk = file.read(kReadChunk);
+        if (file.error() != QFileDevice::NoError) throw readFailed();
+    }
+    text.truncate(length);
+    return text;
 }
 
-QString AddHashToStyleColors(const QString& html)
+QString AddHashToStyleColors(QString html)
 {
     static const QRegularExpression style(QStringLiteral("<style\\b[^>]*>(.*?)</style>"),
                                           QRegularExpression::CaseInsensitiveOption |
@@ -75,9 +100,9 @@ QString AddHashToStyleColors(const QString& html)
     if (!match.hasMatch()) return html;
     QString rules = match.captured(1);
     rules.replace(color, QStringLiteral("\\1#\\2"));
-    QString result = html;
-    result.replace(match.capturedStart(1), match.capturedLength(1), rules);
-    return result;
+    // In place: a long page is not copied for the few characters of its head.
+    html.replace(match.capturedStart(1), match.capturedLength(1), rules);
+    return html;
 }
 
 QStringList SplitHtmlPage(const QString& html, int rowsPerSlice)
@@ -201,6 +226,66 @@ TPrintHtmlResult PrintHtmlFile(const QString& fileName, const THtmlImageLoader& 
 
 namespace {
 
+// Qt's PDF writer takes two buffers of ten megabytes for each page it writes. The C library
+// would give that memory back to the system after every page and take it again for the
+// next, which cost most of the time of a long print; while a print runs the memory is kept
+// and used again. Afterwards large blocks go back to the system as soon as they are freed.
+class TKeepPageBuffers {
+public:
+#ifdef __GLIBC__
+    TKeepPageBuffers()
+    {
+        mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+        mallopt(M_TRIM_THRESHOLD, 4 * kLargeBlock);
+    }
+    ~TKeepPageBuffers()
+    {
+        mallopt(M_MMAP_THRESHOLD, kDefaultThreshold);
+        mallopt(M_TRIM_THRESHOLD, kDefaultThreshold);
+        malloc_trim(0);
+    }
+
+private:
+    // Above the writer's buffers (which it rounds up to 16 MB), and the most the library takes.
+    static constexpr int kLargeBlock = 32 * 1024 * 1024;
+    // The library's own starting values.
+    static constexpr int kDefaultThreshold = 128 * 1024;
+#endif
+};
+
+// One progress over the whole print, under the busy cursor: the page file read, its rows laid
+// out, its pages written, each phase with a share of the bar after the time it takes. The
+// steps are told only when progress is to be shown.
+class TPrintProgress {
+public:
+    enum TPhase { ppReading, ppLayout, ppPages, ppSlices };
+
+    explicit TPrintProgress(bool show) : m_show(show)
+    {
+        TProgress::Start(QString());
+        Step(ppReading, 0, 1);
+    }
+    ~TPrintProgress() { TProgress::Finish(); }
+    TPrintProgress(const TPrintProgress&) = delete;
+    TPrintProgress& operator=(const TPrintProgress&) = delete;
+    // Done of total of the phase.
+    void Step(TPhase phase, double done, double total) const
+    {
+        if (!m_show || total <= 0) return;
+        static constexpr int kStart[] = {0, kReadShare, kPagesStart, kReadShare};
+        static constexpr int kEnd[] = {kReadShare, kPagesStart, kSteps, kSteps};
+        const int step = kStart[phase] + int((kEnd[phase] - kStart[phase]) * std::clamp(done / total, 0.0, 1.0));
+        // The window comes up only at a step that is a multiple of 4, as over a loop of steps.
+        TProgress::Step(std::min(step, kSteps - 1) / 4 * 4, kSteps);
+    }
+
+private:
+    static constexpr int kSteps = 1000;
+    static constexpr int kReadShare = 100;
+    static constexpr int kPagesStart = 450;
+    bool m_show;
+};
+
 // The pages of the print, from 1; last included.
 struct TPageRange {
     int First = 1;
@@ -218,12 +303,12 @@ TPageRange PrintedPages(const QPrinter& printer)
 }
 
 TPrintHtmlResult PrintTable(const THtmlTablePrint& table, QPainter& painter, QPrinter& printer, TPageRange range,
-                            bool showProgress)
+                            const TPrintProgress& progress)
 {
     bool any = false;
     const int end = std::min(range.Last, table.PageCount());
     for (int page = range.First - 1; page < end; ++page) {
-        if (showProgress) TProgress::Step(page - (range.First - 1), end - (range.First - 1));
+        progress.Step(TPrintProgress::ppPages, page - (range.First - 1), end - (range.First - 1));
         if (any && !printer.newPage()) return phCannotStart;
         table.DrawPage(painter, page);
         any = true;
@@ -232,13 +317,13 @@ TPrintHtmlResult PrintTable(const THtmlTablePrint& table, QPainter& painter, QPr
 }
 
 TPrintHtmlResult PrintSlices(const QStringList& slices, const THtmlImageLoader& loader, QPainter& painter,
-                             QPrinter& printer, QSizeF pageSize, TPageRange range, bool showProgress)
+                             QPrinter& printer, QSizeF pageSize, TPageRange range, const TPrintProgress& progress)
 {
     int number = 0;   // the page printed on, from 1
     double used = 0;  // the height the slices before used on that page
     bool any = false; // a page was printed
     for (const QString& slice : slices) {
-        if (showProgress) TProgress::Step(int(&slice - slices.data()), int(slices.size()));
+        progress.Step(TPrintProgress::ppSlices, double(&slice - slices.data()), double(slices.size()));
         THtmlPageDocument document(loader);
         document.setHtml(slice);
         // A slice goes on where the one before ended, below a space as high as what stands
@@ -265,21 +350,24 @@ TPrintHtmlResult PrintSlices(const QStringList& slices, const THtmlImageLoader& 
 TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader& loader, QPrinter& printer,
                                  int rowsPerSlice, bool showProgress)
 {
+    const TPrintProgress progress(showProgress);
     QString html;
     try {
-        html = AddHashToStyleColors(ReadHtmlPageFile(fileName));
+        html = AddHashToStyleColors(ReadHtmlPageFile(fileName, [&](qint64 done, qint64 total) {
+            progress.Step(TPrintProgress::ppReading, double(done), double(total));
+        }));
     } catch (const Exception&) {
         return phCannotRead;
     }
+    const TKeepPageBuffers keepBuffers;
     QPainter painter;
     if (!painter.begin(&printer)) return phCannotStart;
     const QSizeF pageSize = printer.pageLayout().paintRectPixels(printer.resolution()).size();
-    // The busy cursor for the whole run; the progress window over the pages or slices.
-    const TProgressScope progress(1);
     // A long table is printed from the layout of a few pages of it.
     THtmlTablePrint table;
-    if (table.Load(html) && table.RowCount() > rowsPerSlice && table.Layout(printer, pageSize))
-        return PrintTable(table, painter, printer, PrintedPages(printer), showProgress);
+    const auto laidOut = [&](int done, int total) { progress.Step(TPrintProgress::ppLayout, done, total); };
+    if (table.Load(html) && table.RowCount() > rowsPerSlice && table.Layout(printer, pageSize, 0, laidOut))
+        return PrintTable(table, painter, printer, PrintedPages(printer), progress);
     return PrintSlices(SplitHtmlPage(html, rowsPerSlice), loader, painter, printer, pageSize, PrintedPages(printer),
-                       showProgress);
+                       progress);
 }

@@ -40,12 +40,13 @@ using THtmlImageLoader = std::function<QImage(const QString& fileName)>;
 
 // The text of a page file, decoded by its byte-order mark (UTF-8 or UTF-16), else as the
 // system's ANSI text; a charset the page names in a meta element is not followed. Raises
-// EFileError when the file cannot be read.
-QString ReadHtmlPageFile(const QString& fileName);
+// EFileError when the file cannot be read. The progress hears of the bytes read of all.
+using TReadProgress = std::function<void(qint64 done, qint64 total)>;
+QString ReadHtmlPageFile(const QString& fileName, const TReadProgress& progress = {});
 // The page with '#' before the colours of its style element that are written as six
 // hexadecimal digits without it, which the layout would not read. Text outside the style
 // element, the cells' values among it, stays as it is.
-QString AddHashToStyleColors(const QString& html);
+QString AddHashToStyleColors(QString html);
 
 // An HTML page whose pictures come from the loader: a picture that fails to load shows as
 // the loader's failure does (an empty image, when it raises). Pictures wider than the page
@@ -89,7 +90,8 @@ enum TPrintHtmlResult {
 };
 
 // Asks for the printer and prints the page file on it, the pages that the dialog chose,
-// under the busy cursor; with showProgress the progress window follows the pages.
+// under the busy cursor; with showProgress the progress window follows the whole print: the
+// page read, laid out and its pages written.
 TPrintHtmlResult PrintHtmlFile(const QString& fileName, const THtmlImageLoader& loader, bool showProgress = false);
 // Rows laid out at a time: a slice of them fills some twenty pages.
 inline constexpr int kRowsPerSlice = 1000;
@@ -97,6 +99,6 @@ inline constexpr int kRowsPerSlice = 1000;
 // Prints the page file on a printer already set up, all its pages or the range it holds.
 // A table of more rows than a slice is printed from a stand-in of it (THtmlTablePrint) when
 // it can be; any other page is laid out rowsPerSlice rows at a time (SplitHtmlPage), each
-// slice going on on the page where the one before ended.
+// slice going on on the page where the one before ended. The progress is as PrintHtmlFile's.
 TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader& loader, QPrinter& printer,
                                  int rowsPerSlice = kRowsPerSlice, bool showProgress = false);

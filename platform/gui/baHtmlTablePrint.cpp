@@ -7,6 +7,7 @@
 #include <QGlyphRun>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextFragment>
@@ -15,9 +16,34 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+// The rows a part of a walk has done, told to the walk a few at a time.
+class TRowCounter {
+public:
+    explicit TRowCounter(std::atomic<int>& done) : m_done(done) {}
+    ~TRowCounter() { m_done += m_pending; }
+    TRowCounter(const TRowCounter&) = delete;
+    TRowCounter& operator=(const TRowCounter&) = delete;
+    void Done()
+    {
+        if (++m_pending < kRowsPerCount) return;
+        m_done += m_pending;
+        m_pending = 0;
+    }
+
+private:
+    static constexpr int kRowsPerCount = 256;
+    std::atomic<int>& m_done;
+    int m_pending = 0;
+};
 
 namespace {
 
@@ -139,6 +165,8 @@ public:
         for (const auto& [width, row] : other.m_rows) Offer(width, row);
     }
     double Widest() const { return m_rows.empty() ? 0 : m_rows.front().first; }
+    // Whether Offer could keep a width up to this one.
+    bool MightTake(double width) const { return int(m_rows.size()) < kWidestKept || width > m_rows.back().first; }
     void AddRows(QList<int>& rows) const
     {
         for (const auto& kept : m_rows) rows.append(kept.second);
@@ -147,6 +175,15 @@ public:
 private:
     std::vector<std::pair<double, int>> m_rows;
 };
+
+// A value's width as the rows' font sets it, white space at its ends left out: rounded up to
+// what a float holds, so that a value kept as one is never taken for narrower than it is.
+float TextWidth(const QFontMetricsF& metrics, const QString& text)
+{
+    const double width = metrics.horizontalAdvance(QStringView(text).trimmed().toString());
+    const float kept = float(width);
+    return double(kept) < width ? std::nextafter(kept, std::numeric_limits<float>::infinity()) : kept;
+}
 
 // Whether the font's glyphs for the text, one for each character and each at the advance of
 // the one before, are what shaping would give: letters of the scripts that neither join nor
@@ -171,16 +208,37 @@ int PartsFor(int count, int threads)
     return count < 2 * kRowsPerThread ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
 }
 
-// Runs work(part, from, to) over rows 1 to count in that many parts, each on a thread of its
-// own, and waits for all.
+// Runs work(part, from, to, counter) over rows 1 to count in that many parts, each on a thread
+// of its own, and waits for all. Meanwhile the calling thread tells the rows done so far to
+// report, if any, about every 20 ms, and once more at the end.
 template <typename Work>
-void RunParts(int count, int parts, const Work& work)
+void RunParts(int count, int parts, const Work& work, const std::function<void(int done)>& report)
 {
     const int rows = count - 1;
-    std::vector<std::jthread> workers;
-    for (int part = 1; part < parts; ++part)
-        workers.emplace_back([&, part] { work(part, 1 + rows * part / parts, 1 + rows * (part + 1) / parts); });
-    work(0, 1, 1 + rows / parts);
+    std::atomic<int> done = 0;
+    std::mutex mutex;
+    std::condition_variable finished;
+    int running = parts;
+    {
+        std::vector<std::jthread> workers;
+        for (int part = 0; part < parts; ++part)
+            workers.emplace_back([&, part] {
+                {
+                    TRowCounter counter(done);
+                    work(part, 1 + rows * part / parts, 1 + rows * (part + 1) / parts, counter);
+                }
+                const std::lock_guard lock(mutex);
+                --running;
+                finished.notify_one();
+            });
+        std::unique_lock lock(mutex);
+        while (!finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0; })) {
+            lock.unlock();
+            if (report) report(done);
+            lock.lock();
+        }
+    }
+    if (report) report(rows);
 }
 
 // Whether the font draws every character itself: one drawn by a stand-in font may make its
@@ -264,7 +322,7 @@ bool THtmlTablePrint::Load(const QString& html)
 // that decide the columns' widths: the widest values and the widest words of each column.
 // False when a row is not text cells, or holds characters the font does not draw (another
 // font's lines may be higher) or right-to-left text.
-bool THtmlTablePrint::MeasureColumns(QPaintDevice& device, int threads, QList<int>& wideRows)
+bool THtmlTablePrint::MeasureColumns(QPaintDevice& device, int threads, QList<int>& wideRows, const TRowsDone& report)
 {
     {
         QTextDocument sample;
@@ -287,7 +345,10 @@ bool THtmlTablePrint::MeasureColumns(QPaintDevice& device, int threads, QList<in
         std::vector<TWidest> Words;
     };
     std::vector<TPart> parts(size_t(PartsFor(int(m_rows.size()), threads)));
-    RunParts(int(m_rows.size()), int(parts.size()), [&](int part, int from, int to) {
+    m_cellWidths.assign(size_t(m_rows.size() - 1) * size_t(m_columns), 0);
+    // A word is never wider than its value by more than this (its neighbours' kerning).
+    const double wordSlack = kFitMargin * device.logicalDpiX() / kCssDpi;
+    const auto measure = [&](int part, int from, int to, TRowCounter& counter) {
         // A font's metrics of its own: this may run beside other threads.
         const QFontMetricsF metrics(m_font, &device);
         TFontCoverage coverage(metrics);
@@ -296,7 +357,7 @@ bool THtmlTablePrint::MeasureColumns(QPaintDevice& device, int threads, QList<in
         measured.Words.resize(size_t(m_columns));
         QList<THtmlTableCell> cells;
         QTextBoundaryFinder words;
-        for (int row = from; row < to; ++row) {
+        for (int row = from; row < to; ++row, counter.Done()) {
             if (!ParseHtmlTableRow(m_rows[row], cells) || cells.size() != m_columns) {
                 measured.Taken = false;
                 return;
@@ -308,8 +369,11 @@ bool THtmlTablePrint::MeasureColumns(QPaintDevice& device, int threads, QList<in
                     measured.Taken = false;
                     return;
                 }
-                const double width = metrics.horizontalAdvance(QStringView(text).trimmed().toString());
+                const float width = TextWidth(metrics, text);
+                m_cellWidths[size_t(row - 1) * size_t(m_columns) + size_t(c)] = width;
                 measured.Values[size_t(c)].Offer(width, row);
+                // Most values are too narrow for any of their words to be among the widest.
+                if (!measured.Words[size_t(c)].MightTake(width + wordSlack)) continue;
                 words = QTextBoundaryFinder(QTextBoundaryFinder::Line, text);
                 double widest = 0;
                 qsizetype start = 0;
@@ -320,7 +384,8 @@ bool THtmlTablePrint::MeasureColumns(QPaintDevice& device, int threads, QList<in
                 measured.Words[size_t(c)].Offer(widest, row);
             }
         }
-    });
+    };
+    RunParts(int(m_rows.size()), int(parts.size()), measure, report);
     wideRows.clear();
     m_widestValue.clear();
     for (int c = 0; c < m_columns; ++c) {
@@ -349,11 +414,11 @@ QString THtmlTablePrint::StandInPage(const QList<int>& wideRows, int repeats) co
     return page + m_tail;
 }
 
-bool THtmlTablePrint::FitsOneLine(const QFontMetricsF& metrics, const THtmlTableCell& cell, int column) const
+bool THtmlTablePrint::FitsOneLine(double width, int column) const
 {
     // Most values are narrower than their column by far.
     const double room = m_columnWidth[column] - m_fitMargin;
-    return m_widestValue[column] <= room || metrics.horizontalAdvance(QStringView(cell.Text).trimmed().toString()) <= room;
+    return m_widestValue[column] <= room || width <= room;
 }
 
 void THtmlTablePrint::LayOutCell(QTextLayout& layout, const THtmlTableCell& cell, int column) const
@@ -370,23 +435,22 @@ void THtmlTablePrint::LayOutCell(QTextLayout& layout, const THtmlTableCell& cell
 
 int THtmlTablePrint::LineCount(const THtmlTableCell& cell, int column) const
 {
-    if (FitsOneLine(*m_metrics, cell, column)) return 1;
+    if (FitsOneLine(TextWidth(*m_metrics, cell.Text), column)) return 1;
     LayOutCell(*m_cellLayout, cell, column);
     return std::max(m_cellLayout->lineCount(), 1);
 }
 
-void THtmlTablePrint::BreakRows(QPaintDevice& device, int from, int to, TRowBreaks& breaks) const
+void THtmlTablePrint::BreakRows(QPaintDevice& device, int from, int to, TRowBreaks& breaks, TRowCounter& counter) const
 {
-    // A font's metrics and layouts of its own: this may run beside other threads.
-    const QFontMetricsF metrics(m_font, &device);
+    // A layout of its own: this may run beside other threads.
     QTextLayout layout(QString(), m_font, &device);
     QList<THtmlTableCell> cells;
-    for (int row = from; row < to; ++row) {
+    for (int row = from; row < to; ++row, counter.Done()) {
         ParseHtmlTableRow(m_rows[row], cells);
         breaks.RowStart.push_back(int(breaks.Entries.size()));
         int most = 1;
         for (int c = 0; c < m_columns; ++c) {
-            if (FitsOneLine(metrics, cells[c], c)) continue;
+            if (FitsOneLine(m_cellWidths[size_t(row - 1) * size_t(m_columns) + size_t(c)], c)) continue;
             LayOutCell(layout, cells[c], c);
             if (layout.lineCount() < 2) continue;
             breaks.Entries.push_back(c);
@@ -514,13 +578,21 @@ int THtmlTablePrint::PagesOfHeight(double height) const
     return std::max(1, int(std::ceil(height / m_pageHeight - 1e-9)));
 }
 
-bool THtmlTablePrint::Layout(QPaintDevice& device, QSizeF pageSize, int threads)
+bool THtmlTablePrint::Layout(QPaintDevice& device, QSizeF pageSize, int threads, const TLayoutProgress& progress)
 {
+    // Each row is measured, then broken into lines.
+    const int rows = int(m_rows.size()) - 1;
+    const auto reportFrom = [&](int before) -> TRowsDone {
+        if (!progress) return {};
+        return [&, before](int done) { progress(before + done, 2 * rows); };
+    };
     m_pageCount = 0;
     m_places.clear();
+    // The cells' widths serve the layout alone.
+    const auto dropWidths = qScopeGuard([this] { m_cellWidths = {}; });
     if (m_rows.size() < 2 || Attribute(m_tableOpening, QStringLiteral("cellspacing")) != u"0") return false;
     QList<int> wideRows;
-    if (!MeasureColumns(device, threads, wideRows)) return false;
+    if (!MeasureColumns(device, threads, wideRows, reportFrom(0))) return false;
     m_metrics.emplace(m_font, &device);
     // The rows' font at the device's size, for drawing a page's text at once.
     m_glyphFont = QRawFont::fromFont(m_font);
@@ -541,17 +613,19 @@ bool THtmlTablePrint::Layout(QPaintDevice& device, QSizeF pageSize, int threads)
 
     // The rows' lines, worked out on several threads for a long table: each value that
     // needs more than one line is laid out, which takes most of the time.
-    const int rows = int(m_rows.size()) - 1;
     const int partCount = PartsFor(int(m_rows.size()), threads);
     std::vector<TRowBreaks> parts(static_cast<size_t>(partCount));
-    RunParts(int(m_rows.size()), partCount,
-             [&](int part, int from, int to) { BreakRows(device, from, to, parts[size_t(part)]); });
+    const auto breakRows = [&](int part, int from, int to, TRowCounter& counter) {
+        BreakRows(device, from, to, parts[size_t(part)], counter);
+    };
+    RunParts(int(m_rows.size()), partCount, breakRows, reportFrom(rows));
     m_breaks = std::move(parts[0]);
     for (int t = 1; t < partCount; ++t) {
         const int offset = int(m_breaks.Entries.size());
         for (const int start : parts[size_t(t)].RowStart) m_breaks.RowStart.push_back(start + offset);
         m_breaks.Entries.insert(m_breaks.Entries.end(), parts[size_t(t)].Entries.begin(), parts[size_t(t)].Entries.end());
         m_breaks.Lines.insert(m_breaks.Lines.end(), parts[size_t(t)].Lines.begin(), parts[size_t(t)].Lines.end());
+        parts[size_t(t)] = {}; // the rows' breaks are held once, and a part's memory no longer than needed
     }
     m_breaks.RowStart.push_back(int(m_breaks.Entries.size()));
 

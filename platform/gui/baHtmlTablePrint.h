@@ -13,7 +13,10 @@
 #include <optional>
 #include <vector>
 
+#include <functional>
+
 class QPainter;
+class TRowCounter;
 class QPaintDevice;
 class QTextLayout;
 class THtmlPageDocument;
@@ -46,6 +49,10 @@ struct THtmlTableCell {
 // when the line holds anything else than text, entities and links in its cells.
 bool ParseHtmlTableRow(QStringView line, QList<THtmlTableCell>& cells);
 
+// Rows done of all there are to do, told on the thread that lays out while it waits for the
+// threads that do them.
+using TLayoutProgress = std::function<void(int done, int total)>;
+
 class THtmlTablePrint {
 public:
     THtmlTablePrint();
@@ -58,8 +65,9 @@ public:
     bool Load(const QString& html);
     // Lays the table out for the pages of the device, pageSize in its units: false when the
     // stand-in shows that the rows cannot be placed as the layout would place them. The rows
-    // are measured on that many threads; 0 lets a long table take the machine's.
-    bool Layout(QPaintDevice& device, QSizeF pageSize, int threads = 0);
+    // are measured on that many threads; 0 lets a long table take the machine's. The progress
+    // hears of the rows done, the calling thread staying free for it.
+    bool Layout(QPaintDevice& device, QSizeF pageSize, int threads = 0, const TLayoutProgress& progress = {});
 
     int RowCount() const { return int(m_rows.size()); }
     int PageCount() const { return m_pageCount; }
@@ -92,11 +100,13 @@ private:
         int Lines = 1;     // of its cell of the most lines
         double TextTop = 0; // of its first line
     };
-    bool MeasureColumns(QPaintDevice& device, int threads, QList<int>& wideRows);
+    // The rows done so far of one walk over them.
+    using TRowsDone = std::function<void(int done)>;
+    bool MeasureColumns(QPaintDevice& device, int threads, QList<int>& wideRows, const TRowsDone& report);
     QString StandInPage(const QList<int>& wideRows, int repeats) const;
     bool ReadStandIn(QPaintDevice& device, const QList<int>& wideRows, int repeats);
-    // Whether a cell's text surely stands on one line in its column.
-    bool FitsOneLine(const QFontMetricsF& metrics, const THtmlTableCell& cell, int column) const;
+    // Whether a cell's text of that width (TextWidth) surely stands on one line in its column.
+    bool FitsOneLine(double width, int column) const;
     // Lays a cell's text out in its column as the layout does.
     void LayOutCell(QTextLayout& layout, const THtmlTableCell& cell, int column) const;
     // The lines of a cell's text in its column.
@@ -109,7 +119,7 @@ private:
         // after the first begins in its text.
         std::vector<int> Entries;
     };
-    void BreakRows(QPaintDevice& device, int from, int to, TRowBreaks& breaks) const;
+    void BreakRows(QPaintDevice& device, int from, int to, TRowBreaks& breaks, TRowCounter& counter) const;
     // Places a row of that many lines whose cells would begin at top, after the row before
     // (null for the first), which a row moved to the next page stretches to the page's foot.
     TRowPlace PlaceRow(double top, int lines, TRowPlace* previous) const;
@@ -137,6 +147,7 @@ private:
     QList<double> m_columnLeft;  // of each column's text
     QList<double> m_columnWidth; // of each column's text
     QList<double> m_widestValue; // of each column, by our measure
+    std::vector<float> m_cellWidths; // by our measure, of each cell of the rows from 1 while they are laid out
     std::optional<QFontMetricsF> m_metrics; // of the rows' font on the device
     QRawFont m_glyphFont; // the rows' font at the device's size; invalid when unknown
     double m_fitMargin = 0; // that a value must stay narrower than its column by

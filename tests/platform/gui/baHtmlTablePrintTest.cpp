@@ -4,15 +4,19 @@
 #include "baHtmlPrint.h"
 #include "cuProgress.h"
 #include "fakeprintservices.h"
+#include "shownprogressform.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QLabel>
 #include <QPainter>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -356,8 +360,8 @@ TEST_F(HtmlTablePrintTest, ALongTablePrintsAllItsPagesOrTheChosenOnes)
     EXPECT_EQ(printed(whole, whole + 5), 1);
 }
 
-// A clock whose every reading is a quarter of a second on, and progress windows that keep
-// the bar's last count: the progress window comes up at its first look.
+// A clock whose every reading is a quarter of a second on: the progress window comes up at its
+// first look and follows every step.
 class TQuarterClock : public TClock {
 public:
     qint64 TickMs() const override { return m_ms += 250; }
@@ -367,6 +371,7 @@ private:
     mutable qint64 m_ms = 0;
 };
 
+// Progress windows that keep the bar's positions.
 class TBarRecorder : public TProgressWindowFactory {
 public:
     std::unique_ptr<TProgressWindow> ShowProgressWindow(const QString&) override
@@ -376,55 +381,116 @@ public:
     }
 
     int windows = 0;
-    int barMaximum = 0;
+    int maximum = 0;
+    QList<int> positions;
 
 private:
     struct TWindow : TProgressWindow {
         explicit TWindow(TBarRecorder& recorder) : m_recorder(recorder) {}
         void SetText(const QString&) override {}
-        void SetBar(int, int maximum) override { m_recorder.barMaximum = maximum; }
+        void SetBar(int position, int maximum) override
+        {
+            m_recorder.positions.append(position);
+            m_recorder.maximum = maximum;
+        }
         void ProcessMessages() override {}
         TBarRecorder& m_recorder;
     };
 };
 
-// With progress asked for, the window follows the pages of a long table, or the slices of a
-// page that is not one; without, none comes up.
-TEST_F(HtmlTablePrintTest, TheProgressFollowsThePagesOrTheSlicesWhenAskedFor)
+// Whether some position lies within (from, to] of a bar of 1000.
+bool AnyWithin(const QList<int>& positions, int from, int to)
 {
-    TQuarterClock clock;
+    return std::any_of(positions.begin(), positions.end(), [&](int p) { return p > from && p <= to; });
+}
+
+class HtmlPrintProgressTest : public HtmlTablePrintTest {
+protected:
+    HtmlPrintProgressTest() { SetClock(&m_clock); }
+    ~HtmlPrintProgressTest() override
+    {
+        SetProgressWindowFactory(nullptr);
+        SetClock(nullptr);
+    }
+
+    QString PageFile(const QString& html)
+    {
+        const QString pageFile = m_dir.filePath(QStringLiteral("progress.html"));
+        QFile file(pageFile);
+        if (file.open(QIODevice::WriteOnly)) file.write(html.toUtf8());
+        return pageFile;
+    }
+    TPrintHtmlResult Print(const QString& pageFile, bool show)
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_dir.filePath(QStringLiteral("progress.pdf")));
+        return PrintHtmlFileOn(pageFile, {}, printer, 20, show);
+    }
+
+    TQuarterClock m_clock;
+};
+
+// With progress asked for, one bar follows the whole print: the reading of the page, the laying
+// out of a long table's rows and the writing of its pages, or the slices of a page that is not
+// one; without, no window comes up.
+TEST_F(HtmlPrintProgressTest, OneBarFollowsTheWholePrintWhenAskedFor)
+{
     TBarRecorder recorder;
-    SetClock(&clock);
     SetProgressWindowFactory(&recorder);
     QString cards = TablePage(60, 2, Short);
     cards.replace(QStringLiteral("  </table>\r\n"), QStringLiteral("  </table>\r\n\r\n<br>\r\n"));
     const struct {
         const char* name;
         QString html;
-        int steps; // 0: the pages
-    } cases[] = {{"a long table", TablePage(200, 5, Mixed), 0}, {"a page in slices", cards, 4}};
+        QList<std::pair<int, int>> phases; // where on the bar of 1000 steps must be seen
+    } cases[] = {{"a long table", TablePage(200, 5, Mixed), {{-1, 100}, {100, 450}, {450, 1000}}},
+                 {"a page in slices", cards, {{-1, 100}, {100, 1000}}}};
     for (const auto& c : cases) {
-        const QString pageFile = m_dir.filePath(QStringLiteral("progress.html"));
-        QFile file(pageFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.html.toUtf8());
-        file.close();
-        const int pages = WholeLayout(c.html, m_printer, m_pageSize).count;
+        const QString pageFile = PageFile(c.html);
         for (const bool show : {false, true}) {
             recorder.windows = 0;
-            recorder.barMaximum = 0;
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(m_dir.filePath(QStringLiteral("progress.pdf")));
-            EXPECT_EQ(PrintHtmlFileOn(pageFile, {}, printer, 20, show), phPrinted) << c.name;
+            recorder.positions.clear();
+            EXPECT_EQ(Print(pageFile, show), phPrinted) << c.name;
             EXPECT_EQ(recorder.windows, show ? 1 : 0) << c.name;
-            if (show) {
-                EXPECT_EQ(recorder.barMaximum, c.steps ? c.steps : pages) << c.name;
-            }
+            if (!show) continue;
+            EXPECT_EQ(recorder.maximum, 1000) << c.name;
+            EXPECT_TRUE(std::is_sorted(recorder.positions.begin(), recorder.positions.end())) << c.name;
+            for (const auto& [from, to] : c.phases)
+                EXPECT_TRUE(AnyWithin(recorder.positions, from, to)) << c.name << " " << from << " to " << to;
         }
     }
-    SetProgressWindowFactory(nullptr);
-    SetClock(nullptr);
+}
+
+// The progress window stays alive through a long table's print: events are handled while the
+// rows are laid out and while the pages are written, and the window shows the percentage of
+// its bar all along.
+TEST_F(HtmlPrintProgressTest, TheWindowIsAliveThroughLayoutAndPages)
+{
+    TProgressFormFactory factory;
+    SetProgressWindowFactory(&factory);
+    struct TSeen {
+        int position;
+        QString text;
+    };
+    QList<TSeen> seen;
+    QTimer watcher; // fires whenever events are handled
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (const TProgressForm* form = ShownProgressForm())
+            seen.append({form->Bar()->value(), form->Label()->text()});
+    });
+    watcher.start(0);
+    EXPECT_EQ(Print(PageFile(TablePage(200, 5, Mixed)), true), phPrinted);
+    watcher.stop();
+    QList<int> positions;
+    for (const TSeen& s : seen) {
+        positions.append(s.position);
+        ASSERT_TRUE(s.text.endsWith(u'%')) << s.text.toStdString();
+        EXPECT_LE(std::abs(s.text.chopped(1).toInt() - s.position / 10.0), 0.5) << s.text.toStdString() << " at " << s.position;
+    }
+    EXPECT_TRUE(AnyWithin(positions, 100, 450)) << "while the rows are laid out";
+    EXPECT_TRUE(AnyWithin(positions, 450, 1000)) << "while the pages are written";
+    EXPECT_EQ(ShownProgressForm(), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "baProgressForm.h"
 
 #include "baClock.h"
+#include "shownprogressform.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-TProgressForm* ShownProgressForm()
-{
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* form = qobject_cast<TProgressForm*>(window); form && form->isVisible()) return form;
-    return nullptr;
-}
 
 // A visible, active main window with a focused edit.
 struct TMainWindow {
