@@ -103,7 +103,7 @@ def docx_document(folder):
 @reader("dbfread sample.dbf")
 def dbfread_table(folder):
     import dbfread
-    table = dbfread.DBF(os.path.join(folder, "sample.dbf"), encoding="cp1252")
+    table = dbfread.DBF(os.path.join(folder, "sample.dbf"))
     print("    fields", table.field_names)
     show_rows(list(record.values()) for record in table)
 
