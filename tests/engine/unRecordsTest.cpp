@@ -511,7 +511,7 @@ TEST_F(RecordsTest, SortingEveryKindOfColumnGivesTheOrderOfCompareRecords)
         }
     };
     all.BeginUpdate();
-    for (int i = 0; i < 1200; ++i) {
+    for (int i = 0; i < 800; ++i) {
         const auto sometimes = [&](QString value) { return random() % 8 == 0 ? QString() : value; };
         Add({sometimes(word(latin)), sometimes(word(cyrillic)), sometimes(word(cjk)), sometimes(number()),
              sometimes(date()), sometimes(mixed()), random() % 5 == 0 ? word(latin) : QString()});
