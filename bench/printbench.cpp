@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -32,6 +33,21 @@ namespace {
 double PeakMegabytes()
 {
     return ProcessStatusKilobytes("VmHWM") / 1024;
+}
+
+// Starts the count of the peak memory anew, so that it is the print's alone and not that of
+// making its records.
+void ResetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Seconds of processor time of the calling thread, or of the whole process.
+double CpuSeconds(clockid_t clock)
+{
+    timespec time{};
+    clock_gettime(clock, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
 }
 
 double Seconds(QElapsedTimer& timer)
@@ -73,6 +89,9 @@ void TimePrint(int count, const QTemporaryDir& folder)
     const QString pdf = folder.filePath(QStringLiteral("page%1.pdf").arg(count));
     WritePage(count, page);
 
+    ResetPeakMemory();
+    const double threadStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double processStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     QElapsedTimer timer;
     timer.start();
     QPrinter printer(QPrinter::HighResolution);
@@ -80,8 +99,13 @@ void TimePrint(int count, const QTemporaryDir& folder)
     printer.setOutputFileName(pdf);
     const TPrintHtmlResult result = PrintHtmlFileOn(page, {}, printer);
     const double seconds = Seconds(timer);
-    std::printf("%8d records %6d pages: %7.2f s%s  (%.1f MB PDF, peak memory so far %.0f MB)\n", count,
-                PdfPageCount(pdf), seconds, result == phPrinted ? "" : " FAILED",
+    const double threadCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
+    const double processCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
+    // The processor times tell a loaded machine's figures apart: the first thread's is the part
+    // that no other thread can take over (writing the pages).
+    std::printf("%8d records %6d pages: %7.2f s%s  (processor: %.2f s first thread, %.2f s all; %.1f MB PDF, "
+                "peak memory %.0f MB)\n",
+                count, PdfPageCount(pdf), seconds, result == phPrinted ? "" : " FAILED", threadCpu, processCpu,
                 double(QFileInfo(pdf).size()) / (1024 * 1024), PeakMegabytes());
     std::fflush(stdout);
 }

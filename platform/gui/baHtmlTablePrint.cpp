@@ -678,8 +678,9 @@ void THtmlTablePrint::DrawPage(QPainter& painter, int page) const
     double bottom = -1;
     auto place = firstRow;
     TTextBatch batch(m_glyphFont);
+    const QFontMetricsF metrics(m_font, painter.device());
     for (; place != m_places.end() && place->Top - m_border < pageTop + clipBottom; ++place) {
-        DrawRow(painter, batch, int(place - m_places.begin()) + 1, pageTop);
+        DrawRow(painter, batch, metrics, int(place - m_places.begin()) + 1, pageTop);
         if (top < 0) top = std::max(place->Top - m_border - pageTop, clipTop);
         bottom = std::min(bottomOf(*place) - pageTop, clipBottom);
     }
@@ -693,7 +694,8 @@ void THtmlTablePrint::DrawPage(QPainter& painter, int page) const
     painter.restore();
 }
 
-void THtmlTablePrint::DrawRow(QPainter& painter, TTextBatch& batch, int row, double pageTop) const
+void THtmlTablePrint::DrawRow(QPainter& painter, TTextBatch& batch, const QFontMetricsF& metrics, int row,
+                              double pageTop) const
 {
     QList<THtmlTableCell> cells;
     if (!ParseHtmlTableRow(m_rows[row], cells)) return;
@@ -702,7 +704,8 @@ void THtmlTablePrint::DrawRow(QPainter& painter, TTextBatch& batch, int row, dou
     // The cells of more than one line, each with its line count and where its lines begin.
     const int* wrapped = m_breaks.Entries.data() + m_breaks.RowStart[size_t(row - 1)];
     const int* wrappedEnd = m_breaks.Entries.data() + m_breaks.RowStart[size_t(row)];
-    const QFontMetricsF metrics(m_font, painter.device());
+    // Where the lines of the row's cells stand: the same for every cell.
+    const QList<double> tops = wrapped == wrappedEnd ? QList<double>() : LineTops(place.TextTop, place.Lines);
     for (int c = 0; c < m_columns && c < cells.size(); ++c) {
         const THtmlTableCell& cell = cells[c];
         if (wrapped == wrappedEnd || wrapped[0] != c) {
@@ -710,7 +713,6 @@ void THtmlTablePrint::DrawRow(QPainter& painter, TTextBatch& batch, int row, dou
             continue;
         }
         const int lines = wrapped[1];
-        const QList<double> tops = LineTops(place.TextTop, lines);
         for (int i = 0; i < lines; ++i) {
             const qsizetype from = i == 0 ? 0 : wrapped[1 + i];
             const qsizetype to = i + 1 < lines ? wrapped[2 + i] : cell.Text.size();
@@ -727,13 +729,13 @@ void THtmlTablePrint::DrawText(QPainter& painter, TTextBatch& batch, const QFont
     const auto draw = [&](qsizetype end, bool link) {
         end = std::clamp(end, from, to);
         if (end <= from) return;
-        const QString piece = cell.Text.mid(from, end - from);
+        const QStringView piece = QStringView(cell.Text).sliced(from, end - from);
         if (link || !batch.Add(piece, at)) {
             painter.setFont(link ? m_linkFont : m_font);
             painter.setPen(link ? m_linkColor : m_color);
-            painter.drawText(at, piece);
+            painter.drawText(at, piece.toString());
         }
-        if (end < to) at.rx() += metrics.horizontalAdvance(piece);
+        if (end < to) at.rx() += metrics.horizontalAdvance(piece.toString());
         from = end;
     };
     for (const THtmlTableCell::TLink& link : cell.Links) {
@@ -779,16 +781,24 @@ void THtmlTablePrint::DrawOuterFrame(QPainter& painter, double top, double botto
 
 THtmlTablePrint::TTextBatch::TTextBatch(const QRawFont& font) : m_font(font) {}
 
-bool THtmlTablePrint::TTextBatch::Add(const QString& text, QPointF at)
+bool THtmlTablePrint::TTextBatch::Add(QStringView text, QPointF at)
 {
     if (!m_font.isValid() || !NeedsNoShaping(text)) return false;
-    const QList<quint32> glyphs = m_font.glyphIndexesForString(text);
-    if (glyphs.size() != text.size() || glyphs.contains(0u)) return false;
-    const QList<QPointF> advances = m_font.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
-    for (qsizetype i = 0; i < glyphs.size(); ++i) {
-        m_glyphs.append(glyphs[i]);
+    // Straight into the page's glyphs, taken back when the font lacks one.
+    const qsizetype start = m_glyphs.size();
+    int count = int(text.size());
+    m_glyphs.resize(start + count);
+    quint32* glyphs = m_glyphs.data() + start;
+    if (!m_font.glyphIndexesForChars(text.data(), count, glyphs, &count) || count != text.size()
+        || std::find(glyphs, glyphs + count, 0u) != glyphs + count) {
+        m_glyphs.resize(start);
+        return false;
+    }
+    m_advances.resize(count);
+    m_font.advancesForGlyphIndexes(glyphs, m_advances.data(), count, QRawFont::KernedAdvances);
+    for (const QPointF advance : std::as_const(m_advances)) {
         m_positions.append(at);
-        at += advances[i];
+        at += advance;
     }
     return true;
 }

@@ -84,13 +84,14 @@ private:
     public:
         explicit TTextBatch(const QRawFont& font);
         // False when the text needs shaping (or the font lacks a glyph); it is then drawn alone.
-        bool Add(const QString& text, QPointF at);
+        bool Add(QStringView text, QPointF at);
         void Draw(QPainter& painter);
 
     private:
         const QRawFont& m_font;
         QList<quint32> m_glyphs;
         QList<QPointF> m_positions;
+        QList<QPointF> m_advances; // of one piece
     };
     // A row after the first, as the layout places it, in the device's units from the top of
     // the document.
@@ -126,7 +127,7 @@ private:
     // The top of each line of a cell whose text begins at textTop.
     QList<double> LineTops(double textTop, int lines) const;
     int PagesOfHeight(double height) const;
-    void DrawRow(QPainter& painter, TTextBatch& batch, int row, double pageTop) const;
+    void DrawRow(QPainter& painter, TTextBatch& batch, const QFontMetricsF& metrics, int row, double pageTop) const;
     void DrawText(QPainter& painter, TTextBatch& batch, const QFontMetricsF& metrics, const THtmlTableCell& cell,
                   qsizetype from, qsizetype to, QPointF at) const;
     void DrawCellBorders(QPainter& painter, QList<TRowPlace>::const_iterator first, QList<TRowPlace>::const_iterator end,
