@@ -95,8 +95,9 @@ public:
     {
         TPiece& read = m_pieces[size_t(piece)];
         const int count = values.ValueCount();
-        if (m_uniformOnly) CheckUniform(count);
-        read.MinCount = std::min(read.MinCount, count);
+        const bool blank = values.Blank();
+        if (m_uniformOnly && !blank) CheckUniform(count);
+        if (!blank) read.MinCount = std::min(read.MinCount, count);
         read.MaxCount = std::max(read.MaxCount, count);
         while (values.ValueCount() < m_padTo) values.EndValue();
         read.MinPadded = std::min(read.MinPadded, values.ValueCount());
@@ -122,13 +123,14 @@ public:
     // After the reading: the threads' arenas give back what their last slabs will not hold.
     void EndReading() { m_arenas.reset(); }
     void FreeRecords() { TJoined().swap(m_records); }
-    // The fewest values of a record as built, and the fewest and most before padding, over
-    // every line taken (INT_MAX and 0 for none).
+    // The fewest values of a record as built, and the fewest (of the lines that are not
+    // blank) and most before padding, over every line taken (INT_MAX and 0 for none).
     int MinPadded() const { return Extreme(&TPiece::MinPadded, INT_MAX, [](int a, int b) { return std::min(a, b); }); }
     int MinCount() const { return Extreme(&TPiece::MinCount, INT_MAX, [](int a, int b) { return std::min(a, b); }); }
     int MaxCount() const { return Extreme(&TPiece::MaxCount, 0, [](int a, int b) { return std::max(a, b); }); }
-    // Whether the lines held the same number of values, more than one (or there was none).
-    bool Uniform() const { return MinCount() == INT_MAX || (MinCount() == MaxCount() && MaxCount() > 1); }
+    // Whether the lines that are not blank held the same number of values, more than one (or
+    // there was no line).
+    bool Uniform() const { return MaxCount() == 0 || (MinCount() == MaxCount() && MaxCount() > 1); }
     // Whether uniformOnly stopped the reading.
     bool Abandoned() const { return m_abandoned.load(std::memory_order_relaxed); }
 
@@ -202,18 +204,30 @@ void Settle(TRecords& records, TRecordCollector& collected, bool failed, int cap
     records.EndUpdate();
 }
 
-// The separator that reading without a forced one takes, or a stream error when none
-// reads; padTo receives the field count it gives.
-QChar DetectSeparator(const TTextScan& scan, int& padTo)
+// The separator that reading without a forced one takes, or an error naming the file and
+// the line when the file is refused; padTo receives the field count it gives.
+QChar DetectSeparator(const TTextScan& scan, const QString& fileName, int& padTo)
 {
     const int optionIndex = Options().Main().SeparatorIndex().Value();
     if (scan.Lines == 0) return DataSeparatorOfIndex(optionIndex);
     // A list cannot take that many records: every attempt would fail.
     if (scan.Lines > kMaxListSize) throw EStreamError();
     const int chosen = ChooseDataSeparator(scan.Outcomes, optionIndex);
-    if (scan.Outcomes[size_t(chosen)].Result == prFailed) throw EStreamError();
+    if (scan.Outcomes[size_t(chosen)].Result == prFailed) RaiseDataFileFailure(fileName, scan.Outcomes[size_t(chosen)].Failure);
     padTo = scan.Outcomes[size_t(chosen)].FieldCount;
     return kDataSeparators[size_t(chosen)];
+}
+
+// A reading with a separator that failed: the error of the line the counting pass found for
+// that separator; the reading's own error for another one.
+[[noreturn]] void RaiseReadingFailure(const TDataText& text, QChar separator, const QString& fileName)
+{
+    const auto* lane = std::find(kDataSeparators.begin(), kDataSeparators.end(), separator.unicode());
+    if (lane != kDataSeparators.end()) {
+        const TParseOutcome& outcome = text.Scan().Outcomes[size_t(lane - kDataSeparators.begin())];
+        if (outcome.Result == prFailed) RaiseDataFileFailure(fileName, outcome.Failure);
+    }
+    std::rethrow_exception(text.LinesFailure());
 }
 
 // ---- Writing delimited text ----
@@ -406,13 +420,14 @@ int LoadDataText(TRecords& records, TStream& stream, QChar separator, int minFie
     // with the separator it will most likely take: the option's when it reads uniformly.
     const bool detect = separator.isNull();
     const QChar guess = detect ? OptionSeparator() : separator;
+    const QString fileName = stream.Name();
     auto collected = std::make_unique<TRecordCollector>(threads, minFieldCount, detect, progress);
     text.Read(guess, true, collected.get());
     collected->EndReading();
     const TTextScan scan = text.Scan();
     const int expectedLines = int(std::min<qsizetype>(scan.Lines, INT_MAX));
     int padTo = 0;
-    const QChar used = detect ? DetectSeparator(scan, padTo) : separator;
+    const QChar used = detect ? DetectSeparator(scan, fileName, padTo) : separator;
     padTo = std::max(padTo, minFieldCount);
     bool failed = text.LinesFailure() != nullptr;
     // A file without a character other than line ends holds no record: nothing read counts.
@@ -426,7 +441,13 @@ int LoadDataText(TRecords& records, TStream& stream, QChar separator, int minFie
         collected->EndReading();
         failed = text.LinesFailure() != nullptr;
     }
-    Settle(records, *collected, failed, expectedLines);
+    if (failed) {
+        records.BeginUpdate();
+        records.FreeRecords();
+        records.EndUpdate();
+        RaiseReadingFailure(text, used, fileName);
+    }
+    Settle(records, *collected, false, expectedLines);
     const int fields = std::max(collected->MaxCount(), minFieldCount);
     if (fields > padTo)
         for (TRecord* record : records) record->PadValues(fields);

@@ -3,6 +3,7 @@
 #include "baCodePage.h"
 #include "baException.h"
 #include "baStream.h"
+#include "cuLocalization.h"
 #include "unRecord.h"
 #include "unThreadTeam.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -569,19 +571,34 @@ struct TLineScan {
     std::array<int, 4> Splits{};
     std::array<qsizetype, 4> ValueStart{};
     std::array<bool, 4> Failed{};
-    qsizetype Lines = 0; // lines that hold a character, as CountTextLines counts them
+    std::array<qsizetype, 4> TooLong{}; // the length of the first value over the limit
+    std::array<bool, 4> Blank{};
+    qsizetype Lines = 0;  // lines that hold a character, as CountTextLines counts them
+    qsizetype Breaks = 0; // line breaks in the line and the one that ends it
 
     void Split(size_t k, qsizetype added)
     {
-        if (added - ValueStart[k] > kMaxValueLength) Failed[k] = true;
+        CheckLength(k, added);
         ++Splits[k];
         ValueStart[k] = added + 1;
     }
 
     void End(qsizetype added)
     {
-        for (size_t k = 0; k < Splits.size(); ++k)
-            if (added - ValueStart[k] > kMaxValueLength || Splits[k] >= kMaxLineValues) Failed[k] = true;
+        for (size_t k = 0; k < Splits.size(); ++k) {
+            CheckLength(k, added);
+            if (Splits[k] >= kMaxLineValues) Failed[k] = true;
+            Blank[k] = Splits[k] == 0 && added == 0;
+        }
+    }
+
+private:
+    void CheckLength(size_t k, qsizetype added)
+    {
+        const qsizetype length = added - ValueStart[k];
+        if (length <= kMaxValueLength || TooLong[k] > 0) return;
+        Failed[k] = true;
+        TooLong[k] = length;
     }
 };
 
@@ -610,8 +627,9 @@ const typename Units::Unit* ScanLine(Cursor& cursor, const typename Units::Unit*
                 ++quotes;
                 if (p + 1 < end && p[1] == kQuote) ++p;
                 else inQuotes = false;
-            } else if (kind == ccLineEnd && p + 1 < end && !IsLineEnd(p[1])) {
-                ++line.Lines;
+            } else if (kind == ccLineEnd) {
+                line.Lines += p + 1 < end && !IsLineEnd(p[1]);
+                line.Breaks += !(*p == kLF && p[-1] == kCR);
             }
         } else if (kind == ccLineEnd) {
             break;
@@ -624,6 +642,7 @@ const typename Units::Unit* ScanLine(Cursor& cursor, const typename Units::Unit*
         ++p;
     }
     line.End(added(p));
+    line.Breaks += p < end;
     return p;
 }
 
@@ -635,11 +654,17 @@ public:
         for (size_t k = 0; k < m_tallies.size(); ++k) {
             TTally& tally = m_tallies[k];
             const int values = line.Splits[k] + 1;
-            tally.Failed = tally.Failed || line.Failed[k];
-            tally.Min = m_anyLine ? std::min(tally.Min, values) : values;
-            tally.Max = m_anyLine ? std::max(tally.Max, values) : values;
+            if (line.Failed[k] && !tally.Failed) {
+                tally.Failed = true;
+                tally.Failure = values > kMaxLineValues
+                                    ? TParseFailure{TParseFailure::fkValues, m_breaks + 1, values}
+                                    : TParseFailure{TParseFailure::fkLength, m_breaks + 1, line.TooLong[k]};
+            }
+            if (!line.Blank[k]) tally.MinFilled = std::min(tally.MinFilled, values);
+            tally.Max = std::max(tally.Max, values);
         }
         m_lines += line.Lines;
+        m_breaks += line.Breaks;
         m_anyLine = true;
     }
 
@@ -650,11 +675,28 @@ public:
         for (size_t k = 0; k < m_tallies.size(); ++k) {
             TTally& tally = m_tallies[k];
             const TTally& more = other.m_tallies[k];
-            tally.Failed = tally.Failed || more.Failed;
-            tally.Min = m_anyLine ? std::min(tally.Min, more.Min) : more.Min;
-            tally.Max = m_anyLine ? std::max(tally.Max, more.Max) : more.Max;
+            if (more.Failed && !tally.Failed) {
+                tally.Failed = true;
+                tally.Failure = more.Failure;
+                tally.Failure.Line += m_breaks;
+            }
+            tally.MinFilled = std::min(tally.MinFilled, more.MinFilled);
+            tally.Max = std::max(tally.Max, more.Max);
         }
         m_lines += other.m_lines;
+        m_breaks += other.m_breaks;
+        m_anyLine = true;
+    }
+
+    // Every separator fails at the line that begins after the lines counted so far: it is
+    // longer than any line within the limits.
+    void FailOverlongLine()
+    {
+        for (TTally& tally : m_tallies) {
+            if (tally.Failed) continue;
+            tally.Failed = true;
+            tally.Failure = {TParseFailure::fkLineLength, m_breaks + 1, 0};
+        }
         m_anyLine = true;
     }
 
@@ -664,20 +706,30 @@ public:
         scan.Lines = m_lines;
         for (size_t k = 0; k < m_tallies.size(); ++k) {
             const TTally& tally = m_tallies[k];
-            if (tally.Failed) scan.Outcomes[k] = {prFailed, 0};
-            else if (m_anyLine) scan.Outcomes[k] = {tally.Min == tally.Max && tally.Max > 1 ? prUniform : prUneven, tally.Max};
+            TParseOutcome& outcome = scan.Outcomes[k];
+            if (tally.Failed) {
+                outcome.Result = prFailed;
+                outcome.Failure = tally.Failure;
+            } else if (m_anyLine) {
+                const bool filled = tally.MinFilled != INT_MAX;
+                outcome.Result = filled && tally.MinFilled == tally.Max && tally.Max > 1 ? prUniform : prUneven;
+                outcome.FieldCount = tally.Max;
+                outcome.MinCount = filled ? tally.MinFilled : 0;
+            }
         }
         return scan;
     }
 
 private:
     struct TTally {
-        int Min = 0;
+        int MinFilled = INT_MAX; // over the lines that are not blank
         int Max = 0;
         bool Failed = false;
+        TParseFailure Failure;
     };
     std::array<TTally, 4> m_tallies;
     qsizetype m_lines = 0;
+    qint64 m_breaks = 0;
     bool m_anyLine = false;
 };
 
@@ -794,14 +846,34 @@ qsizetype RewriteMixed(QByteArray& block, qsizetype from, qsizetype to, TBlockRe
     return rewritten.size() - (to - from);
 }
 
+// The most bytes a line within both limits can take when a character of a value takes at
+// most unitBytes (3 in UTF-8 and for a stray byte rewritten, 4 for a doubled quote in UTF-16;
+// quotes and separators take less than three characters a value).
+constexpr qsizetype MaxLineBytes(qsizetype unitBytes)
+{
+    return kMaxLineValues * unitBytes * (kMaxValueLength + 3);
+}
+
+// Raised when a line needs more bytes than MaxLineBytes: it breaks a limit whatever the
+// separator, and the bytes beyond are never read.
+struct TOverlongLine {};
+// Raised when bytes that are not UTF-16 hold a NUL: a binary file, not a text.
+struct TNulByte {};
+
+// What ForEachBlock refuses: a line of more bytes, and NUL bytes when refuseNul is set.
+struct TBlockLimits {
+    qsizetype LineBytes = MaxLineBytes(3);
+    bool RefuseNul = true;
+};
+
 // Hands consume the bytes from the stream's position to its end, block after block in one
 // buffer: consume(begin, end, atEnd) returns how many bytes it took, and the rest is handed
-// again with the next block (the buffer grows when nothing was taken from a full one); with
-// atEnd it must take all. The bytes are handed as mode says, in blocks of blockSize bytes;
-// a team checks UTF-8 in shares.
+// again with the next block (the buffer grows when nothing was taken from a full one, up to
+// the line limit, and TOverlongLine is raised past it); with atEnd it must take all. The
+// bytes are handed as mode says, in blocks of blockSize bytes; a team checks UTF-8 in shares.
 template <typename Consume>
 TBlockReport ForEachBlock(TStream& stream, TBlockBytes mode, Consume consume, qsizetype blockSize = kReadBlock,
-                          TThreadTeam* team = nullptr)
+                          TThreadTeam* team = nullptr, TBlockLimits limits = {})
 {
     // Room for what is left and one byte more, so that a small stream is read in one go.
     const qint64 left = stream.GetSize() - stream.GetPosition();
@@ -813,12 +885,16 @@ TBlockReport ForEachBlock(TStream& stream, TBlockBytes mode, Consume consume, qs
     TBlockReport report;
     for (;;) {
         if (filled == block.size()) {
-            block.resize(block.size() * 2);
+            // A line and a few units beyond it to see that it ended.
+            const qsizetype most = limits.LineBytes + 16;
+            if (block.size() >= most) throw TOverlongLine();
+            block.resize(std::min(block.size() * 2, most));
             buffer = reinterpret_cast<uchar*>(block.data());
         }
         while (!atEnd && filled < block.size()) {
             const qint64 got = stream.Read(buffer + filled, block.size() - filled);
             if (got <= 0) atEnd = true;
+            else if (limits.RefuseNul && std::memchr(buffer + filled, 0, size_t(got))) throw TNulByte();
             else filled += qsizetype(got);
         }
         qsizetype usable =
@@ -903,7 +979,7 @@ void ForEachUtf16Block(TStream& stream, bool bigEndian, Consume consume, qsizety
         }
         const qsizetype taken = consume(units.data(), units.data() + pairs, atEnd);
         return atEnd ? end - begin : 2 * taken;
-    }, blockSize);
+    }, blockSize, nullptr, {MaxLineBytes(4), false});
 }
 
 QString ReadUtf16(TStream& stream, bool bigEndian)
@@ -1196,16 +1272,76 @@ TTextScan ScanDelimitedText(const QChar* text, qsizetype length)
     return totals.Result();
 }
 
+namespace {
+
+// The messages of a data file that cannot be read.
+constexpr int kDataFileRefusedMessage = 3264; // The file "%1" cannot be opened as a table: %2.
+constexpr int kTooManyValuesMessage = 3265;
+constexpr int kValueTooLongMessage = 3266;
+constexpr int kLineTooLongMessage = 3267;
+constexpr int kBinaryFileMessage = 3268;
+
+[[noreturn]] void RaiseRefused(const QString& fileName, const QString& reason)
+{
+    throw EStreamError(fileName.isEmpty() ? reason : LoadMessageFmt(kDataFileRefusedMessage, {fileName, reason}));
+}
+
+// How well a reading serves, higher is better: failed, one that reads, one that splits every
+// line that is not blank, a uniform one.
+int ReadingRank(const TParseOutcome& outcome)
+{
+    switch (outcome.Result) {
+    case prFailed: return 0;
+    case prUniform: return 3;
+    default: return outcome.MinCount > 1 ? 2 : 1;
+    }
+}
+
+// The failed reading to report of the four, -1 when none failed.
+int FailureToReport(const std::array<TParseOutcome, 4>& outcomes, int first)
+{
+    int chosen = -1;
+    const auto better = [&](int k) {
+        if (chosen < 0) return true;
+        const bool values = outcomes[size_t(k)].Failure.Kind == TParseFailure::fkValues;
+        return values && outcomes[size_t(chosen)].Failure.Kind != TParseFailure::fkValues;
+    };
+    for (int i = 0; i < int(outcomes.size()); ++i) {
+        const int k = i == 0 ? first : (i <= first ? i - 1 : i);
+        if (outcomes[size_t(k)].Result == prFailed && better(k)) chosen = k;
+    }
+    return chosen;
+}
+
+} // namespace
+
+void RaiseDataFileFailure(const QString& fileName, const TParseFailure& failure)
+{
+    const QString line = QString::number(failure.Line);
+    switch (failure.Kind) {
+    case TParseFailure::fkValues:
+        RaiseRefused(fileName, LoadMessageFmt(kTooManyValuesMessage,
+                                              {line, QString::number(failure.Count), QString::number(kMaxLineValues)}));
+    case TParseFailure::fkLength:
+        RaiseRefused(fileName, LoadMessageFmt(kValueTooLongMessage,
+                                              {line, QString::number(failure.Count), QString::number(kMaxValueLength)}));
+    case TParseFailure::fkLineLength:
+        break;
+    }
+    RaiseRefused(fileName, LoadMessageFmt(kLineTooLongMessage,
+                                          {line, QString::number(kMaxLineValues), QString::number(kMaxValueLength)}));
+}
+
 int ChooseDataSeparator(const std::array<TParseOutcome, 4>& outcomes, int optionIndex)
 {
     const int first = optionIndex >= 0 && optionIndex < int(outcomes.size()) ? optionIndex : 0;
-    if (outcomes[size_t(first)].Result == prUniform) return first;
-    for (int k = 0; k < int(outcomes.size()); ++k) {
-        if (k == first) continue;
-        const TParseResult result = outcomes[size_t(k)].Result;
-        if (result == prUniform || (result == prUneven && outcomes[size_t(first)].Result == prFailed)) return k;
-    }
-    return first;
+    int best = first;
+    for (int k = 0; k < int(outcomes.size()); ++k)
+        if (ReadingRank(outcomes[size_t(k)]) > ReadingRank(outcomes[size_t(best)])) best = k;
+    const TParseOutcome& taken = outcomes[size_t(best)];
+    const bool splitsNothing = taken.Result == prFailed || (taken.Result == prUneven && taken.FieldCount <= 1);
+    const int failed = FailureToReport(outcomes, first);
+    return splitsNothing && failed >= 0 ? failed : best;
 }
 
 // ---- TDataText ----
@@ -1243,6 +1379,7 @@ void TDataText::ReadUnits(QChar separator, bool scan, TLineWorkers* lines, ForEa
     if (m_threads.Threads > 1) team.emplace(m_threads.Threads);
     TPiecePass<Units> pass(team ? &*team : nullptr, m_threads.Pieces(), separator.unicode(), scan, lines);
     const qint64 total = m_stream.GetSize() - m_start;
+    bool overlong = false;
     try {
         forEach(qsizetype(m_threads.Threads) * m_threads.ShareBytes, team ? &*team : nullptr,
                 [&](const auto* begin, const auto* end, bool atEnd) {
@@ -1251,9 +1388,19 @@ void TDataText::ReadUnits(QChar separator, bool scan, TLineWorkers* lines, ForEa
             return taken;
         });
     } catch (const TLinesEnded&) {
+    } catch (const TOverlongLine&) {
+        overlong = true;
+    } catch (const TNulByte&) {
+        RaiseRefused(m_stream.Name(), LoadMessage(kBinaryFileMessage));
     }
-    m_scan = pass.Totals().Result();
+    TScanTotals totals = pass.Totals();
     m_linesFailure = pass.Failure();
+    // The lines counted so far stand; the one that begins next fails every separator.
+    if (overlong) {
+        totals.FailOverlongLine();
+        if (lines && !m_linesFailure) m_linesFailure = std::make_exception_ptr(EStreamError());
+    }
+    m_scan = totals.Result();
 }
 
 void TDataText::ReadDecoded(QChar separator, bool scan, TLineWorkers* lines)
@@ -1328,7 +1475,10 @@ void AppendDelimitedValue(QString& line, QAnyStringView value, QChar separator, 
     });
 }
 
-QString ReadDataText(TStream& stream)
+namespace {
+
+// ReadDataText, raising what the readers of blocks raise.
+QString ReadWholeText(TStream& stream)
 {
     const qint64 start = stream.GetPosition();
     const qint64 count = stream.GetSize() - start;
@@ -1341,6 +1491,17 @@ QString ReadDataText(TStream& stream)
     const bool utf8Mark = HasUtf8Mark(head, got);
     stream.SetPosition(utf8Mark ? start + 3 : start);
     return ReadMixedUtf8(stream, utf8Mark ? count - 3 : count);
+}
+
+} // namespace
+
+QString ReadDataText(TStream& stream)
+{
+    try {
+        return ReadWholeText(stream);
+    } catch (const TNulByte&) {
+        RaiseRefused(stream.Name(), LoadMessage(kBinaryFileMessage));
+    }
 }
 
 // ---- TDataTextWriter ----

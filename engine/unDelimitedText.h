@@ -45,16 +45,33 @@ void ReadDelimitedLines(const QChar* text, qsizetype length, QChar separator, co
 // quotes are not considered.
 qsizetype CountTextLines(const QChar* text, qsizetype length);
 
-// The outcome of reading a whole text with one separator.
+// The outcome of reading a whole text with one separator. A blank line (one that gives a
+// single empty value) counts for no separator's evenness: a spreadsheet's last empty line or
+// the empty lines between blocks of records say nothing about the separator.
 enum TParseResult {
-    prUniform = 0, // every line has the same number of values, above 1 (or there is no line)
+    prUniform = 0, // every line but the blank ones has the same number of values, above 1 (or there is no line)
     prUneven = 1,  // the numbers of values differ, or every line has one value
     prFailed = 2,  // a line broke a limit
+};
+
+// The first line that broke a limit: the number of the line where its record begins (1 for
+// the first; CR, LF and CR LF each end one), and what it broke.
+struct TParseFailure {
+    enum TKind {
+        fkValues,     // Count values, more than kMaxLineValues
+        fkLength,     // a value of Count characters, more than kMaxValueLength
+        fkLineLength, // more bytes than a line within both limits can take: not read to its end
+    };
+    TKind Kind = fkValues;
+    qint64 Line = 0;
+    qint64 Count = 0;
 };
 
 struct TParseOutcome {
     TParseResult Result = prUniform;
     int FieldCount = 0; // the largest number of values on one line
+    int MinCount = 0;   // the fewest values on a line that is not blank (0 without such a line)
+    TParseFailure Failure; // with prFailed
 };
 
 // What a counting pass over a text found.
@@ -69,11 +86,19 @@ struct TTextScan {
 // other than CR and LF holds no line.
 TTextScan ScanDelimitedText(const QChar* text, qsizetype length);
 
-// The separator that reading without a forced separator takes: first the option's, then the
-// others in table order, the first that reads uniformly, or else one that reads at all when
-// the option's does not. Returns the index into kDataSeparators; the outcome of that index is
-// prFailed when no separator reads.
+// The separator that reading without a forced separator takes: the one that reads best, the
+// option's first and then the others in table order among equals. Best is a uniform reading;
+// then an uneven one that splits every line that is not blank; then one that reads at all.
+// Returns the index into kDataSeparators. The file is refused when no separator reads, or
+// when the best ones split nothing while another broke a limit (a file of too many columns
+// must not open as one column of whole lines): the outcome of the index returned is then
+// prFailed, and its failure is the one to report (a line of too many values before a value
+// too long, as it tells more of what the file is).
 int ChooseDataSeparator(const std::array<TParseOutcome, 4>& outcomes, int optionIndex);
+
+// Raises EStreamError telling that the data file fileName cannot be opened, and why: the
+// line and the limit it broke. Without a file name the reason alone is the message.
+[[noreturn]] void RaiseDataFileFailure(const QString& fileName, const TParseFailure& failure);
 
 // How a reading of a data text is spread over threads. The text is read in windows of
 // Threads * ShareBytes bytes; every window is cut into Pieces, each beginning where a line

@@ -126,6 +126,8 @@ public:
     int ValueCount() const { return int(m_ends.size()); }
     // Characters of the value being collected.
     qsizetype CurrentLength() const { return Size() - (m_ends.empty() ? 0 : m_ends.back()); }
+    // Whether the values are what an empty line gives: one empty value.
+    bool Blank() const { return m_ends.size() == 1 && m_ends[0] == 0; }
     // The ended values; characters after the last EndValue are left out. With an arena the
     // values are placed in it.
     TFieldValues Build(TRecordArena* arena = nullptr) const;

@@ -38,6 +38,7 @@ public:
 
     int Handle() const { return m_fd; }
     const QString& FileName() const { return m_fileName; }
+    QString Name() const override { return m_fileName; }
 
 private:
     int m_fd = -1;

@@ -31,6 +31,8 @@ public:
     qint64 CopyFrom(TStream& source, qint64 count);
     // The bytes from the position to the end.
     QByteArray ReadRemaining();
+    // The name of the file the stream reads, for messages; empty where there is none.
+    virtual QString Name() const { return QString(); }
 };
 
 // A stream over a byte array in memory.

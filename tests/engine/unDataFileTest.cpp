@@ -4,6 +4,7 @@
 #include "unDataFile.h"
 
 #include "baException.h"
+#include "baFileStream.h"
 #include "baSafeFile.h"
 #include "baStream.h"
 #include "cuLocalization.h"
@@ -120,23 +121,123 @@ INSTANTIATE_TEST_SUITE_P(
         TLoadCase{"ForcedSeparatorOutsideAscii", "a\xC2\xA7" "b\r\nc;d", 0, u'§', 0, {"a|b", "c;d|"}, 2},
         TLoadCase{"256ValuesRead", LineOf(256, ';') + "\r\n" + LineOf(256, ';'), 0, {}, 0,
                   {QString::fromLatin1(LineOf(256, '|')), QString::fromLatin1(LineOf(256, '|'))}, 256},
-        // The semicolon attempt fails; the comma attempt reads one value per line and is taken.
-        TLoadCase{"257ValuesFallBackToOneColumn", LineOf(257, ';'), 0, {}, 0, {QString::fromLatin1(LineOf(257, ';'))},
-                  1}),
+        // Blank lines say nothing about the separator; lines split unevenly beat lines not split.
+        TLoadCase{"CommaFileWithBlankLastLine", "a,b\r\n1,2\r\n\r\n", 0, {}, 0, {"a|b", "1|2", "|"}, 2},
+        TLoadCase{"CommaFileWithBlankLines", "\r\na,b\r\n\r\n\r\n1,2", 2, {}, 0, {"|", "a|b", "|", "|", "1|2"}, 2},
+        TLoadCase{"RaggedCommaRows", "a,b,c\r\n1,2\r\n3,4,5", 0, {}, 0, {"a|b|c", "1|2|", "3|4|5"}, 3},
+        TLoadCase{"RaggedSemicolonRowsWithCommas", "a;b,c\r\n1;2;3\r\nx,y;z", 1, {}, 0, {"a|b,c|", "1|2|3", "x,y|z|"}, 3},
+        // The option's attempt fails; every separator is tried before an uneven one.
+        TLoadCase{"TabAfterTheOptionFails", "a\tb\r\n" + QByteArray(300, ';') + "\tc", 0, {}, 0,
+                  {"a|b", QString(300, u';') + "|c"}, 2},
+        TLoadCase{"Utf16UnicodeTextAfterTheOptionFails",
+                  QByteArray("\xFF\xFE" "a\0\t\0b\0\r\0\n\0", 12) + QByteArray(";\0", 2).repeated(300) +
+                      QByteArray("\t\0c\0", 4),
+                  0, {}, 0, {"a|b", QString(300, u';') + "|c"}, 2}),
     [](const testing::TestParamInfo<TLoadCase>& info) { return info.param.Name; });
 
-TEST_F(DataFileTest, UnreadableFileRaisesAndLeavesNoRecords)
+// A file beyond the limits is refused, never read as one column of whole lines; the message
+// names the line and the limit, and the list is left empty.
+TEST_F(DataFileTest, FilesBeyondTheLimitsAreRefusedNamingTheLineAndTheLimit)
 {
-    const QByteArray tooLong = QByteArray(kMaxValueLength + 1, 'x');
-    for (const QChar forced : {QChar(), QChar(u'\t')}) {
+    QByteArray twoColumns;
+    for (int i = 0; i < 11; ++i) twoColumns += "a,b\r\n";
+    const QByteArray longValue(70000, 'x');
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        QChar Forced;
+        QString Message;
+    } cases[] = {
+        {"300 columns", twoColumns + LineOf(300, ',') + "\r\n", {}, "line 12 holds 300 values; a table holds at most 256"},
+        {"257 values", LineOf(257, ';'), {}, "line 1 holds 257 values; a table holds at most 256"},
+        {"a long value", "a;b\r\n" + longValue, {}, "line 2 holds a value of 70000 characters; a value holds at most 65535"},
+        {"a long value, forced", "a\tb\r\n" + longValue, u'\t',
+         "line 2 holds a value of 70000 characters; a value holds at most 65535"},
+        {"lines counted in quotes", "\"a\r\nb\nc\";d\r\n\r\r\n" + longValue, {},
+         "line 6 holds a value of 70000 characters; a value holds at most 65535"},
+        {"a line of 5 MB", "a;b\r\n" + QByteArray("x;").repeated(2500000), {},
+         "line 2 holds 2500001 values; a table holds at most 256"},
+        {"NUL bytes", QByteArray("a;b\r\nc\0;d", 10), {}, "it holds NUL bytes, so it is a binary file and not a text table"},
+        {"NUL bytes after a UTF-8 mark", QByteArray("\xEF\xBB\xBF" "a;b\0", 7), {}, "it holds NUL bytes, so it is a binary file and not a text table"},
+    };
+    for (const auto& c : cases) {
         try {
-            Load("a;b\r\n" + tooLong, forced);
-            FAIL() << "no error";
+            Load(c.Bytes, c.Forced);
+            ADD_FAILURE() << c.Name << ": no error";
         } catch (const EStreamError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Stream read error"));
+            EXPECT_EQ(e.Message(), c.Message) << c.Name;
         }
-        EXPECT_EQ(m_records.Count(), 0);
+        EXPECT_EQ(m_records.Count(), 0) << c.Name;
     }
+}
+
+// A stream of a header line and then 'x' without end, as a huge file without a line end
+// reads; it counts what was read.
+class TEndlessLine : public TStream {
+public:
+    qint64 Read(void* buffer, qint64 count) override
+    {
+        const QByteArray head("a;b\r\n");
+        auto* out = static_cast<char*>(buffer);
+        for (qint64 i = 0; i < count; ++i) out[i] = m_position + i < head.size() ? head[m_position + i] : 'x';
+        m_position += count;
+        Taken = std::max(Taken, m_position);
+        return count;
+    }
+    qint64 Write(const void*, qint64) override { return 0; }
+    qint64 Seek(qint64 offset, TSeekOrigin origin) override
+    {
+        m_position = origin == TSeekOrigin::Beginning ? offset : m_position + offset;
+        return m_position;
+    }
+    qint64 GetSize() override { return qint64(1) << 40; }
+
+    qint64 Taken = 0;
+
+private:
+    qint64 m_position = 0;
+};
+
+TEST_F(DataFileTest, ALineBeyondTheLimitsIsNotReadToItsEnd)
+{
+    TEndlessLine stream;
+    try {
+        m_records.LoadFromText(stream, QChar(), 0);
+        FAIL() << "no error";
+    } catch (const EStreamError& e) {
+        EXPECT_EQ(e.Message(), "line 2 is longer than a line of a table can be (at most 256 values of 65535 characters)");
+    }
+    // 256 values of 65535 characters of three bytes each, and not much more.
+    EXPECT_LT(stream.Taken, 64 << 20);
+}
+
+TEST_F(DataFileTest, TheRefusalNamesTheFileInTheUsersLanguage)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("wide.csv"));
+    WriteBytes(fileName, LineOf(300, ','));
+    const struct {
+        LANGID Language;
+        QString Message;
+    } cases[] = {
+        {1033, "The file \"" + fileName + "\" cannot be opened as a table: line 1 holds 300 values; a table holds at most 256."},
+        {1049, u"Файл «"_qs + fileName + u"» невозможно открыть как таблицу: строка 1 содержит 300 значений, а в таблице их может быть не больше 256."_qs},
+        // Languages without the texts fall back to US English.
+        {1031, "The file \"" + fileName + "\" cannot be opened as a table: line 1 holds 300 values; a table holds at most 256."},
+    };
+    Localization().SetDefaultLanguage(1033);
+    for (const auto& c : cases) {
+        Localization().SetLanguage(c.Language);
+        TFileStream stream(fileName, TFileMode::OpenRead);
+        try {
+            m_records.LoadFromText(stream, QChar(), 0);
+            ADD_FAILURE() << "no error";
+        } catch (const EStreamError& e) {
+            EXPECT_EQ(e.Message(), c.Message);
+        }
+    }
+    Localization().SetLanguage(0);
+    Localization().SetDefaultLanguage(0);
 }
 
 TEST_F(DataFileTest, ParseTextGivesTheResultCodes)

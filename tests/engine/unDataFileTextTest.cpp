@@ -12,6 +12,7 @@
 
 #include <QStringList>
 
+#include <climits>
 #include <random>
 
 namespace {
@@ -142,11 +143,11 @@ TReading ReadAll(const QString& text, QChar separator)
     qsizetype remaining = text.size();
     TFieldValuesBuilder builder;
     TReading reading;
-    int min = 0, max = 0;
+    int min = INT_MAX, max = 0; // min over the lines that are not blank
     try {
         while (remaining > 0) {
             ReadDelimitedFields(position, remaining, separator, builder);
-            min = reading.Records.isEmpty() ? builder.ValueCount() : std::min(min, builder.ValueCount());
+            if (!builder.Blank()) min = std::min(min, builder.ValueCount());
             max = std::max(max, builder.ValueCount());
             reading.Records << builder.Build().ToStringList();
             if (remaining > 0 && *position == u'\r') ++position, --remaining;
@@ -155,7 +156,8 @@ TReading ReadAll(const QString& text, QChar separator)
     } catch (const EStreamError&) {
         return {{prFailed, 0}, {}};
     }
-    if (!reading.Records.isEmpty()) reading.Outcome = {min == max && max > 1 ? prUniform : prUneven, max};
+    if (!reading.Records.isEmpty())
+        reading.Outcome = {min == max && max > 1 ? prUniform : prUneven, max, min == INT_MAX ? 0 : min};
     return reading;
 }
 
@@ -165,6 +167,7 @@ void ExpectSameScan(const TTextScan& scan, const std::array<TReading, 4>& readin
     for (size_t k = 0; k < readings.size(); ++k) {
         EXPECT_EQ(scan.Outcomes[k].Result, readings[k].Outcome.Result) << form << " separator " << k;
         EXPECT_EQ(scan.Outcomes[k].FieldCount, readings[k].Outcome.FieldCount) << form << " separator " << k;
+        EXPECT_EQ(scan.Outcomes[k].MinCount, readings[k].Outcome.MinCount) << form << " separator " << k;
     }
 }
 
@@ -243,7 +246,10 @@ TEST(DataFileScan, OutcomesOfEverySeparator)
         {"commas", "a,b,c\nd,e,f", {prUneven, prUniform, prUneven, prUneven}, {1, 3, 1, 1}},
         {"one column", "a\r\nb\r\n", {prUneven, prUneven, prUneven, prUneven}, {1, 1, 1, 1}},
         {"uneven semicolons", "a;b\r\nc;d;e", {prUneven, prUneven, prUneven, prUneven}, {3, 1, 1, 1}},
-        {"empty line between", "a|b\r\n\r\nc|d", {prUneven, prUneven, prUneven, prUneven}, {1, 1, 1, 2}},
+        {"empty line between", "a|b\r\n\r\nc|d", {prUneven, prUneven, prUneven, prUniform}, {1, 1, 1, 2}},
+        {"blank last line", "a,b\r\n1,2\r\n\r\n", {prUneven, prUniform, prUneven, prUneven}, {1, 2, 1, 1}},
+        {"an empty quoted value is blank too", "a,b\r\n\"\"\r\n1,2", {prUneven, prUniform, prUneven, prUneven}, {1, 2, 1, 1}},
+        {"blank lines only", "\"\"\r\n\r\n\"\"", {prUneven, prUneven, prUneven, prUneven}, {1, 1, 1, 1}},
         {"quoted separators", "\"a;b\",c\r\n\"d;e\",f", {prUneven, prUniform, prUneven, prUneven}, {1, 2, 1, 1}},
         {"257 tabs fail", LineOfValues(10).replace(u';', u'\t') + u'\n' + QString(256, u'\t'),
          {prUneven, prUneven, prFailed, prUneven}, {1, 1, 0, 1}},
@@ -362,24 +368,32 @@ TEST(DataFileScan, Utf16LinesCutByTheReadBlock)
     }
 }
 
-TEST(DataFileScan, ChoosesTheOptionsSeparatorFirstThenTheFirstUniformOne)
+TEST(DataFileScan, ChoosesTheBestReadingTheOptionsFirstAmongEquals)
 {
-    const TParseOutcome u{prUniform, 2}, n{prUneven, 1}, f{prFailed, 0};
+    const TParseOutcome u{prUniform, 2, 2}, n{prUneven, 1, 1}, ragged{prUneven, 3, 2}, some{prUneven, 3, 1};
+    const TParseOutcome f{prFailed, 0, 0, {TParseFailure::fkLength, 1, 70000}};
+    const TParseOutcome tooMany{prFailed, 0, 0, {TParseFailure::fkValues, 1, 300}};
     const struct {
+        const char* Name;
         std::array<TParseOutcome, 4> Outcomes;
         int Option;
         int Chosen;
     } cases[] = {
-        {{u, u, n, n}, 1, 1}, // the option's own reads uniformly: no other is tried
-        {{n, u, n, u}, 0, 1},
-        {{n, n, n, u}, 2, 3},
-        {{n, n, n, n}, 1, 1}, // one column: the option's attempt stays
-        {{f, n, u, n}, 0, 1}, // an uneven reading is taken when the option's failed, and ends the search
-        {{n, f, f, f}, 1, 0},
-        {{f, f, f, f}, 3, 3}, // nothing reads
-        {{u, n, n, n}, 7, 0}, // an index out of range stands for the first separator
+        {"the option's own reads uniformly", {u, u, n, n}, 1, 1},
+        {"the first uniform one", {n, u, n, u}, 0, 1},
+        {"uniform after the option's", {n, n, n, u}, 2, 3},
+        {"one column keeps the option's", {n, n, n, n}, 1, 1},
+        {"lines split here and there keep the option's", {some, n, n, n}, 1, 1},
+        {"every separator tried after a failure", {f, n, u, n}, 0, 2},
+        {"ragged lines split beat one column", {n, ragged, n, n}, 0, 1},
+        {"uniform beats ragged", {n, ragged, f, u}, 0, 3},
+        {"a failure refuses one column", {n, tooMany, n, n}, 0, 1},
+        {"too many values reported before a long value", {f, tooMany, f, f}, 3, 1},
+        {"nothing reads: the option's failure", {f, f, f, f}, 3, 3},
+        {"lines split despite a failure", {some, f, n, n}, 0, 0},
+        {"an index out of range stands for the first separator", {u, n, n, n}, 7, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(ChooseDataSeparator(c.Outcomes, c.Option), c.Chosen) << c.Option;
+    for (const auto& c : cases) EXPECT_EQ(ChooseDataSeparator(c.Outcomes, c.Option), c.Chosen) << c.Name;
 }
 
 // ---- Writing ----

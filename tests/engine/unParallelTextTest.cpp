@@ -183,9 +183,17 @@ TLoaded LoadWhole(const QByteArray& bytes, QChar forced, int minFieldCount)
     }
     QChar used = forced;
     int padTo = 0;
+    // A reading that fails reports the line that the counting found for its separator.
+    const auto failure = [&](int lane) {
+        try {
+            RaiseDataFileFailure(QString(), scan.Outcomes[size_t(lane)].Failure);
+        } catch (const EStreamError& e) {
+            return TLoaded{{}, -1, e.Message()};
+        }
+    };
     if (forced.isNull()) {
         const int chosen = ChooseDataSeparator(scan.Outcomes, Options().Main().SeparatorIndex().Value());
-        if (scan.Outcomes[size_t(chosen)].Result == prFailed) return {{}, -1, EStreamError().Message()};
+        if (scan.Outcomes[size_t(chosen)].Result == prFailed) return failure(chosen);
         used = kDataSeparators[size_t(chosen)];
         padTo = scan.Outcomes[size_t(chosen)].FieldCount;
     }
@@ -196,6 +204,8 @@ TLoaded LoadWhole(const QByteArray& bytes, QChar forced, int minFieldCount)
             loaded.Records << values.Build().ToStringList();
         });
     } catch (const EStreamError& e) {
+        const auto lane = std::find(kDataSeparators.begin(), kDataSeparators.end(), used.unicode());
+        if (lane != kDataSeparators.end()) return failure(int(lane - kDataSeparators.begin()));
         return {{}, -1, e.Message()};
     }
     loaded.FieldCount = std::max(maxCount, minFieldCount);
@@ -286,6 +296,10 @@ TEST_F(ParallelTextTest, TrickyTextsReadAsOnOneThread)
         {"UTF-16", Utf16(u"a;b\r\n\"c\r\nd\";\U0001F600\r\n\xDE00;\"\"\r\n"_qs, false)},
         {"UTF-16 big-endian", Utf16(u"a;b\r\nc;d\n\"\r\"\r"_qs, true)},
         {"257 values", QByteArray(";;;\r\n") + QByteArray(256, ';') + "\r\n;;;\r\n"},
+        {"blank lines", "\r\na,b\r\n\r\n1,2\r\n\r\n"},
+        {"ragged", "a,b,c\r\n1,2\r\n3,4,5\r\n"},
+        {"TAB after a failed option", "a\tb\r\n" + QByteArray(300, ';') + "\tc\r\nd\te\r\n"},
+        {"300 columns", "a,b\r\n" + QByteArray(299, ',') + "\r\nc,d\r\n"},
     };
     for (const auto& c : cases) ExpectEveryReadingAgrees(c.Name, c.Bytes, kSpreads, std::size(kSpreads));
 }
