@@ -461,7 +461,9 @@ TEST_F(ExportAutomationTest, ExcelSetsNumbersByTheRuleOfTheExcelFile)
 TEST_F(ExportAutomationTest, ExcelRefusesMoreRowsThanASheetHoldsBeforeStarting)
 {
     m_records.FreeRecords();
-    for (int i = 0; i < kExcelSheetRows; ++i) AddRecord({"v"});
+    // Records without values, the cheapest there are: only their number counts.
+    m_records.SetCapacity(kExcelSheetRows);
+    for (int i = 0; i < kExcelSheetRows; ++i) m_records.Add(std::make_unique<TRecord>());
     EXPECT_THROW(Calls(efExcelCOM, "full.xlsx"), Exception);
     EXPECT_TRUE(m_server.calls.isEmpty());
     EXPECT_TRUE(QDir(m_folder.path()).entryList(QDir::Files).isEmpty());
