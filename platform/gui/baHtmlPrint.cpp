@@ -22,6 +22,7 @@
 #include <malloc.h>
 #endif
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -302,18 +303,60 @@ TPageRange PrintedPages(const QPrinter& printer)
     return range;
 }
 
-TPrintHtmlResult PrintTable(const THtmlTablePrint& table, QPainter& painter, QPrinter& printer, TPageRange range,
-                            const TPrintProgress& progress)
-{
-    bool any = false;
-    const int end = std::min(range.Last, table.PageCount());
-    for (int page = range.First - 1; page < end; ++page) {
-        progress.Step(TPrintProgress::ppPages, page - (range.First - 1), end - (range.First - 1));
-        if (any && !printer.newPage()) return phCannotStart;
-        table.DrawPage(painter, page);
-        any = true;
+// A table's chosen pages, printed in their order as they become ready: most while its rows
+// are still laid out, the rest after.
+class TTablePages {
+public:
+    TTablePages(const THtmlTablePrint& table, QPainter& painter, QPrinter& printer, TPageRange range)
+        : m_table(table), m_painter(painter), m_printer(printer), m_range(range), m_next(range.First - 1)
+    {
     }
-    return painter.end() ? phPrinted : phCannotStart;
+    // Prints the chosen pages before end (from 0) not printed yet, calling printed after each;
+    // false once the printer failed.
+    bool PrintBefore(int end, const std::function<void(int page, int end)>& printed)
+    {
+        end = std::min(end, m_range.Last);
+        for (; !m_failed && m_next < end; ++m_next) {
+            m_failed = m_any && !m_printer.newPage();
+            if (m_failed) break;
+            m_table.DrawPage(m_painter, m_next);
+            m_any = true;
+            printed(m_next, end);
+        }
+        return !m_failed;
+    }
+    int Next() const { return m_next; }
+
+private:
+    const THtmlTablePrint& m_table;
+    QPainter& m_painter;
+    QPrinter& m_printer;
+    TPageRange m_range;
+    int m_next;          // the page to print next
+    bool m_any = false;  // a page was printed
+    bool m_failed = false;
+};
+
+// Prints a table laid out from its stand-in; nothing when it cannot be laid out so.
+std::optional<TPrintHtmlResult> PrintTable(THtmlTablePrint& table, QPainter& painter, QPrinter& printer,
+                                           QSizeF pageSize, const TPrintProgress& progress)
+{
+    TTablePages pages(table, painter, printer, PrintedPages(printer));
+    // While the rows are laid out the bar follows them, and the pages printed meanwhile keep
+    // the window alive; the pages left after go on to the end of the bar.
+    double laidOut = 0;
+    const auto layoutStep = [&](int done, int total) {
+        laidOut = double(done) / total;
+        progress.Step(TPrintProgress::ppLayout, laidOut, 1);
+    };
+    const auto printedWhileLaidOut = [&](int, int) { progress.Step(TPrintProgress::ppLayout, laidOut, 1); };
+    if (!table.Layout(printer, pageSize, 0, layoutStep, [&](int ready) { pages.PrintBefore(ready, printedWhileLaidOut); }))
+        return std::nullopt;
+    const int first = pages.Next();
+    const auto printedAfter = [&](int page, int end) {
+        progress.Step(TPrintProgress::ppPages, page + 1 - first, end - first);
+    };
+    return pages.PrintBefore(table.PageCount(), printedAfter) && painter.end() ? phPrinted : phCannotStart;
 }
 
 TPrintHtmlResult PrintSlices(const QStringList& slices, const THtmlImageLoader& loader, QPainter& painter,
@@ -365,9 +408,10 @@ TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader
     const QSizeF pageSize = printer.pageLayout().paintRectPixels(printer.resolution()).size();
     // A long table is printed from the layout of a few pages of it.
     THtmlTablePrint table;
-    const auto laidOut = [&](int done, int total) { progress.Step(TPrintProgress::ppLayout, done, total); };
-    if (table.Load(html) && table.RowCount() > rowsPerSlice && table.Layout(printer, pageSize, 0, laidOut))
-        return PrintTable(table, painter, printer, PrintedPages(printer), progress);
+    if (table.Load(html) && table.RowCount() > rowsPerSlice) {
+        if (const std::optional<TPrintHtmlResult> result = PrintTable(table, painter, printer, pageSize, progress))
+            return *result;
+    }
     return PrintSlices(SplitHtmlPage(html, rowsPerSlice), loader, painter, printer, pageSize, PrintedPages(printer),
                        progress);
 }

@@ -55,6 +55,9 @@ constexpr int kWidestKept = 3;
 constexpr double kFitMargin = 1.0;
 // Rows whose lines one thread works out, at least; and the threads at most.
 constexpr int kRowsPerThread = 2000;
+// Rows a worker takes at a time, at most: the rows are done about in their order, so that what
+// follows from the first ones begins while the others are worked on.
+constexpr int kRowsPerChunk = 1000;
 constexpr unsigned kMostThreads = 8;
 // The resolution the layout's pixel lengths (borders, padding) are given at.
 constexpr double kCssDpi = 96.0;
@@ -152,12 +155,12 @@ QTextBlock CellBlock(QTextTable& table, int row, int column)
 // The widest values of a column by one measure, widest first.
 class TWidest {
 public:
+    // Of equal widths the first row is kept, in whatever order the rows are offered.
     void Offer(double width, int row)
     {
-        if (int(m_rows.size()) == kWidestKept && width <= m_rows.back().first) return;
-        auto at = std::upper_bound(m_rows.begin(), m_rows.end(), width,
-                                   [](double w, const std::pair<double, int>& kept) { return w > kept.first; });
-        m_rows.insert(at, {width, row});
+        const std::pair<double, int> offered(width, row);
+        if (int(m_rows.size()) == kWidestKept && !Before(offered, m_rows.back())) return;
+        m_rows.insert(std::upper_bound(m_rows.begin(), m_rows.end(), offered, Before), offered);
         if (int(m_rows.size()) > kWidestKept) m_rows.pop_back();
     }
     void Merge(const TWidest& other)
@@ -173,6 +176,11 @@ public:
     }
 
 private:
+    static bool Before(const std::pair<double, int>& a, const std::pair<double, int>& b)
+    {
+        return a.first > b.first || (a.first == b.first && a.second < b.second);
+    }
+
     std::vector<std::pair<double, int>> m_rows;
 };
 
@@ -208,37 +216,58 @@ int PartsFor(int count, int threads)
     return count < 2 * kRowsPerThread ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
 }
 
-// Runs work(part, from, to, counter) over rows 1 to count in that many parts, each on a thread
-// of its own, and waits for all. Meanwhile the calling thread tells the rows done so far to
-// report, if any, about every 20 ms, and once more at the end.
+// How a walk over rows 1 to count on that many workers is cut: every worker gets some rows,
+// and a long walk is cut into chunks of kRowsPerChunk.
+struct TChunks {
+    TChunks(int count, int workers)
+        : Rows(std::clamp((count - 1 + workers - 1) / workers, 1, kRowsPerChunk)), Count((count - 1 + Rows - 1) / Rows)
+    {
+    }
+    int Rows;  // of a chunk
+    int Count; // of chunks
+};
+
+// Runs work(worker, chunk, from, to, counter) over rows 1 to count, cut into chunks (TChunks)
+// that that many workers, each a thread of its own, take in their order, and waits for all.
+// Meanwhile the calling thread calls waiting with the rows done so far whenever a chunk is
+// done, else about every 20 ms, and once more at the end.
 template <typename Work>
-void RunParts(int count, int parts, const Work& work, const std::function<void(int done)>& report)
+void RunChunks(int count, int workers, const Work& work, const std::function<void(int done)>& waiting)
 {
-    const int rows = count - 1;
+    const TChunks cut(count, workers);
+    const int chunks = cut.Count;
+    std::atomic<int> next = 0;
     std::atomic<int> done = 0;
     std::mutex mutex;
-    std::condition_variable finished;
-    int running = parts;
+    std::condition_variable changed;
+    int running = workers;
+    int chunksDone = 0;
     {
-        std::vector<std::jthread> workers;
-        for (int part = 0; part < parts; ++part)
-            workers.emplace_back([&, part] {
-                {
-                    TRowCounter counter(done);
-                    work(part, 1 + rows * part / parts, 1 + rows * (part + 1) / parts, counter);
+        std::vector<std::jthread> threads;
+        for (int worker = 0; worker < workers; ++worker)
+            threads.emplace_back([&, worker] {
+                TRowCounter counter(done);
+                for (int chunk = next++; chunk < chunks; chunk = next++) {
+                    const int from = 1 + chunk * cut.Rows;
+                    work(worker, chunk, from, std::min(from + cut.Rows, count), counter);
+                    const std::lock_guard lock(mutex);
+                    ++chunksDone;
+                    changed.notify_one();
                 }
                 const std::lock_guard lock(mutex);
                 --running;
-                finished.notify_one();
+                changed.notify_one();
             });
         std::unique_lock lock(mutex);
-        while (!finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0; })) {
+        for (int seen = 0; running > 0;) {
+            changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0 || chunksDone != seen; });
+            seen = chunksDone;
             lock.unlock();
-            if (report) report(done);
+            if (waiting) waiting(done);
             lock.lock();
         }
     }
-    if (report) report(rows);
+    if (waiting) waiting(count - 1);
 }
 
 // Whether the font draws every character itself: one drawn by a stand-in font may make its
@@ -345,16 +374,19 @@ bool THtmlTablePrint::MeasureColumns(QPaintDevice& device, int threads, QList<in
         std::vector<TWidest> Words;
     };
     std::vector<TPart> parts(size_t(PartsFor(int(m_rows.size()), threads)));
+    for (TPart& part : parts) {
+        part.Values.resize(size_t(m_columns));
+        part.Words.resize(size_t(m_columns));
+    }
     m_cellWidths.assign(size_t(m_rows.size() - 1) * size_t(m_columns), 0);
     // A word is never wider than its value by more than this (its neighbours' kerning).
     const double wordSlack = kFitMargin * device.logicalDpiX() / kCssDpi;
-    const auto measure = [&](int part, int from, int to, TRowCounter& counter) {
+    const auto measure = [&](int worker, int, int from, int to, TRowCounter& counter) {
+        TPart& measured = parts[size_t(worker)];
+        if (!measured.Taken) return;
         // A font's metrics of its own: this may run beside other threads.
         const QFontMetricsF metrics(m_font, &device);
         TFontCoverage coverage(metrics);
-        TPart& measured = parts[size_t(part)];
-        measured.Values.resize(size_t(m_columns));
-        measured.Words.resize(size_t(m_columns));
         QList<THtmlTableCell> cells;
         QTextBoundaryFinder words;
         for (int row = from; row < to; ++row, counter.Done()) {
@@ -385,7 +417,7 @@ bool THtmlTablePrint::MeasureColumns(QPaintDevice& device, int threads, QList<in
             }
         }
     };
-    RunParts(int(m_rows.size()), int(parts.size()), measure, report);
+    RunChunks(int(m_rows.size()), int(parts.size()), measure, report);
     wideRows.clear();
     m_widestValue.clear();
     for (int c = 0; c < m_columns; ++c) {
@@ -578,7 +610,8 @@ int THtmlTablePrint::PagesOfHeight(double height) const
     return std::max(1, int(std::ceil(height / m_pageHeight - 1e-9)));
 }
 
-bool THtmlTablePrint::Layout(QPaintDevice& device, QSizeF pageSize, int threads, const TLayoutProgress& progress)
+bool THtmlTablePrint::Layout(QPaintDevice& device, QSizeF pageSize, int threads, const TLayoutProgress& progress,
+                             const TPagesReady& pagesReady)
 {
     // Each row is measured, then broken into lines.
     const int rows = int(m_rows.size()) - 1;
@@ -612,32 +645,49 @@ bool THtmlTablePrint::Layout(QPaintDevice& device, QSizeF pageSize, int threads,
     if (!ReadStandIn(device, wideRows, repeats)) return false;
 
     // The rows' lines, worked out on several threads for a long table: each value that
-    // needs more than one line is laid out, which takes most of the time.
-    const int partCount = PartsFor(int(m_rows.size()), threads);
-    std::vector<TRowBreaks> parts(static_cast<size_t>(partCount));
-    const auto breakRows = [&](int part, int from, int to, TRowCounter& counter) {
-        BreakRows(device, from, to, parts[size_t(part)], counter);
-    };
-    RunParts(int(m_rows.size()), partCount, breakRows, reportFrom(rows));
-    m_breaks = std::move(parts[0]);
-    for (int t = 1; t < partCount; ++t) {
-        const int offset = int(m_breaks.Entries.size());
-        for (const int start : parts[size_t(t)].RowStart) m_breaks.RowStart.push_back(start + offset);
-        m_breaks.Entries.insert(m_breaks.Entries.end(), parts[size_t(t)].Entries.begin(), parts[size_t(t)].Entries.end());
-        m_breaks.Lines.insert(m_breaks.Lines.end(), parts[size_t(t)].Lines.begin(), parts[size_t(t)].Lines.end());
-        parts[size_t(t)] = {}; // the rows' breaks are held once, and a part's memory no longer than needed
-    }
-    m_breaks.RowStart.push_back(int(m_breaks.Entries.size()));
-
+    // needs more than one line is laid out, which takes most of the time. The rows are placed
+    // as their chunks come in, and the pages before the last row placed are told of meanwhile.
+    m_breaks = {};
     m_places.clear();
     m_places.reserve(rows);
-    double top = m_rowOneTop + m_border;
-    for (int row = 0; row < rows; ++row) {
-        m_places.append(PlaceRow(top, m_breaks.Lines[size_t(row)], m_places.isEmpty() ? nullptr : &m_places.back()));
-        top = m_places.back().Top + m_places.back().Height + 2 * m_border;
-    }
+    const int workers = PartsFor(int(m_rows.size()), threads);
+    const int chunkCount = TChunks(int(m_rows.size()), workers).Count;
+    std::vector<TRowBreaks> chunks(static_cast<size_t>(chunkCount));
+    const auto chunkDone = std::make_unique<std::atomic<bool>[]>(size_t(chunkCount));
+    const auto breakRows = [&](int, int chunk, int from, int to, TRowCounter& counter) {
+        BreakRows(device, from, to, chunks[size_t(chunk)], counter);
+        chunkDone[size_t(chunk)].store(true, std::memory_order_release);
+    };
+    int placed = 0; // chunks
+    const TRowsDone report = reportFrom(rows);
+    const auto placeDone = [&](int done) {
+        const int before = placed;
+        for (; placed < chunkCount && chunkDone[size_t(placed)].load(std::memory_order_acquire); ++placed) {
+            PlaceChunk(std::move(chunks[size_t(placed)]));
+            chunks[size_t(placed)] = {};
+        }
+        if (report) report(done);
+        // A row placed later may stretch the last one placed, down to its page's foot.
+        m_pageCount = m_places.isEmpty() ? 0 : int(std::floor(m_places.back().Top / m_pageHeight));
+        if (pagesReady && placed > before) pagesReady(m_pageCount);
+    };
+    RunChunks(int(m_rows.size()), workers, breakRows, placeDone);
+    m_breaks.RowStart.push_back(int(m_breaks.Entries.size()));
     m_pageCount = PagesOfHeight(m_places.back().Top + m_places.back().Height + m_tailHeight);
     return true;
+}
+
+void THtmlTablePrint::PlaceChunk(TRowBreaks chunk)
+{
+    const int offset = int(m_breaks.Entries.size());
+    for (const int start : chunk.RowStart) m_breaks.RowStart.push_back(start + offset);
+    m_breaks.Entries.insert(m_breaks.Entries.end(), chunk.Entries.begin(), chunk.Entries.end());
+    for (const int lines : chunk.Lines) {
+        const double top = m_places.isEmpty() ? m_rowOneTop + m_border
+                                              : m_places.back().Top + m_places.back().Height + 2 * m_border;
+        m_places.append(PlaceRow(top, lines, m_places.isEmpty() ? nullptr : &m_places.back()));
+    }
+    m_breaks.Lines.insert(m_breaks.Lines.end(), chunk.Lines.begin(), chunk.Lines.end());
 }
 
 QList<int> THtmlTablePrint::FirstRowOfPages() const

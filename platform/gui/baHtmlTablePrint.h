@@ -52,6 +52,8 @@ bool ParseHtmlTableRow(QStringView line, QList<THtmlTableCell>& cells);
 // Rows done of all there are to do, told on the thread that lays out while it waits for the
 // threads that do them.
 using TLayoutProgress = std::function<void(int done, int total)>;
+// The pages, from the first, that can be drawn while the layout goes on.
+using TPagesReady = std::function<void(int pages)>;
 
 class THtmlTablePrint {
 public:
@@ -66,8 +68,10 @@ public:
     // Lays the table out for the pages of the device, pageSize in its units: false when the
     // stand-in shows that the rows cannot be placed as the layout would place them. The rows
     // are measured on that many threads; 0 lets a long table take the machine's. The progress
-    // hears of the rows done, the calling thread staying free for it.
-    bool Layout(QPaintDevice& device, QSizeF pageSize, int threads = 0, const TLayoutProgress& progress = {});
+    // hears of the rows done, the calling thread staying free for it; pagesReady, of the pages
+    // that PageCount and DrawPage already give while the rows after them are laid out.
+    bool Layout(QPaintDevice& device, QSizeF pageSize, int threads = 0, const TLayoutProgress& progress = {},
+                const TPagesReady& pagesReady = {});
 
     int RowCount() const { return int(m_rows.size()); }
     int PageCount() const { return m_pageCount; }
@@ -121,6 +125,8 @@ private:
         std::vector<int> Entries;
     };
     void BreakRows(QPaintDevice& device, int from, int to, TRowBreaks& breaks, TRowCounter& counter) const;
+    // Takes the lines of the rows after those placed so far, and places those rows.
+    void PlaceChunk(TRowBreaks chunk);
     // Places a row of that many lines whose cells would begin at top, after the row before
     // (null for the first), which a row moved to the next page stretches to the page's foot.
     TRowPlace PlaceRow(double top, int lines, TRowPlace* previous) const;

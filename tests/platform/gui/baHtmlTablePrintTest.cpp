@@ -309,6 +309,33 @@ TEST_F(HtmlTablePrintTest, RowsMeasuredOnSeveralThreadsArePlacedAndDrawnAsOnOne)
 // Values the stand-in cannot stand for are left to the whole layout: characters another font
 // would draw (its lines may be higher), right-to-left text (it stands at the cell's right),
 // pictures.
+// The pages drawn as soon as the rows on them are placed, the rows after them not yet or just
+// placed, are those drawn once the layout is over.
+TEST_F(HtmlTablePrintTest, PagesReadyDuringTheLayoutAreDrawnAsAfterIt)
+{
+    const QString html = AddHashToStyleColors(TablePage(1200, 3, Short));
+    QImage image(827, 1169, QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(100 / 0.0254));
+    image.setDotsPerMeterY(int(100 / 0.0254));
+    THtmlTablePrint print;
+    const auto draw = [&](int page) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        print.DrawPage(painter, page);
+        painter.end();
+        return image.copy();
+    };
+    QList<QImage> early;
+    ASSERT_TRUE(print.Load(html));
+    ASSERT_TRUE(print.Layout(image, QSizeF(image.size()), 1, {}, [&](int ready) {
+        EXPECT_EQ(print.PageCount(), ready);
+        while (early.size() < ready) early.append(draw(int(early.size())));
+    }));
+    ASSERT_GE(early.size(), 2);
+    ASSERT_LT(early.size(), print.PageCount());
+    for (int page = 0; page < early.size(); ++page) EXPECT_EQ(early[page], draw(page)) << page;
+}
+
 TEST_F(HtmlTablePrintTest, ValuesTheStandInCannotStandForAreLeftToTheWholeLayout)
 {
     const struct {
