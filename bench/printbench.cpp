@@ -1,7 +1,9 @@
 // Times printing a record list to PDF offscreen: generated records of ten short values are
 // written as the print page (not timed), then the page is printed to a PDF file in a
 // temporary folder as the print dialog prints it (read, laid out from a stand-in of a few
-// pages, its rows' lines worked out on several threads, drawn), for every record count given.
+// pages, its rows' lines worked out on several threads, its pages drawn while the rows after
+// them are laid out), for every record count given. Besides the time it tells the processor
+// time of the first thread, which writes every page, and of all, and the print's peak memory.
 //
 //   printbench [COUNT...]      (default: 10000 100000)
 
