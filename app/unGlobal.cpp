@@ -4,6 +4,7 @@
 #include "baComEdit.h"
 #include "baExceptionGuard.h"
 #include "baGuiUtils.h"
+#include "baSafeFile.h"
 #include "cuLocalization.h"
 #include "cuUtils.h"
 #include "unForms.h"
@@ -87,9 +88,12 @@ void TGlobal::LoadImageLists()
     AddImageStrip(LoadResourceImage(kPlusMinusResource), kImageSize, m_iml2);
 }
 
-// A missing, unreadable or malformed file leaves the defaults.
+// A missing, unreadable or malformed file leaves the defaults. What a killed run left while
+// writing the two files goes first.
 void TGlobal::LoadSettings()
 {
+    RemoveStaleTemporaries(m_commandLine->SettingsFileName());
+    RemoveStaleTemporaries(m_commandLine->RecentFilesFileName());
     m_settings = MakeNode<TKnot>();
     try {
         m_settings->LoadFromFile(m_commandLine->SettingsFileName());

@@ -26,9 +26,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 namespace {
 
 constexpr int kWarningCaption = 2032;
+constexpr auto kCommitWait = std::chrono::seconds(10);
+constexpr auto kCommitPoll = std::chrono::milliseconds(20);
 
 // ---- The table host ----
 
@@ -136,9 +140,11 @@ TTable::~TTable()
 {
     MsgSender().RemoveListener(TMsgListener::Make<&TTable::MessageReceived>(this));
     // Only an open table has a view state: after a failed Open the companion file would get
-    // the defaults, or be rewritten from whatever could be read of it.
-    if (::Options().Other().SaveSelection().Value() && m_stream && !m_fileName.isEmpty() &&
-        QFileInfo::exists(CompanionFileName()))
+    // the defaults, or be rewritten from whatever could be read of it. Only the holder of the
+    // lock writes, and only into the ".gg" it read or wrote: one that another program saved
+    // meanwhile belongs to that program's data file.
+    if (::Options().Other().SaveSelection().Value() && m_stream && !m_readOnly && !m_fileName.isEmpty() &&
+        m_companionRead.Exists && FileIdentity(CompanionFileName()) == m_companionRead)
         RewriteSession();
     m_grid.reset();
     m_stream.reset();
@@ -388,8 +394,7 @@ void TTable::Open(const QString& fileName, const QString& password, bool readOnl
     m_keys.reset();
     // Relative file and picture paths of the table are resolved against its folder.
     QDir::setCurrent(FolderOf(m_fileName));
-    RemoveStaleFiles();
-    OpenStream(readOnlyRequest);
+    TNodePtr<TKnot> companion = OpenPair(readOnlyRequest);
     try {
         // Read as text, a protected container would become garbage records, and saving
         // them would destroy the table for good.
@@ -397,13 +402,50 @@ void TTable::Open(const QString& fileName, const QString& password, bool readOnl
             throw Exception(QStringLiteral("The table \"%1\" is password-protected; it cannot be opened without "
                                            "its password.")
                                 .arg(QDir::toNativeSeparators(m_fileName)));
-        ReadCompanionFile();
+        ReadCompanionFile(*companion);
         ReadRecords();
     } catch (...) {
         m_stream.reset();
         throw;
     }
     m_undoRedo->ResetModified();
+}
+
+// Opens the data file and loads the ".gg" of one and the same save. Another program may be
+// saving the table right now: its commit is waited for, and a commit that came between the
+// two files makes them be taken again.
+TNodePtr<TKnot> TTable::OpenPair(bool readOnlyRequest)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kCommitWait;
+    for (;;) {
+        WaitForCommit(deadline);
+        RemoveStaleFiles();
+        const TFileIdentity companionBefore = FileIdentity(CompanionFileName());
+        OpenStream(readOnlyRequest);
+        TNodePtr<TKnot> companion = LoadCompanionFile();
+        // Unchanged names and no commit under way: the two files read are a pair on disk now.
+        if (CommitState(m_fileName) == TCommitState::None &&
+            FileIdentity(m_fileName) == FileIdentity(m_stream->Handle()) &&
+            FileIdentity(CompanionFileName()) == companionBefore) {
+            m_companionRead = companionBefore;
+            return companion;
+        }
+        m_stream.reset();
+    }
+}
+
+// A commit of another program takes a moment (its files are written before it begins); one
+// that lasts longer than the wait is reported instead of showing half of it.
+void TTable::WaitForCommit(std::chrono::steady_clock::time_point deadline) const
+{
+    if (CommitState(m_fileName) != TCommitState::Running) return;
+    const TBusyCursor wait;
+    while (CommitState(m_fileName) == TCommitState::Running) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw Exception(QStringLiteral("The table \"%1\" is being saved by another program; try again later.")
+                                .arg(QDir::toNativeSeparators(m_fileName)));
+        std::this_thread::sleep_for(kCommitPoll);
+    }
 }
 
 // What killed saves of this table left: a half-done commit is completed or undone, and
@@ -436,27 +478,33 @@ void TTable::OpenStream(bool readOnlyRequest)
     m_readOnly = true;
 }
 
-void TTable::ReadCompanionFile()
+// A missing or unreadable ".gg" gives an empty tree: every part takes its defaults.
+TNodePtr<TKnot> TTable::LoadCompanionFile() const
 {
     TNodePtr<TKnot> root = MakeNode<TKnot>();
     try {
         root->LoadFromFile(CompanionFileName());
     } catch (const Exception&) {
-        root->Clear(); // missing or unreadable: every part takes its defaults
+        root->Clear();
     }
-    root->SetInheritedOptions(root->InheritedOptions() | koUniqueParams);
-    m_sources->Columns().LoadFromKnot(*root->GetKnot(QStringLiteral("Columns")));
+    return root;
+}
+
+void TTable::ReadCompanionFile(TKnot& root)
+{
+    root.SetInheritedOptions(root.InheritedOptions() | koUniqueParams);
+    m_sources->Columns().LoadFromKnot(*root.GetKnot(QStringLiteral("Columns")));
     m_loading = true;
     try {
-        m_options->LoadFromKnot(*root->GetKnot(QStringLiteral("Options")));
+        m_options->LoadFromKnot(*root.GetKnot(QStringLiteral("Options")));
     } catch (...) {
         m_loading = false;
         throw;
     }
     m_loading = false;
     m_sources->All().SetDenySort(m_options->DenySort().Value());
-    m_cardDesign->LoadFromKnot(*root->GetKnot(QStringLiteral("CardDesign")));
-    if (::Options().Other().SaveSelection().Value()) m_sources->LoadSession(*root);
+    m_cardDesign->LoadFromKnot(*root.GetKnot(QStringLiteral("CardDesign")));
+    if (::Options().Other().SaveSelection().Value()) m_sources->LoadSession(root);
 }
 
 void TTable::ReadRecords()
@@ -515,8 +563,8 @@ void TTable::SaveAs(const QString& fileName)
 
 // Both files are written whole and synced before either replaces its old one; a journal
 // makes the two renames one commit, so that a save killed between them is completed when the
-// table is opened next. A ".gg" that cannot be written or replaced is shown and does not stop
-// the save.
+// table is opened next. The pair is one step: anything that fails, the ".gg" as much as the
+// data file, raises before the commit with both old files in place and the table modified.
 void TTable::WriteFiles(const QString& fileName)
 {
     RemoveStaleFiles();
@@ -524,36 +572,22 @@ void TTable::WriteFiles(const QString& fileName)
     // The temporary data file carries the write lock from its creation on, so the file is
     // never unguarded once it takes the data file's name.
     std::unique_ptr<TSafeFileStream> data = WriteRecords(fileName);
-    data->Prepare();
-    if (companion) companion = PrepareCompanionFile(std::move(companion));
     TSafeFileJournal journal(fileName);
-    std::vector<TSafeFileStream*> files = {data.get()};
-    if (companion) files.push_back(companion.get());
-    journal.Begin(files);
-    data->Commit();
-    m_stream = data->ReleaseFile();
-    if (companion) {
-        try {
-            companion->Commit();
-        } catch (const Exception&) {
-            TableHost().ShowException(std::current_exception());
+    try {
+        journal.Commit({data.get(), companion.get()});
+    } catch (...) {
+        // Renamed already, the new data file keeps the lock; the journal completes the ".gg",
+        // which the view state at closing must not replace before that.
+        if (std::unique_ptr<TFileStream> file = data->ReleaseFile()) {
+            m_stream = std::move(file);
+            m_companionRead = TFileIdentity();
         }
+        throw;
     }
-    journal.Finish();
+    m_stream = data->ReleaseFile();
+    m_companionRead = FileIdentity(CompanionFileName());
     m_undoRedo->ResetModified();
     MakeBackupCopy();
-}
-
-// The ".gg" synced, ready for its rename; null when that failed, after showing the error.
-std::unique_ptr<TSafeFileStream> TTable::PrepareCompanionFile(std::unique_ptr<TSafeFileStream> companion)
-{
-    try {
-        companion->Prepare();
-        return companion;
-    } catch (const Exception&) {
-        TableHost().ShowException(std::current_exception());
-        return nullptr;
-    }
 }
 
 TNodePtr<TKnot> TTable::BuildCompanionTree()
@@ -567,19 +601,14 @@ TNodePtr<TKnot> TTable::BuildCompanionTree()
     return root;
 }
 
-// The ".gg" written to its temporary file; null when that failed, after showing the error.
+// The ".gg" written to its temporary file.
 std::unique_ptr<TSafeFileStream> TTable::WriteCompanionFile(const QString& fileName)
 {
-    try {
-        TNodePtr<TKnot> root = BuildCompanionTree();
-        CheckReplaceable(fileName, false);
-        auto stream = std::make_unique<TSafeFileStream>(fileName);
-        root->SaveToStream(*stream, TKnotEncoding::Ansi);
-        return stream;
-    } catch (const Exception&) {
-        TableHost().ShowException(std::current_exception());
-        return nullptr;
-    }
+    TNodePtr<TKnot> root = BuildCompanionTree();
+    CheckReplaceable(fileName, false);
+    auto stream = std::make_unique<TSafeFileStream>(fileName);
+    root->SaveToStream(*stream, TKnotEncoding::Ansi);
+    return stream;
 }
 
 // The data file written to its temporary file: the protected container with a password,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "baSafeFile.h"
 #include "cuNode.h"
 #include "cuProperties.h"
 #include "unProtection.h"
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QString>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -21,7 +23,6 @@ class TKnot;
 class TProtectionKeys;
 class TRecord;
 class TRecords;
-class TSafeFileStream;
 class TTable;
 class TTableSources;
 class TUndoRedo;
@@ -116,7 +117,7 @@ public:
 // to a temporary file beside them and renamed over the old ones (TSafeFileStream), the data
 // file first, as one commit (TSafeFileJournal); the write lock moves to the new data file.
 // When anything fails before the data file is replaced, both old files stay as they were and
-// the table stays modified. Opening a table completes or undoes a save that was killed and
+// the table stays modified; after it, the journal completes the ".gg". Opening a table completes or undoes a save that was killed and
 // removes the temporary files it left.
 class TTable {
 public:
@@ -150,13 +151,15 @@ public:
     // caller frees the table). A non-empty password must have been checked by the caller
     // (TProtecter::CheckPassword); a protected file without a password is refused. A file
     // that cannot be opened for writing, that another program holds locked, or whose folder
-    // cannot be written, opens read-only.
+    // cannot be written, opens read-only. A save of another program that is replacing the
+    // files right now is waited for (a few seconds at most, else the open raises), so the
+    // two files read are always of one save.
     void Open(const QString& fileName, const QString& password, bool readOnlyRequest);
     // A new table gets three real columns when it has none, and is modified.
     void InitNew();
-    // Writes the ".gg" and the data file. An error of the ".gg" is shown and the data file is
-    // still saved; an error of the data file passes on, the table staying modified. Raises
-    // when the table has no data file or is open read-only.
+    // Writes the ".gg" and the data file as one step: an error of either passes on with both
+    // old files in place, the table staying modified. Raises when the table has no data file
+    // or is open read-only.
     void Save();
     // Saves the table as fileName (replacing a file of that name), which it keeps open from
     // then on, writable; when the save fails the table stays with its former file.
@@ -217,13 +220,15 @@ private:
     void RefreshFlags(TRecords& list, bool found, bool value);
 
     void RemoveStaleFiles() const;
+    TNodePtr<TKnot> OpenPair(bool readOnlyRequest);
+    void WaitForCommit(std::chrono::steady_clock::time_point deadline) const;
     void OpenStream(bool readOnlyRequest);
-    void ReadCompanionFile();
+    TNodePtr<TKnot> LoadCompanionFile() const;
+    void ReadCompanionFile(TKnot& root);
     void ReadRecords();
     TNodePtr<TKnot> BuildCompanionTree();
     void WriteFiles(const QString& fileName);
     std::unique_ptr<TSafeFileStream> WriteCompanionFile(const QString& fileName);
-    std::unique_ptr<TSafeFileStream> PrepareCompanionFile(std::unique_ptr<TSafeFileStream> companion);
     std::unique_ptr<TSafeFileStream> WriteRecords(const QString& fileName);
     void MakeBackupCopy() const;
     void RewriteSession();
@@ -242,4 +247,6 @@ private:
     std::unique_ptr<TTableView> m_grid;
     TNodePtr<TCardDesign> m_cardDesign;
     std::unique_ptr<TTableSearchManager> m_searchManager;
+    // The ".gg" as this table last read or wrote it.
+    TFileIdentity m_companionRead;
 };

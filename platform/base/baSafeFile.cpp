@@ -4,6 +4,7 @@
 #include "baFileLock.h"
 #include "baFileStream.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
@@ -22,6 +23,15 @@ constexpr int kNameAttempts = 100;
 constexpr int kSuffixLength = 6;
 
 TSafeFileWriteFault* g_writeFault = nullptr;
+TSafeFileFault* g_fault = nullptr;
+
+// Sets errno as the failed call would have; true when the call must fail.
+bool Injected(TSafeFileCall call)
+{
+    const int error = TSafeFileFault::Check(call);
+    if (error != 0) errno = error;
+    return error != 0;
+}
 
 // The file that a save of fileName must replace: through a symbolic link, the file it
 // points to, so that the link survives the rename.
@@ -41,26 +51,59 @@ QString RandomSuffix()
     return suffix;
 }
 
-bool Exists(const QString& path)
-{
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0;
-}
-
 QString FolderOf(const QString& path)
 {
     return QFileInfo(path).absolutePath();
 }
 
+// The longest name the folder takes, in bytes.
+qsizetype NameLimit(const QString& folder)
+{
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : 255;
+}
+
+// "." + the target's name + suffix, for the files of ours beside the target. A name that the
+// folder would refuse is cut and ends in a digest of the whole name, so that the files of
+// two long names that begin alike stay apart and every process derives the same name.
+// extra: bytes that follow the suffix (the random part of a temporary name).
+QString OwnName(const QString& targetPath, const QString& suffix, qsizetype extra)
+{
+    QString name = QFileInfo(targetPath).fileName();
+    const qsizetype room = NameLimit(FolderOf(targetPath)) - 1 - QFile::encodeName(suffix).size() - extra;
+    if (QFile::encodeName(name).size() <= room) return u'.' + name + suffix;
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(QFile::encodeName(name), QCryptographicHash::Sha256).toHex().left(8));
+    const QString tail = u'~' + digest;
+    while (!name.isEmpty() && QFile::encodeName(name).size() + tail.size() > room) {
+        name.chop(1);
+        if (!name.isEmpty() && name.back().isHighSurrogate()) name.chop(1);
+    }
+    return u'.' + name + tail + suffix;
+}
+
 // ".<name>.tmp-": the temporary files of a target start with it, in the target's folder.
 QString TemporaryPrefix(const QString& targetPath)
 {
-    return u"."_qs + QFileInfo(targetPath).fileName() + u".tmp-"_qs;
+    return OwnName(targetPath, u".tmp-"_qs, kSuffixLength);
 }
 
 QString JournalNameOf(const QString& targetPath)
 {
-    return FolderOf(targetPath) + u"/."_qs + QFileInfo(targetPath).fileName() + u".journal"_qs;
+    return FolderOf(targetPath) + u'/' + OwnName(targetPath, u".journal"_qs, 0);
+}
+
+// Read without changing it: setting the mask to learn it would race other threads that
+// create files meanwhile.
+mode_t CurrentUmask()
+{
+    QFile status(u"/proc/self/status"_qs);
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
 }
 
 bool NamesOpenFile(int fd, const QString& path)
@@ -72,16 +115,17 @@ bool NamesOpenFile(int fd, const QString& path)
 }
 
 // Creates the temporary file exclusively, so that no other file (nor a link planted there)
-// is ever opened, and locks it at once. A file that replaces an existing one stays private
-// until Commit gives it that file's permissions; a new file gets the usual ones at once.
+// is ever opened, and locks it at once. It stays private to the owner until Commit gives it
+// its final permissions: a copy of a table killed half-way is nobody else's to read.
 // A cleaner that locked the new file first (RemoveStaleTemporaries) is about to remove it:
 // another name is tried. A file system without locks leaves the file unlocked.
 int CreateTemporary(const QString& targetPath, QString& temporaryName)
 {
-    const mode_t mode = Exists(targetPath) ? 0600 : 0666;
+    const mode_t mode = 0600;
     const QString stem = FolderOf(targetPath) + u'/' + TemporaryPrefix(targetPath);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         temporaryName = stem + RandomSuffix();
+        if (Injected(TSafeFileCall::Create)) return -1;
         const int fd = ::open(QFile::encodeName(temporaryName).constData(),
                               O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0) {
@@ -184,17 +228,6 @@ void ReplayJournal(const std::vector<TJournalEntry>& entries)
     }
 }
 
-bool WriteWhole(int fd, const QByteArray& bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        done += written;
-    }
-    return true;
-}
-
 // Replays a journal that no live process holds, and removes it.
 void RecoverJournal(const QString& journalName)
 {
@@ -240,9 +273,11 @@ void RemoveIfStale(const QString& path)
 
 } // namespace
 
-TSafeFileStream::TSafeFileStream(const QString& fileName)
-    : m_fileName(fileName), m_targetPath(ResolveTarget(fileName))
+TSafeFileStream::TSafeFileStream(const QString& fileName, const QString& shownName)
+    : m_fileName(shownName.isEmpty() ? fileName : shownName), m_targetPath(ResolveTarget(fileName))
 {
+    // Whatever killed writes of this target left beside it goes before a new one is begun.
+    RemoveStaleTemporaries(m_targetPath);
     const int fd = CreateTemporary(m_targetPath, m_temporaryName);
     if (fd < 0) RaiseFileError("Cannot create file", m_fileName, errno);
     // Messages name the target: the temporary file means nothing to the user.
@@ -303,6 +338,7 @@ void TSafeFileStream::Flush()
 void TSafeFileStream::WriteToFile(const char* data, qint64 count)
 {
     try {
+        if (Injected(TSafeFileCall::Write)) RaiseFileError("Cannot write file", m_fileName, errno);
         const qint64 allowed = TSafeFileWriteFault::BytesAllowed(m_targetPath, m_written);
         if (allowed >= 0 && count > allowed) {
             File().Write(data, allowed);
@@ -316,17 +352,21 @@ void TSafeFileStream::WriteToFile(const char* data, qint64 count)
     }
 }
 
+// The target's permission bits, or for a new file the usual 0666 less the umask. A folder
+// in the target's place is refused here, before anything has been renamed.
 void TSafeFileStream::KeepPermissions()
 {
     struct stat target {};
-    if (::stat(QFile::encodeName(m_targetPath).constData(), &target) != 0) return; // a new file
+    const bool exists = ::stat(QFile::encodeName(m_targetPath).constData(), &target) == 0;
+    if (exists && S_ISDIR(target.st_mode)) RaiseFileError("Cannot replace file", m_fileName, EISDIR);
     struct stat temporary {};
     const int fd = m_file->Handle();
     if (::fstat(fd, &temporary) != 0) RaiseFileError("Cannot write file", m_fileName, errno);
     // Only the permission bits: set-user-id and the like are not handed to new content.
-    const mode_t wanted = target.st_mode & 0777;
-    // Not asked when nothing changes: some file systems (FAT) refuse any chmod.
-    if ((temporary.st_mode & 0777) != wanted && ::fchmod(fd, wanted) != 0)
+    const mode_t wanted = exists ? target.st_mode & 0777 : 0666 & ~CurrentUmask();
+    // Not asked when nothing changes: some file systems (FAT) refuse any chmod. A new file
+    // that keeps its private permissions on such a file system has lost nothing.
+    if ((temporary.st_mode & 0777) != wanted && (Injected(TSafeFileCall::Chmod) || ::fchmod(fd, wanted) != 0) && exists)
         RaiseFileError("Cannot set the permissions of file", m_fileName, errno);
 }
 
@@ -337,6 +377,7 @@ void TSafeFileStream::Prepare()
     try {
         Flush();
         KeepPermissions();
+        if (Injected(TSafeFileCall::Sync)) RaiseFileError("Cannot write file", m_fileName, errno);
         m_file->Sync();
     } catch (...) {
         Discard();
@@ -349,13 +390,28 @@ void TSafeFileStream::Commit()
 {
     if (m_committed) return;
     Prepare();
-    if (::rename(QFile::encodeName(m_temporaryName).constData(), QFile::encodeName(m_targetPath).constData()) != 0) {
-        const int error = errno;
+    if (const int error = Rename(); error != 0) {
         Discard();
         RaiseFileError("Cannot replace file", m_fileName, error);
     }
+}
+
+int TSafeFileStream::Rename()
+{
+    if (m_committed) return 0;
+    if (!m_prepared || !m_file) return EINVAL;
+    if (Injected(TSafeFileCall::Rename) ||
+        ::rename(QFile::encodeName(m_temporaryName).constData(), QFile::encodeName(m_targetPath).constData()) != 0)
+        return errno;
     m_committed = true;
     SyncFolderOf(m_targetPath);
+    return 0;
+}
+
+void TSafeFileStream::LeaveToJournal()
+{
+    m_buffer.clear();
+    if (!m_committed) m_file.reset();
 }
 
 void TSafeFileStream::Discard()
@@ -392,6 +448,61 @@ qint64 TSafeFileWriteFault::BytesAllowed(const QString& targetPath, qint64 writt
     return std::max<qint64>(fault->m_byteLimit - written, 0);
 }
 
+TCommitState CommitState(const QString& fileName)
+{
+    const QByteArray name = QFile::encodeName(JournalNameOf(ResolveTarget(fileName)));
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? TCommitState::None : TCommitState::Left;
+    const bool held = IsLockedByOthers(fd);
+    ::close(fd);
+    return held ? TCommitState::Running : TCommitState::Left;
+}
+
+namespace {
+
+TFileIdentity IdentityOf(const struct stat& status)
+{
+    return {true, quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
+            qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+TFileIdentity FileIdentity(const QString& fileName)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(fileName).constData(), &status) != 0) return {};
+    return IdentityOf(status);
+}
+
+TFileIdentity FileIdentity(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return {};
+    return IdentityOf(status);
+}
+
+TSafeFileFault::TSafeFileFault(TSafeFileCall call, int first, int error, int times)
+    : m_call(call), m_first(first), m_error(error), m_times(times), m_previous(g_fault)
+{
+    g_fault = this;
+}
+
+TSafeFileFault::~TSafeFileFault()
+{
+    g_fault = m_previous;
+}
+
+int TSafeFileFault::Check(TSafeFileCall call)
+{
+    TSafeFileFault* fault = g_fault;
+    if (!fault || fault->m_call != call) return 0;
+    ++fault->m_count;
+    if (fault->m_count < fault->m_first || fault->m_count >= fault->m_first + fault->m_times) return 0;
+    fault->m_fired = true;
+    return fault->m_error;
+}
+
 void CheckReplaceable(const QString& fileName, bool checkLock)
 {
     const QByteArray name = QFile::encodeName(fileName);
@@ -425,16 +536,33 @@ void TSafeFileJournal::Begin(const std::vector<TSafeFileStream*>& files)
     text += QByteArray(kJournalEnd) + '\n';
     // A journal that a killed save left must be replayed before its name is taken.
     RecoverJournal(m_fileName);
-    const QByteArray name = QFile::encodeName(m_fileName);
-    m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (m_fd < 0) RaiseFileError("Cannot create file", m_fileName, errno);
-    TryLockForWriting(m_fd);
-    if (!WriteWhole(m_fd, text) || ::fsync(m_fd) != 0) {
-        const int error = errno;
-        Remove();
-        RaiseFileError("Cannot write file", m_fileName, error);
+    // Written as any file of ours, the journal appears whole, synced and locked at once: an
+    // opener never finds it half-written and takes it for one that a killed save left. Its
+    // errors name the first file: the journal means nothing to the user.
+    TSafeFileStream journal(m_fileName, files.front()->FileName());
+    journal.WriteBytes(text);
+    journal.Commit();
+    m_file = journal.ReleaseFile();
+}
+
+void TSafeFileJournal::Commit(const std::vector<TSafeFileStream*>& files)
+{
+    Begin(files);
+    // Nothing renamed yet: a failure leaves every target old (the destructor drops the journal).
+    files.front()->Commit();
+    for (size_t i = 1; i < files.size(); ++i) {
+        if (files[i]->Rename() == 0) continue;
+        // Some targets are new already: as after a kill, the journal completes the commit.
+        for (size_t pending = i; pending < files.size(); ++pending) {
+            if (const int error = files[pending]->Rename(); error != 0) {
+                for (size_t left = pending; left < files.size(); ++left) files[left]->LeaveToJournal();
+                Keep();
+                RaiseFileError("Cannot replace file", files[pending]->FileName(), error);
+            }
+        }
+        break;
     }
-    SyncFolderOf(m_fileName);
+    Finish();
 }
 
 void TSafeFileJournal::Finish()
@@ -442,23 +570,30 @@ void TSafeFileJournal::Finish()
     Remove();
 }
 
+void TSafeFileJournal::Keep()
+{
+    m_file.reset();
+}
+
 void TSafeFileJournal::Remove()
 {
-    if (m_fd < 0) return;
+    if (!m_file) return;
     ::unlink(QFile::encodeName(m_fileName).constData());
-    ::close(m_fd);
-    m_fd = -1;
+    m_file.reset();
     SyncFolderOf(m_fileName);
 }
 
 void RemoveStaleTemporaries(const QString& fileName)
 {
     const QString target = ResolveTarget(fileName);
-    RecoverJournal(JournalNameOf(target));
+    const QString journal = JournalNameOf(target);
+    RecoverJournal(journal);
     const QDir folder(FolderOf(target));
-    const QString prefix = TemporaryPrefix(target);
+    const QString prefixes[] = {TemporaryPrefix(target), TemporaryPrefix(journal)};
     // Compared by hand: a wildcard would take brackets in the table's name as a pattern.
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names)
-        if (name.size() == prefix.size() + kSuffixLength && name.startsWith(prefix)) RemoveIfStale(folder.filePath(name));
+        for (const QString& prefix : prefixes)
+            if (name.size() == prefix.size() + kSuffixLength && name.startsWith(prefix))
+                RemoveIfStale(folder.filePath(name));
 }

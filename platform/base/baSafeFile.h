@@ -12,19 +12,20 @@
 // keeping the target's permissions. Destroying an uncommitted stream removes the temporary
 // file and leaves the target as it was.
 //
-// The temporary file is ".<target's name>.tmp-XXXXXX" in the target's folder, created
-// exclusively, private to the owner until Commit gives it the target's permissions (a new
-// target gets the usual 0666 less the umask). It carries the write lock of baFileLock.h from
-// its creation on, so that RemoveStaleTemporaries tells the file of a live save from one that
-// a killed save left behind. When the target is a symbolic link, the file it points to is replaced and the
+// The temporary file is ".<target's name>.tmp-XXXXXX" in the target's folder (a name too long
+// for the folder is cut and ends in a digest of the whole name), created exclusively, private
+// to the owner until Commit gives it the target's permissions (a new target gets the usual
+// 0666 less the umask). It carries the write lock of baFileLock.h from its creation on, so
+// that RemoveStaleTemporaries tells the file of a live save from one that a killed save left
+// behind; creating a stream first removes such leftovers of its target. When the target is a symbolic link, the file it points to is replaced and the
 // link stays. Writes are collected in a buffer of the stream, so many small writes cost few
 // system calls. A failed write or commit removes the temporary file at once: the stream is
 // then dead and the target untouched.
 class TSafeFileStream : public TStream {
 public:
     // Raises EFileError when the temporary file cannot be created (missing folder, no right
-    // to write in it).
-    explicit TSafeFileStream(const QString& fileName);
+    // to write in it). Messages name shownName when given, else fileName.
+    explicit TSafeFileStream(const QString& fileName, const QString& shownName = QString());
     ~TSafeFileStream() override;
 
     TSafeFileStream(const TSafeFileStream&) = delete;
@@ -53,6 +54,12 @@ public:
     // Prepares (when not done yet) and renames over the target; raises EFileError on any
     // failure (the target then stays as it was).
     void Commit();
+    // For TSafeFileJournal: renames the prepared file over the target; returns 0, or the
+    // system's error number with the temporary file left in place.
+    int Rename();
+    // For TSafeFileJournal: the journal keeps naming the temporary file, so closing the stream
+    // leaves it for the journal's replay.
+    void LeaveToJournal();
     // Drops what was written; the target stays as it was.
     void Discard();
     // After Commit: the still open file, which now is the target, with any lock taken
@@ -78,7 +85,7 @@ private:
 // Replaces several files as one, so that a process killed in the middle leaves them all old
 // or all new. Before the first rename a small journal beside the first file (".<name>.journal")
 // names every temporary file with its target and size (targets in other folders too, as
-// symbolic links lead); it is synced, held locked while the
+// symbolic links lead); it appears whole and synced, is held locked while the
 // renames run and removed after the last one. Whoever opens the files next calls
 // RemoveStaleTemporaries, which completes the renames of a journal that no live process holds
 // when every temporary file named in it is whole, and removes them otherwise.
@@ -95,20 +102,46 @@ public:
     // Prepares every stream and writes the journal naming them; raises EFileError (nothing has
     // been renamed then). The streams are then committed in order by the caller.
     void Begin(const std::vector<TSafeFileStream*>& files);
+    // Begin, the renames in order, Finish: the whole commit. A failure up to the first rename
+    // raises EFileError with every target old. A rename that fails after it is tried again,
+    // as the replay after a kill would do; when it fails again, the journal stays (unlocked)
+    // for the next RemoveStaleTemporaries to complete, and EFileError names that file.
+    void Commit(const std::vector<TSafeFileStream*>& files);
     // The renames are done: the journal goes.
     void Finish();
 
 private:
+    void Keep();
     void Remove();
 
     QString m_fileName;
-    int m_fd = -1;
+    std::unique_ptr<TFileStream> m_file; // the journal, open and locked while the renames run
 };
 
 // Cleans up after saves of fileName that were killed: first completes or rolls back a journal
 // of TSafeFileJournal kept for fileName, then removes the temporary files of fileName that no
 // live process holds. Best effort: what cannot be done is left as it is, silently.
 void RemoveStaleTemporaries(const QString& fileName);
+
+// Whether a commit of several files (TSafeFileJournal) whose first file is fileName is running
+// in a live process (its journal is held), or was left by one that was killed.
+enum class TCommitState { None, Running, Left };
+TCommitState CommitState(const QString& fileName);
+
+// What tells one file from another under the same name: a file replaced by a save, or
+// rewritten in place by another program, has another identity.
+struct TFileIdentity {
+    bool Exists = false;
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    qint64 Size = 0;
+    qint64 Modified = 0; // nanoseconds
+    bool operator==(const TFileIdentity&) const = default;
+};
+// Of the file fileName names now (through symbolic links); Exists is false when it is missing.
+TFileIdentity FileIdentity(const QString& fileName);
+// Of an open file.
+TFileIdentity FileIdentity(int fd);
 
 // Writing a temporary file and renaming it over the target would silently replace files that
 // an in-place write could not touch. Raises EFileError when fileName exists and is
@@ -136,4 +169,33 @@ private:
     qint64 m_byteLimit;
     QString m_targetPath;
     TSafeFileWriteFault* m_previous;
+};
+
+// Failures of the system, for tests. While an instance lives, the calls of one kind that
+// TSafeFileStream (and so TSafeFileJournal) makes are counted from 1, and calls first to
+// first + times - 1 fail with error instead of reaching the system. Instances nest; the
+// newest one applies.
+enum class TSafeFileCall { Create, Write, Sync, Chmod, Rename };
+class TSafeFileFault {
+public:
+    TSafeFileFault(TSafeFileCall call, int first, int error, int times = 1);
+    ~TSafeFileFault();
+
+    TSafeFileFault(const TSafeFileFault&) = delete;
+    TSafeFileFault& operator=(const TSafeFileFault&) = delete;
+
+    // Whether a call failed through this instance.
+    bool Fired() const { return m_fired; }
+
+    // Counts a call of that kind; the error it must fail with, or 0 to make it.
+    static int Check(TSafeFileCall call);
+
+private:
+    TSafeFileCall m_call;
+    int m_first;
+    int m_error;
+    int m_times;
+    int m_count = 0;
+    bool m_fired = false;
+    TSafeFileFault* m_previous;
 };

@@ -14,6 +14,9 @@
 
 #include <QFileInfo>
 
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,6 +183,61 @@ TEST_F(TableTest, ClosingRewritesOnlyTheViewStateAndDropsValuesThatAreNowZero)
     EXPECT_EQ(companion->GetKnotByPath(u"Columns.Column.Caption", false)->ReadString(u"value", QString()), "Name");
 }
 
+// The view state is rewritten at closing only by the table that holds the lock, and only into
+// the ".gg" it read: a read-only table writes nothing, and a ".gg" that another program saved
+// meanwhile (with its data file) stays as that program wrote it.
+TEST_F(TableTest, OnlyTheHolderRewritesTheViewStateAndOnlyIntoTheCompanionItRead)
+{
+    Options().Other().SaveSelection().SetValue(true);
+    const QString companionName = Path(QStringLiteral("people.gg"));
+    QByteArray before;
+    TFileIdentity identity;
+    {
+        TTable readOnly;
+        OpenPeople(readOnly, true);
+        before = ReadBytes(companionName);
+        identity = FileIdentity(companionName);
+        readOnly.Sources().HorzPoz().SetValue(40);
+    }
+    EXPECT_EQ(ReadBytes(companionName), before);
+    EXPECT_EQ(FileIdentity(companionName), identity);
+    const QByteArray saved = "<Table><Columns><Column><Caption value=\"Other\"/></Column></Columns></Table>";
+    {
+        TTable table;
+        table.Open(Path(QStringLiteral("people.csv")), QString(), false);
+        table.Sources().HorzPoz().SetValue(40);
+        TSafeFileStream other(companionName);
+        other.WriteBytes(saved);
+        other.Commit();
+    }
+    EXPECT_EQ(ReadBytes(companionName), saved);
+}
+
+// Another program is between the two renames of its save: the open waits for it and shows
+// its new pair, never the new data file with the old ".gg".
+TEST_F(TableTest, AnOpenWaitsForASaveThatIsReplacingTheFiles)
+{
+    const QString fileName = CopyFixture(QStringLiteral("people.csv"));
+    CopyFixture(QStringLiteral("people.gg"));
+    TSafeFileStream data(fileName);
+    TSafeFileStream companion(Path(QStringLiteral("people.gg")));
+    data.WriteBytes("x;y;z\r\n");
+    companion.WriteBytes("<Table><Columns><Column><Caption value=\"X\"/></Column></Columns></Table>");
+    TSafeFileJournal journal(fileName);
+    journal.Begin({&data, &companion});
+    data.Commit();
+    std::thread saver([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        companion.Commit();
+        journal.Finish();
+    });
+    TTable table;
+    table.Open(fileName, QString(), true);
+    saver.join();
+    EXPECT_EQ(Captions(table.Sources().Columns()), "X,Column1,Column2");
+    EXPECT_EQ(Rows(table.Sources().All()), "x,y,z");
+}
+
 TEST_F(TableTest, AFileLockedByAnotherProgramOpensReadOnlyAndIsNotWritten)
 {
     const QString fileName = CopyFixture(QStringLiteral("people.csv"));
@@ -248,19 +306,74 @@ TEST_F(TableTest, ASaveThatFailsHalfwayLeavesBothOldFilesWholeAndTheTableModifie
     EXPECT_EQ(reopened.Sources().All().Count(), 203);
 }
 
-TEST_F(TableTest, ACompanionFileThatCannotBeReplacedIsShownAndTheDataFileIsStillSaved)
+TEST_F(TableTest, ACompanionFileThatCannotBeReplacedFailsTheWholeSave)
 {
     const QString fileName = CopyFixture(QStringLiteral("people.csv"));
+    const QByteArray data = ReadBytes(fileName);
     ASSERT_TRUE(QDir().mkdir(Path(QStringLiteral("people.gg")))); // no file can take its place
     TTable table;
     table.Open(fileName, QString(), false);
     AddRecord(table, {QStringLiteral("Eve")});
 
-    table.Save();
-    ASSERT_EQ(m_host.shown.size(), 1);
-    EXPECT_TRUE(m_host.shown[0].contains(u"people.gg")) << m_host.shown[0].toStdString();
-    EXPECT_TRUE(ReadBytes(fileName).endsWith("\r\nEve\r\n"));
-    EXPECT_FALSE(table.UndoRedo().Modified());
+    try {
+        table.Save();
+        FAIL() << "the save went on without its .gg";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Cannot replace file \"%1\". %2")
+                                   .arg(Path(QStringLiteral("people.gg")), qt_error_string(EISDIR)));
+    }
+    EXPECT_TRUE(m_host.shown.isEmpty());
+    EXPECT_EQ(ReadBytes(fileName), data);
+    EXPECT_TRUE(table.UndoRedo().Modified());
+    EXPECT_EQ(QDir(Path(QString())).entryList(QDir::Files | QDir::Hidden).join(u','), "people.csv");
+}
+
+// Each call of the system that a save makes fails in turn: the save either raises one error
+// that names a file of the table and the reason, with both old files in place and the table
+// modified, or ends with both files new (a rename failing after the first one is completed).
+// Nothing is left beside them either way.
+TEST_F(TableTest, EveryFailingCallOfASaveLeavesTheOldPairOrTheNewPair)
+{
+    const QString fileName = CopyFixture(QStringLiteral("people.csv"));
+    const QString companionName = CopyFixture(QStringLiteral("people.gg"));
+    const QByteArray data = ReadBytes(fileName);
+    const QByteArray companion = ReadBytes(companionName);
+    const auto describe = [](TSafeFileCall call, int count) {
+        return "call " + std::to_string(int(call)) + " #" + std::to_string(count);
+    };
+    for (const TSafeFileCall call :
+         {TSafeFileCall::Create, TSafeFileCall::Write, TSafeFileCall::Sync, TSafeFileCall::Chmod, TSafeFileCall::Rename}) {
+        for (int count = 1;; ++count) {
+            SCOPED_TRACE(describe(call, count));
+            WriteBytes(fileName, data);
+            WriteBytes(companionName, companion);
+            // Not the temporary files' own permissions, so that they must be changed.
+            ASSERT_EQ(::chmod(QFile::encodeName(fileName).constData(), 0644), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(companionName).constData(), 0644), 0);
+            TTable table;
+            table.Open(fileName, QString(), false);
+            table.DeleteColumn(*table.Sources().Columns()[0]); // changes both files
+            const TSafeFileFault fault(call, count, EIO);
+            bool raised = false;
+            try {
+                table.Save();
+            } catch (const EFileError& e) {
+                raised = true;
+                EXPECT_TRUE(e.Message().contains(u"people.csv\""_qs) || e.Message().contains(u"people.gg\""_qs))
+                    << e.what();
+                EXPECT_TRUE(e.Message().endsWith(qt_error_string(EIO))) << e.what();
+            }
+            if (!fault.Fired()) {
+                EXPECT_FALSE(raised);
+                break;
+            }
+            EXPECT_EQ(table.UndoRedo().Modified(), raised);
+            EXPECT_EQ(ReadBytes(fileName) == data, raised);
+            EXPECT_EQ(ReadBytes(companionName) == companion, raised);
+            EXPECT_EQ(QDir(Path(QString())).entryList(QDir::Files | QDir::Hidden).join(u','), "people.csv,people.gg");
+            EXPECT_TRUE(m_host.shown.isEmpty());
+        }
+    }
 }
 
 TEST_F(TableTest, TheBackupCopyTakesOnlyTheDataFileAndWarnsWithoutItsFolder)
@@ -418,8 +531,6 @@ TEST_F(TableTest, OpeningCompletesASaveKilledBetweenItsRenamesAndRemovesLeftover
 {
     const QString fileName = CopyFixture(QStringLiteral("people.csv"));
     CopyFixture(QStringLiteral("people.gg"));
-    WriteBytes(Path(QStringLiteral(".people.csv.tmp-Killed")), "an earlier killed save");
-    WriteBytes(Path(QStringLiteral(".people.gg.tmp-Killed")), "<Table/>");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -435,6 +546,8 @@ TEST_F(TableTest, OpeningCompletesASaveKilledBetweenItsRenamesAndRemovesLeftover
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    WriteBytes(Path(QStringLiteral(".people.csv.tmp-Killed")), "an earlier killed save");
+    WriteBytes(Path(QStringLiteral(".people.gg.tmp-Killed")), "<Table/>");
 
     TTable table;
     table.Open(fileName, QString(), false);

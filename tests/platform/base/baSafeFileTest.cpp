@@ -72,6 +72,7 @@ TEST_F(SafeFileTest, CreatesANewFileWithTheUsualPermissions)
     TSafeFileStream stream(PathOf(u"new.csv"_qs));
     stream.WriteBytes("a;b\r\n");
     EXPECT_FALSE(QFile::exists(PathOf(u"new.csv"_qs))) << "nothing shows before Commit";
+    EXPECT_EQ(ModeOf(QFileInfo(stream.TemporaryName()).fileName()), 0600u) << "private while written";
     EXPECT_EQ(QFileInfo(stream.TemporaryName()).absolutePath(), m_folder.path());
     EXPECT_TRUE(QRegularExpression(u"^\\.new\\.csv\\.tmp-[A-Za-z0-9]{6}$"_qs)
                     .match(QFileInfo(stream.TemporaryName()).fileName())
@@ -218,6 +219,106 @@ TEST_F(SafeFileTest, TheCommittedFileStaysOpen)
     file->WriteBytes("!");
     EXPECT_EQ(ReadFile(u"t.csv"_qs), "saved!") << "the open file is the target now";
 }
+
+// An export or a backup copy killed half-way left its temporary file; the next write of that
+// target removes it (and only its own).
+TEST_F(SafeFileTest, ANewWriteRemovesWhatKilledWritesOfItsTargetLeft)
+{
+    WriteFile(u".t.csv.tmp-Abc123"_qs, "left by a killed write");
+    WriteFile(u".u.csv.tmp-Abc123"_qs, "another target's");
+    TSafeFileStream stream(PathOf(u"t.csv"_qs));
+    stream.WriteBytes("new");
+    stream.Commit();
+    EXPECT_EQ(Names(), QStringList({u".u.csv.tmp-Abc123"_qs, u"t.csv"_qs}));
+}
+
+// The folder takes names of 255 bytes; the temporary and journal names of a name near that
+// are cut, stay ours (the cleanup finds them) and stay apart for names that begin alike.
+TEST_F(SafeFileTest, NamesAtTheFoldersLimitAreSavedAndCleanedUp)
+{
+    const QString names[] = {QString(244 - 4, u'n') + u".csv"_qs, QString(255 - 4, u'n') + u".csv"_qs,
+                             QString(125, QChar(0xE9)) + u".csv"_qs, // two bytes each
+                             QString(255 - 4, u'n').chopped(1) + u"x.csv"_qs};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.size());
+        WriteFile(name, "old");
+        TSafeFileStream first(PathOf(name));
+        const QString temporary = QFileInfo(first.TemporaryName()).fileName();
+        EXPECT_LE(QFile::encodeName(temporary).size(), 255);
+        EXPECT_TRUE(temporary.startsWith(u'.' + name.left(100))) << temporary.toStdString();
+        const QString stale = temporary.chopped(6) + u"Abc123"_qs;
+        WriteFile(stale, "left by a killed save");
+        TSafeFileStream other(PathOf(u"other.gg"_qs));
+        other.WriteBytes("b");
+        first.WriteBytes("new");
+        TSafeFileJournal journal(PathOf(name));
+        journal.Commit({&first, &other});
+        EXPECT_EQ(ReadFile(name), "new");
+
+        TSafeFileStream second(PathOf(name)); // removes the stale one
+        EXPECT_FALSE(QFile::exists(PathOf(stale)));
+        second.Discard();
+        ASSERT_TRUE(QFile::remove(PathOf(name)));
+        ASSERT_TRUE(QFile::remove(PathOf(u"other.gg"_qs)));
+        EXPECT_EQ(Names(), QStringList());
+    }
+    const TSafeFileStream one(PathOf(names[1]));
+    const TSafeFileStream another(PathOf(names[3]));
+    EXPECT_NE(one.TemporaryName().chopped(6), another.TemporaryName().chopped(6));
+}
+
+// A rename that fails after the first one of a commit: tried again it completes the commit;
+// when it fails again, the journal stays and the next cleanup completes it.
+struct TCommitFaultCase {
+    TSafeFileCall Call;
+    int First;
+    int Times;
+    bool Raises;
+    const char* A; // as the commit leaves them
+    const char* B;
+};
+
+class SafeFileCommitFaultTest : public SafeFileTest, public testing::WithParamInterface<TCommitFaultCase> {};
+
+TEST_P(SafeFileCommitFaultTest, ACommitEndsAllOldOrAllNew)
+{
+    const TCommitFaultCase& c = GetParam();
+    WriteFile(u"a.csv"_qs, "old a");
+    WriteFile(u"b.gg"_qs, "old b");
+    {
+        const TSafeFileFault fault(c.Call, c.First, EACCES, c.Times);
+        TSafeFileStream a(PathOf(u"a.csv"_qs));
+        TSafeFileStream b(PathOf(u"b.gg"_qs));
+        a.WriteBytes("new a");
+        b.WriteBytes("new b");
+        TSafeFileJournal journal(PathOf(u"a.csv"_qs));
+        try {
+            journal.Commit({&a, &b});
+            EXPECT_FALSE(c.Raises);
+        } catch (const EFileError& e) {
+            EXPECT_TRUE(c.Raises) << e.what();
+            EXPECT_TRUE(e.Message().endsWith(qt_error_string(EACCES))) << e.what();
+        }
+        EXPECT_TRUE(fault.Fired());
+    }
+    EXPECT_EQ(ReadFile(u"a.csv"_qs), c.A);
+    EXPECT_EQ(ReadFile(u"b.gg"_qs), c.B);
+    RemoveStaleTemporaries(PathOf(u"a.csv"_qs));
+    RemoveStaleTemporaries(PathOf(u"b.gg"_qs));
+    const bool committed = QByteArray(c.A) == "new a";
+    EXPECT_EQ(ReadFile(u"a.csv"_qs), c.A);
+    EXPECT_EQ(ReadFile(u"b.gg"_qs), committed ? "new b" : "old b");
+    EXPECT_EQ(Names(), QStringList({u"a.csv"_qs, u"b.gg"_qs}));
+}
+
+// Renames: 1 the journal, 2 a.csv, 3 b.gg.
+INSTANTIATE_TEST_SUITE_P(SafeFile, SafeFileCommitFaultTest,
+                         testing::Values(TCommitFaultCase{TSafeFileCall::Create, 3, 1, true, "old a", "old b"},
+                                         TCommitFaultCase{TSafeFileCall::Sync, 2, 1, true, "old a", "old b"},
+                                         TCommitFaultCase{TSafeFileCall::Rename, 1, 1, true, "old a", "old b"},
+                                         TCommitFaultCase{TSafeFileCall::Rename, 2, 1, true, "old a", "old b"},
+                                         TCommitFaultCase{TSafeFileCall::Rename, 3, 1, false, "new a", "new b"},
+                                         TCommitFaultCase{TSafeFileCall::Rename, 3, 2, true, "new a", "old b"}));
 
 // ---- Saves killed half-way ----
 
