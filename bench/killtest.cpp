@@ -1,6 +1,7 @@
 // Kills saves of a large table at random moments and checks after each kill that the table,
-// opened again, is wholly old or wholly new (its data file and its ".gg" of the same save)
-// and that no temporary file or journal of the save is left behind.
+// opened again, is wholly old or wholly new (a digest of every value of the data file and
+// every caption of the ".gg" equals that of the old table or of the new one) and that no file
+// is left in the folder that was not there before.
 //
 //   killtest TABLE [KILLS [FROM]]     (defaults: 100 kills, from 0)
 //
@@ -10,11 +11,7 @@
 // at a random moment between FROM times the time a save takes (0 to 1; near 1 the kills
 // meet the renames at the end of the save) and that time, then opens the table itself.
 
-#include "cuUndoRedo.h"
-#include "unColumns.h"
-#include "unRecord.h"
-#include "unRecords.h"
-#include "unSources.h"
+#include "benchSaveCheck.h"
 #include "unTable.h"
 
 #include <QCoreApplication>
@@ -30,6 +27,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <thread>
 #include <unistd.h>
@@ -37,41 +35,16 @@
 
 namespace {
 
-QString Version(int round)
-{
-    return QStringLiteral("v%1").arg(round);
-}
-
 // The child: one save of the next version.
 int SaveVersion(const QString& fileName, int round)
 {
     TTable table;
     table.Open(fileName, QString(), false);
-    TRecords& all = table.Sources().All();
-    QStringList values = all[0]->Values().ToStringList();
-    values[0] = Version(round);
-    table.EditRecord(*all[0], values);
-    table.Sources().Columns()[0]->SetCaption(Version(round));
+    ApplyVersion(table, round);
     // The parent times its kill from here.
     if (::write(STDOUT_FILENO, "s", 1) != 1) return 1;
     table.Save();
     return 0;
-}
-
-// The versions the table holds in its ".gg" and its data file, as the next opener sees them.
-std::pair<QString, QString> OpenVersions(const QString& fileName)
-{
-    TTable table;
-    table.Open(fileName, QString(), true);
-    return {table.Sources().Columns()[0]->Caption(), table.Sources().All()[0]->Values().ToStringList()[0]};
-}
-
-QStringList Leftovers(const QString& folder)
-{
-    QStringList left;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (name.startsWith(u'.')) left << name;
-    return left;
 }
 
 // A fresh process of this program, so that the parent's state plays no part in the save;
@@ -111,24 +84,31 @@ int Run(const QString& source, int kills, double from)
     const auto saveTime = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
     std::printf("a save takes %.2f s\n", std::chrono::duration<double>(saveTime).count());
 
+    const QStringList before = FolderNames(folder.path());
+
     std::mt19937_64 random(std::random_device{}());
     int current = 0;
     int failures = 0, becameNew = 0, stayedOld = 0;
+    std::unique_ptr<TTable> table = OpenTable(fileName);
     for (int round = 1; round <= kills; ++round) {
+        const QByteArray oldDigest = Digest(*table);
+        ApplyVersion(*table, current + 1); // in memory only: what the save writes
+        const QByteArray newDigest = Digest(*table);
         const pid_t child = StartSave(fileName, current + 1);
         const auto earliest = std::chrono::nanoseconds(std::int64_t(from * double(saveTime.count())));
         std::this_thread::sleep_for(earliest + std::chrono::nanoseconds(random() % uint64_t((saveTime - earliest).count() + 1)));
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);
-        const auto [caption, value] = OpenVersions(fileName);
-        const QStringList left = Leftovers(folder.path());
-        const bool whole = caption == value && (caption == Version(current) || caption == Version(current + 1));
-        if (!whole || !left.isEmpty()) {
+        table = OpenTable(fileName);
+        const QByteArray digest = Digest(*table);
+        const QStringList left = Leftovers(folder.path(), before);
+        if ((digest != oldDigest && digest != newDigest) || !left.isEmpty()) {
             ++failures;
-            std::printf("round %d: .gg %s, data %s, left: %s\n", round, qPrintable(caption), qPrintable(value),
-                        qPrintable(left.join(u' ')));
+            std::printf("round %d: .gg %s, data %s, %s, left: %s\n", round,
+                        qPrintable(CaptionVersion(*table)), qPrintable(ValueVersion(*table)),
+                        digest == oldDigest ? "old" : digest == newDigest ? "new" : "mixed", qPrintable(left.join(u' ')));
         }
-        if (caption == Version(current + 1)) {
+        if (digest == newDigest) {
             ++becameNew;
             ++current;
         } else {
