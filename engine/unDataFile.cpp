@@ -423,6 +423,11 @@ int LoadDataText(TRecords& records, TStream& stream, QChar separator, int minFie
     const QString fileName = stream.Name();
     auto collected = std::make_unique<TRecordCollector>(threads, minFieldCount, detect, progress);
     text.Read(guess, true, collected.get());
+    if (text.Redecoded()) {
+        // The whole file proved Windows-1252: the lines decoded sequence by sequence are read again.
+        collected = std::make_unique<TRecordCollector>(threads, minFieldCount, detect, progress);
+        text.Read(guess, true, collected.get());
+    }
     collected->EndReading();
     const TTextScan scan = text.Scan();
     const int expectedLines = int(std::min<qsizetype>(scan.Lines, INT_MAX));

@@ -929,14 +929,38 @@ bool HasUtf8Mark(const uchar* head, qint64 count)
     return count >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
 }
 
-// The text from the stream's position, UTF-8 where the bytes form it and Windows-1252 where
-// they do not. expected sizes the text at first.
-QString ReadMixedUtf8(TStream& stream, qint64 expected)
+// What the bytes from position on to the end of the stream tell of their encoding.
+TAnsiEvidence TextEvidence(TStream& stream, qint64 position)
 {
+    stream.SetPosition(position);
+    TAnsiEvidence evidence;
+    ForEachBlock(stream, TBlockBytes::Utf8, [&](const uchar* begin, const uchar* end, bool) {
+        evidence.Add(reinterpret_cast<const char*>(begin), end - begin);
+        return end - begin;
+    });
+    return evidence;
+}
+
+QString ReadWindows1252(TStream& stream)
+{
+    QString text;
+    ForEachBlock(stream, TBlockBytes::Raw, [&](const uchar* begin, const uchar* end, bool) {
+        text.append(DecodeWindows1252(reinterpret_cast<const char*>(begin), end - begin));
+        return end - begin;
+    });
+    return text;
+}
+
+// The text from the stream's position, UTF-8 where the bytes form it and Windows-1252 where
+// they do not; Windows-1252 throughout when the whole text's evidence says so, unless the
+// bytes followed a UTF-8 mark. expected sizes the text at first.
+QString ReadMixedUtf8(TStream& stream, qint64 expected, bool afterUtf8Mark)
+{
+    const qint64 start = stream.GetPosition();
     QString text(static_cast<qsizetype>(std::max<qint64>(expected, 0)), Qt::Uninitialized);
     qsizetype used = 0;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    ForEachBlock(stream, TBlockBytes::Mixed, [&](const uchar* begin, const uchar* end, bool) {
+    const TBlockReport report = ForEachBlock(stream, TBlockBytes::Mixed, [&](const uchar* begin, const uchar* end, bool) {
         const qsizetype count = end - begin;
         // A stream that grew since its size was taken still fits; every byte makes at most one unit.
         if (used + count > text.size()) text.resize(std::max(used + count, 2 * text.size()));
@@ -944,6 +968,10 @@ QString ReadMixedUtf8(TStream& stream, qint64 expected)
         return count;
     });
     text.truncate(used);
+    if (!afterUtf8Mark && report.Rewritten && report.Multibyte && TextEvidence(stream, start).Windows1252()) {
+        stream.SetPosition(start);
+        return ReadWindows1252(stream);
+    }
     return text;
 }
 
@@ -1368,6 +1396,7 @@ TDataText::TDataText(TStream& stream, TTextThreads threads)
         m_encoding = head[0] == 0xFE ? TEncoding::Utf16BE : TEncoding::Utf16LE;
         m_bytesStart += 2;
     } else if (HasUtf8Mark(head, got)) {
+        m_encoding = TEncoding::Mixed;
         m_bytesStart += 3;
     }
 }
@@ -1433,13 +1462,25 @@ void TDataText::Read(QChar separator, bool scan, TLineWorkers* lines)
         });
     } else {
         ReadUnits<TUtf8Units>(separator, scan, lines, [&](qsizetype block, TThreadTeam* team, auto consume) {
-            const TBlockBytes bytes = m_encoding == TEncoding::Mixed ? TBlockBytes::Mixed : TBlockBytes::Utf8;
-            const TBlockReport report = ForEachBlock(m_stream, bytes, consume, block, team);
-            // A later pass reads bytes of which none forms a UTF-8 sequence as plain Windows-1252.
-            if (bytes == TBlockBytes::Mixed)
-                m_encoding = !report.Rewritten ? TEncoding::Utf8 : report.Multibyte ? TEncoding::Mixed : TEncoding::Windows1252;
+            const bool check = m_encoding != TEncoding::Utf8;
+            const TBlockReport report =
+                ForEachBlock(m_stream, check ? TBlockBytes::Mixed : TBlockBytes::Utf8, consume, block, team);
+            if (check) m_encoding = SettledEncoding(report.Rewritten, report.Multibyte);
         });
     }
+}
+
+TDataText::TEncoding TDataText::SettledEncoding(bool rewritten, bool multibyte)
+{
+    m_redecoded = false;
+    if (!rewritten) return TEncoding::Utf8;
+    // Bytes of which none forms a UTF-8 sequence read as plain Windows-1252 from now on.
+    if (!multibyte) return TEncoding::Windows1252;
+    if (m_encoding == TEncoding::Unknown && TextEvidence(m_stream, m_bytesStart).Windows1252()) {
+        m_redecoded = true;
+        return TEncoding::Windows1252;
+    }
+    return TEncoding::Mixed;
 }
 
 void TDataText::ReadLines(QChar separator, const TLineHandler& take)
@@ -1490,7 +1531,7 @@ QString ReadWholeText(TStream& stream)
     }
     const bool utf8Mark = HasUtf8Mark(head, got);
     stream.SetPosition(utf8Mark ? start + 3 : start);
-    return ReadMixedUtf8(stream, utf8Mark ? count - 3 : count);
+    return ReadMixedUtf8(stream, utf8Mark ? count - 3 : count, utf8Mark);
 }
 
 } // namespace

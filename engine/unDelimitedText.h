@@ -132,10 +132,11 @@ public:
 };
 
 // The text of a data file in a stream, from the stream's position to its end. A byte-order
-// mark of UTF-16LE or UTF-16BE selects that encoding; otherwise, with a UTF-8 mark (skipped)
-// or without one, the bytes are decoded sequence by sequence: every valid UTF-8 sequence as
-// UTF-8, every other byte as Windows-1252 (DecodeAnsi), so that one stray byte changes
-// nothing around it. The bytes are read straight, block after block, so that a large file is
+// mark of UTF-16LE or UTF-16BE selects that encoding. After a UTF-8 mark (skipped) the bytes
+// are decoded sequence by sequence: every valid UTF-8 sequence as UTF-8, every other byte as
+// Windows-1252, so that one stray byte changes nothing around it. Without a mark the same
+// holds unless the whole file's evidence says Windows-1252 throughout (DecodeAnsi,
+// TAnsiEvidence). The bytes are read straight, block after block, so that a large file is
 // never held whole; only the blocks that hold a stray byte are rewritten first. UTF-16 is
 // read block by block as well. One Read reads the stream once, counting and reading the
 // lines as it goes; only a separator that is not ASCII has the text decoded whole first.
@@ -150,6 +151,11 @@ public:
     void Read(QChar separator, bool scan, TLineWorkers* lines);
     const TTextScan& Scan() const { return m_scan; }
     std::exception_ptr LinesFailure() const { return m_linesFailure; }
+    // Whether the last Read decoded bytes sequence by sequence that the whole file then
+    // proved to be Windows-1252: what it handed on must be read again, and the next Read
+    // reads Windows-1252. Found at the first read of a file with both stray bytes and UTF-8
+    // sequences, which then counts its evidence in one more pass.
+    bool Redecoded() const { return m_redecoded; }
 
     // Read without counting, every line to take on the calling thread; raises what ended the
     // lines.
@@ -157,9 +163,10 @@ public:
 
 private:
     enum class TEncoding {
+        Unknown,     // no byte-order mark, not read yet
         Utf8,        // valid UTF-8 throughout, as a read found
-        Mixed,       // UTF-8 with stray Windows-1252 bytes, or not known yet
-        Windows1252, // no UTF-8 sequence at all, as a read found
+        Mixed,       // UTF-8 with stray Windows-1252 bytes: after a UTF-8 mark, or as a read found
+        Windows1252, // no UTF-8 sequence at all, or as the whole file's evidence says
         Utf16LE,     // after a byte-order mark
         Utf16BE,
     };
@@ -168,12 +175,16 @@ private:
     void ReadUnits(QChar separator, bool scan, TLineWorkers* lines, ForEach forEach);
     // The whole text decoded, for a separator that is not ASCII: bytes are only split by ASCII ones.
     void ReadDecoded(QChar separator, bool scan, TLineWorkers* lines);
+    // The encoding that a read by sequences found: whether it rewrote stray bytes, and
+    // whether it kept a sequence of more than one byte.
+    TEncoding SettledEncoding(bool rewritten, bool multibyte);
 
     TStream& m_stream;
     TTextThreads m_threads;
     qint64 m_start;      // the stream's position at the start, before any byte-order mark
     qint64 m_bytesStart; // where the text's bytes begin, after the mark
-    TEncoding m_encoding = TEncoding::Mixed;
+    TEncoding m_encoding = TEncoding::Unknown;
+    bool m_redecoded = false;
     TTextScan m_scan;
     std::exception_ptr m_linesFailure;
 };

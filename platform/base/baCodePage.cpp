@@ -1,5 +1,7 @@
 #include "baCodePage.h"
 
+#include <algorithm>
+
 namespace {
 
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five unassigned bytes map to
@@ -127,9 +129,23 @@ QByteArray EncodeWindows1252(const QString& text, bool* lost)
     return result;
 }
 
+void TAnsiEvidence::Add(const char* data, qsizetype size)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    for (qsizetype i = 0; i < size;) {
+        const int length = Utf8SequenceAt(p + i, size - i);
+        if (length == 0) ++Stray;
+        else if (length > 1) ++(p[i] < 0xC4 || p[i] == 0xE2 ? Typical : Other);
+        i += std::max(length, 1);
+    }
+}
+
 QString DecodeAnsi(const char* data, qsizetype size)
 {
     if (IsValidUtf8(data, size)) return QString::fromUtf8(data, size);
+    TAnsiEvidence evidence;
+    evidence.Add(data, size);
+    if (evidence.Windows1252()) return DecodeWindows1252(data, size);
     QByteArray utf8;
     AppendMixedAsUtf8(data, size, utf8);
     return QString::fromUtf8(utf8);

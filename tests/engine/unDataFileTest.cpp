@@ -118,6 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
         TLoadCase{"Utf8MarkWithBadByte", "\xEF\xBB\xBF" "a;\xFC", 0, {}, 0, {"a|ü"}, 2},
         TLoadCase{"Utf8WithOneStrayByte", "caf\xC3\xA9;\xE9t\xC3\xA9\r\n\x80;\xE2\x82\xAC", 0, {}, 0, {"café|été", "€|€"}, 2},
         TLoadCase{"Utf8MarkWithStrayByte", "\xEF\xBB\xBF" "caf\xC3\xA9;\xE9", 0, {}, 0, {"café|é"}, 2},
+        // Windows-1252 whose letters before a no-break space, « or » happen to form UTF-8.
+        TLoadCase{"Windows1252WithChanceSequences", "a;\xAB Le caf\xE9\xA0\xBB\r\nb;CAF\xC9\xA0: d\xE9j\xE0\xA0\xBB\r\n", 0, {},
+                  0, {u"a|« Le café\u00A0»"_qs, u"b|CAFÉ\u00A0: déjà\u00A0»"_qs}, 2},
+        TLoadCase{"Windows1252DottedCapital", "Temp;\xC4\xB1\x35\r\nCaf\xE9;1", 0, {}, 0, {u"Temp|Ä±5"_qs, u"Café|1"_qs}, 2},
+        TLoadCase{"Utf8WithStrayBytesInALongFile", "caf\xC3\xA9;\xE9t\xE9\r\n" + QByteArray("\xD0\x96;\xC3\xBC\r\n").repeated(3), 0, {},
+                  0, {u"café|été"_qs, u"Ж|ü"_qs, u"Ж|ü"_qs, u"Ж|ü"_qs}, 2},
         TLoadCase{"ForcedSeparatorOutsideAscii", "a\xC2\xA7" "b\r\nc;d", 0, u'§', 0, {"a|b", "c;d|"}, 2},
         TLoadCase{"256ValuesRead", LineOf(256, ';') + "\r\n" + LineOf(256, ';'), 0, {}, 0,
                   {QString::fromLatin1(LineOf(256, '|')), QString::fromLatin1(LineOf(256, '|'))}, 256},

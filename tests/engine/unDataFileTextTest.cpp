@@ -497,6 +497,10 @@ TEST(DataFileDecoding, ByteOrderMarksAndTheAnsiRule)
         {"one stray byte in utf-8", QByteArray("caf\xC3\xA9 \xE9"), u"café é"_qs},
         {"stray byte after a utf-8 mark", QByteArray("\xEF\xBB\xBF" "\xE2\x82\xAC\x80"), u"€€"_qs},
         {"cut sequence then a valid one", QByteArray("\xE2\x82\xC3\xA9"), u"â‚é"_qs},
+        // Stray bytes that outnumber the UTF-8 evidence twice: Windows-1252 throughout.
+        {"windows-1252 with chance sequences", QByteArray("\xAB caf\xE9\xA0\xBB d\xE9j\xE0\xA0\xBB"), u"« café\u00A0» déjà\u00A0»"_qs},
+        {"windows-1252 with a dotted capital", QByteArray("\xC4\xB1\x35 Caf\xE9"), u"Ä±5 Café"_qs},
+        {"a utf-8 mark keeps the sequences", QByteArray("\xEF\xBB\xBF" "\xC4\xB1\x35 Caf\xE9"), u"ı5 Café"_qs},
     };
     for (const auto& c : cases) EXPECT_EQ(Decoded(c.Bytes), c.Text) << c.Name;
 }

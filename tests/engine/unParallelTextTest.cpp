@@ -293,6 +293,7 @@ TEST_F(ParallelTextTest, TrickyTextsReadAsOnOneThread)
         {"UTF-8 with mark", "\xEF\xBB\xBF" "a;\xC3\xA9\r\n" + euro + ";\xF0\x9F\x98\x80\r\n" + euro + euro + ";x\r\n"},
         {"stray Windows-1252 bytes", "a;\xE9t\xE9\r\n" + euro + ";\x80\x9F\r\n\xC3\xA9;\xFF\xC3\r\n"},
         {"Windows-1252 only", "\xE9;\x80\r\n\xFC;\x9C\r\n\xE0;b\r\n"},
+        {"Windows-1252 with chance sequences", "a;\xAB Le caf\xE9\xA0\xBB\r\nb;CAF\xC9\xA0: d\xE9j\xE0\xA0\xBB\r\n"},
         {"UTF-16", Utf16(u"a;b\r\n\"c\r\nd\";\U0001F600\r\n\xDE00;\"\"\r\n"_qs, false)},
         {"UTF-16 big-endian", Utf16(u"a;b\r\nc;d\n\"\r\"\r"_qs, true)},
         {"257 values", QByteArray(";;;\r\n") + QByteArray(256, ';') + "\r\n;;;\r\n"},

@@ -47,7 +47,13 @@ INSTANTIATE_TEST_SUITE_P(
         TDecodeCase{"bad_continuation", "\xC3(", u"\u00C3("_qs, false},
         // Sequence by sequence: one stray byte leaves the valid sequences around it UTF-8.
         TDecodeCase{"utf8_with_stray_byte", "caf\xC3\xA9 \xE9t\xE9 \xE2\x82\xAC\x80", u"caf\u00E9 \u00E9t\u00E9 \u20AC\u20AC"_qs, false},
-        TDecodeCase{"cut_sequence_before_valid_one", "\xE2\x82\xC3\xBC", u"\u00E2\u201A\u00FC"_qs, false}),
+        TDecodeCase{"cut_sequence_before_valid_one", "\xE2\x82\xC3\xBC", u"\u00E2\u201A\u00FC"_qs, false},
+        // The whole text's evidence: stray bytes that outnumber it make Windows-1252 throughout,
+        // the letters that form UTF-8 before a no-break space, « or » by chance included.
+        TDecodeCase{"cp1252_with_chance_sequences", "\xAB Le caf\xE9\xA0\xBB d\xE9j\xE0\xA0\xBB",
+                    u"\u00AB Le caf\u00E9\u00A0\u00BB d\u00E9j\u00E0\u00A0\u00BB"_qs, false},
+        TDecodeCase{"cp1252_dotted_capital", "\xC4\xB1\x35 Caf\xE9", u"\u00C4\u00B1\x35 Caf\u00E9"_qs, false},
+        TDecodeCase{"cyrillic_utf8_with_stray_bytes", "\xD0\x96\xD0\x96 \xE9", u"\u0416\u0416 \u00E9"_qs, false}),
     [](const testing::TestParamInfo<TDecodeCase>& info) { return std::string(info.param.name); });
 
 TEST(CodePage, MixedBytesBecomeValidUtf8)
