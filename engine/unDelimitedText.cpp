@@ -197,6 +197,29 @@ bool LineComplete(const Unit* stop, const Unit* end, bool atEnd)
     return atEnd || end - stop >= 2;
 }
 
+// ---- Quotes ----
+//
+// A double quote opens a quoted stretch only at the start of a value: at the start of a line
+// or right after a separator; anywhere else it is a character of the value (27" for inches).
+// Inside quotes two of them stand for one and a lone one closes the stretch. Any of the four
+// separators counts (and the reading's own): the detection judges every separator over one
+// and the same set of lines, and the table's own files quote every value that holds a quote
+// whatever their separator, so they read as before.
+
+// Whether prev, the unit before a quote, is a separator: one of the four, or separator (0 for none).
+template <typename Unit>
+bool IsSeparatorBefore(Unit prev, char16_t separator)
+{
+    return (separator != 0 && prev == separator) || (prev < 256 && kClasses.Of[prev] >= ccSeparator0);
+}
+
+// Whether a quote at p, outside quotes, opens a quoted stretch; lineStart is where the line began.
+template <typename Unit>
+bool OpensQuotes(const Unit* p, const Unit* lineStart, char16_t separator)
+{
+    return p == lineStart || IsSeparatorBefore(p[-1], separator);
+}
+
 // ---- Finding the units that steer the readers ----
 //
 // In a usual table a quote, line end or separator stands every ten bytes or so. The byte
@@ -505,6 +528,7 @@ const typename Units::Unit* ReadFields(Cursor& cursor, const typename Units::Uni
                                        char16_t separator, TFieldValuesBuilder& builder, TWideBuffer& wide)
 {
     using Unit = typename Units::Unit;
+    const Unit* const lineStart = p;
     TLineValues<Units> values(builder, wide);
     bool inQuotes = false;
     while (p < end) {
@@ -525,8 +549,11 @@ const typename Units::Unit* ReadFields(Cursor& cursor, const typename Units::Uni
         } else if (inQuotes && p + 1 < end && p[1] == kQuote) {
             values.Append(p, 1, false);
             p += 2;
-        } else {
+        } else if (inQuotes || OpensQuotes(p, lineStart, separator)) {
             inQuotes = !inQuotes;
+            ++p;
+        } else {
+            values.Append(p, 1, false);
             ++p;
         }
     }
@@ -634,8 +661,10 @@ const typename Units::Unit* ScanLine(Cursor& cursor, const typename Units::Unit*
         } else if (kind == ccLineEnd) {
             break;
         } else if (kind == ccQuote) {
-            ++quotes;
-            inQuotes = true;
+            if (OpensQuotes(p, lineStart, 0)) {
+                ++quotes;
+                inQuotes = true;
+            }
         } else {
             line.Split(kind - ccSeparator0, added(p));
         }
@@ -1023,40 +1052,90 @@ QString ReadUtf16(TStream& stream, bool bigEndian)
 // ---- Reading a window of the text in pieces ----
 //
 // A window is cut into pieces that several threads read at once, and the pieces must begin
-// exactly where the reading from the start would begin a line. Lines end at a CR or LF outside quotes, and
-// a line's quote state is the evenness of the quotes since the window's start (every quote
-// toggles it, a doubled one twice, and every line ends outside quotes); so one count of the
-// quotes in each piece, added up, tells the state wherever a piece would begin.
+// exactly where the reading from the start would begin a line. Lines end at a CR or LF outside
+// quotes, and whether a place lies inside quotes changes only at runs of quotes: from inside,
+// a run of n quotes stays inside when n is even (pairs stand for quotes) and closes when n is
+// odd; from outside, a run at the start of a value opens when n is odd, and one elsewhere is
+// characters. So the runs of each share of the window are followed for both states it may
+// begin in, on all threads at once; the states at the shares' starts then follow one from the
+// other from the window's start, which begins a line, and each piece begins at the first
+// line start of its share.
 
-// How many quotes [begin, end) holds.
-template <typename Unit>
-qsizetype CountQuotes(const Unit* begin, const Unit* end)
+// The state after a run of count quotes: whether it ends inside quotes.
+inline bool InsideAfterRun(bool inside, qsizetype count, bool valueStart)
 {
-    const Unit* p = begin;
-    qsizetype count = 0;
-    if constexpr (sizeof(Unit) == 1) {
-        const TByteClasses<1> quotes({uchar(kQuote)}, {}, {});
-        for (; end - p >= kChunk; p += kChunk) count += CountBits(quotes.Classify(p).Stops);
-    }
-    return count + std::count(p, end, Unit(kQuote));
+    return inside ? count % 2 == 0 : valueStart && count % 2 == 1;
 }
 
-// The first place from from on, in a window that begins a line and ends at end, where a line
-// begins, quoted telling whether the window holds an odd number of quotes before from; end
-// when no line begins before it. A line begins after the CR or LF that ended the one before,
-// and after an LF that follows an ending CR (SkipLineEnd).
+// Whether a run of quotes at p, outside quotes, stands at the start of a value: at the
+// window's start, after a line end (which ended a line when outside) or after a separator.
 template <typename Unit>
-const Unit* LineStartFrom(const Unit* from, bool quoted, const Unit* end)
+bool RunAtValueStart(const Unit* p, const Unit* windowBegin, char16_t separator)
 {
-    // The unit before from may end a line too; it is not a quote when it does.
-    for (const Unit* p = from - 1; p < end; ++p) {
+    return p == windowBegin || IsLineEnd(p[-1]) || IsSeparatorBefore(p[-1], separator);
+}
+
+template <typename Unit>
+const Unit* FindQuote(const Unit* p, const Unit* end)
+{
+    if constexpr (sizeof(Unit) == 1) {
+        const void* quote = std::memchr(p, kQuote, size_t(end - p));
+        return quote ? static_cast<const Unit*>(quote) : end;
+    } else {
+        return std::find(p, end, Unit(kQuote));
+    }
+}
+
+// The end of the run of quotes that begins at p.
+template <typename Unit>
+const Unit* RunEnd(const Unit* p, const Unit* end)
+{
+    while (p < end && *p == kQuote) ++p;
+    return p;
+}
+
+// Whether [from, to) ends inside quotes, for each state it begins in (outside, inside), in a
+// window from windowBegin to windowEnd; no run of quotes crosses from or to.
+template <typename Unit>
+std::array<bool, 2> QuotesAcross(const Unit* from, const Unit* to, const Unit* windowBegin, const Unit* windowEnd,
+                                 char16_t separator)
+{
+    std::array<bool, 2> inside = {false, true};
+    for (const Unit* p = FindQuote(from, to); p < to; p = FindQuote(p, to)) {
+        const Unit* run = p;
+        p = RunEnd(p, windowEnd);
+        const bool valueStart = RunAtValueStart(run, windowBegin, separator);
+        for (bool& state : inside) state = InsideAfterRun(state, p - run, valueStart);
+    }
+    return inside;
+}
+
+// The first place from from on, in a window that begins a line at windowBegin and ends at
+// end, where a line begins, inside telling whether from lies inside quotes; end when no line
+// begins before it. A line begins after the CR or LF that ended the one before, and after an
+// LF that follows an ending CR (SkipLineEnd).
+template <typename Unit>
+const Unit* LineStartFrom(const Unit* from, bool inside, const Unit* windowBegin, const Unit* end, char16_t separator)
+{
+    // The unit before from may end a line too; a quote there ends a run counted before from.
+    const Unit* p = from - 1;
+    if (*p == kQuote) ++p;
+    while (p < end) {
         if (*p == kQuote) {
-            if (p >= from) quoted = !quoted;
+            const Unit* run = p;
+            p = RunEnd(p, end);
+            inside = InsideAfterRun(inside, p - run, RunAtValueStart(run, windowBegin, separator));
             continue;
         }
-        if (quoted || !IsLineEnd(*p)) continue;
+        if (inside || !IsLineEnd(*p)) {
+            ++p;
+            continue;
+        }
         if (p + 1 == end) return end;
-        if (*p == kCR && p[1] == kLF) continue;
+        if (*p == kCR && p[1] == kLF) {
+            ++p;
+            continue;
+        }
         return p + 1;
     }
     return end;
@@ -1126,19 +1205,28 @@ private:
         });
     }
 
-    // Where each piece after the first begins: from even shares of the window on, the first
-    // place that begins a line.
+    // Where each piece after the first begins: from even shares of the window on (moved past
+    // a run of quotes they would cut), the first place that begins a line.
     void FindStarts(const Unit* begin, const Unit* end, std::vector<const Unit*>& starts)
     {
         const int count = int(m_pieces.size());
-        const auto share = [&](int piece) { return begin + (end - begin) * piece / count; };
-        std::vector<qsizetype> quotes(static_cast<size_t>(count));
-        RunPieces([&](int piece, int) { quotes[size_t(piece)] = CountQuotes(share(piece), share(piece + 1)); });
-        std::vector<bool> quoted(static_cast<size_t>(count));
-        for (int piece = 1; piece < count; ++piece)
-            quoted[size_t(piece)] = quoted[size_t(piece) - 1] != (quotes[size_t(piece) - 1] % 2 == 1);
+        std::vector<const Unit*> shares(size_t(count) + 1, end);
+        for (int piece = 0; piece < count; ++piece) {
+            const Unit* share = std::max(begin + (end - begin) * piece / count, piece > 0 ? shares[size_t(piece) - 1] : begin);
+            if (share > begin && share[-1] == kQuote) share = RunEnd(share, end);
+            shares[size_t(piece)] = share;
+        }
+        std::vector<std::array<bool, 2>> across(static_cast<size_t>(count));
         RunPieces([&](int piece, int) {
-            if (piece > 0 && share(piece) > begin) starts[size_t(piece)] = LineStartFrom(share(piece), quoted[size_t(piece)], end);
+            if (piece + 1 < count)
+                across[size_t(piece)] = QuotesAcross(shares[size_t(piece)], shares[size_t(piece) + 1], begin, end, m_separator);
+        });
+        std::vector<bool> inside(static_cast<size_t>(count));
+        for (int piece = 1; piece < count; ++piece)
+            inside[size_t(piece)] = across[size_t(piece) - 1][inside[size_t(piece) - 1] ? 1 : 0];
+        RunPieces([&](int piece, int) {
+            if (piece > 0 && shares[size_t(piece)] > begin && shares[size_t(piece)] < end)
+                starts[size_t(piece)] = LineStartFrom(shares[size_t(piece)], inside[size_t(piece)], begin, end, m_separator);
         });
         // A share too small to begin past the start, or one whose line began in an earlier share.
         for (int piece = 1; piece < count; ++piece)
@@ -1437,9 +1525,15 @@ void TDataText::ReadDecoded(QChar separator, bool scan, TLineWorkers* lines)
     m_stream.SetPosition(m_start);
     const QString text = ReadDataText(m_stream);
     const auto* units = reinterpret_cast<const char16_t*>(text.constData());
-    // The text is in memory already: one window, a piece a thread.
+    // The text is in memory already: one window, a piece a thread. A quote after this
+    // separator opens quotes for the reading but not for the counting, so their lines may
+    // differ: one piece then, read to the end by both.
+    const TTextThreads threads = m_threads;
+    if (std::find(kDataSeparators.begin(), kDataSeparators.end(), separator.unicode()) == kDataSeparators.end())
+        m_threads.Threads = 1;
     ReadUnits<TUtf16Units>(separator, scan, lines,
                            [&](qsizetype, TThreadTeam*, auto consume) { consume(units, units + text.size(), true); });
+    m_threads = threads;
 }
 
 void TDataText::Read(QChar separator, bool scan, TLineWorkers* lines)

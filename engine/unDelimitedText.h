@@ -28,10 +28,12 @@ inline constexpr int kMaxLineValues = 256;
 
 // Reads one line's values from position on and advances position and remaining to the
 // character that ended the line: a CR or LF outside quotes (not consumed) or the end of the
-// text. An empty line gives one empty value. A double quote toggles quoting wherever it
-// stands; inside quotes two of them stand for one, and CR, LF and the separator are
-// characters of the value. Raises "Stream read error" at a value or line over the limits.
-// The values are collected in the builder, which is cleared first.
+// text. An empty line gives one empty value. A double quote opens quoting only at the start
+// of a value (at the start of the line or right after a separator, any of kDataSeparators
+// too) and is a character of the value elsewhere; inside quotes two of them stand for one, a
+// lone one closes quoting, and CR, LF and the separator are characters of the value. Raises
+// "Stream read error" at a value or line over the limits. The values are collected in the
+// builder, which is cleared first.
 void ReadDelimitedFields(const QChar*& position, qsizetype& remaining, QChar separator, TFieldValuesBuilder& values);
 
 // Called with the values of each line read, in order; it may raise to stop the reading.

@@ -127,6 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
         TLoadCase{"ForcedSeparatorOutsideAscii", "a\xC2\xA7" "b\r\nc;d", 0, u'§', 0, {"a|b", "c;d|"}, 2},
         TLoadCase{"256ValuesRead", LineOf(256, ';') + "\r\n" + LineOf(256, ';'), 0, {}, 0,
                   {QString::fromLatin1(LineOf(256, '|')), QString::fromLatin1(LineOf(256, '|'))}, 256},
+        // A quote in the middle of a value is a character; the table's own quoting reads as before.
+        TLoadCase{"QuotesForInches", "Monitor,27\",199\r\nTV,55\",499\r\n", 0, {}, 0, {"Monitor|27\"|199", "TV|55\"|499"}, 3},
+        TLoadCase{"QuotesInMiddleAndQuotedValues", "a;x\"y;\"b;\"\"c\"\r\nd;\"\";\"e\r\nf\"", 0, {}, 0,
+                  {"a|x\"y|b;\"c", "d||e\r\nf"}, 3},
         // Blank lines say nothing about the separator; lines split unevenly beat lines not split.
         TLoadCase{"CommaFileWithBlankLastLine", "a,b\r\n1,2\r\n\r\n", 0, {}, 0, {"a|b", "1|2", "|"}, 2},
         TLoadCase{"CommaFileWithBlankLines", "\r\na,b\r\n\r\n\r\n1,2", 2, {}, 0, {"|", "a|b", "|", "|", "1|2"}, 2},

@@ -58,8 +58,16 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{"QuotedSeparator", "\"a;b\";c", u';', {"a;b", "c"}, 7},
         TLineCase{"DoubledQuote", "\"x\"\"y\"", u';', {"x\"y"}, 6},
         TLineCase{"EmptyQuoted", "\"\";\"\"\"\"", u';', {"", "\""}, 7},
-        TLineCase{"QuoteInMiddleToggles", "a\"b;c\"d;e", u';', {"ab;cd", "e"}, 9},
-        TLineCase{"DoubledQuoteOutsideQuotesIsNothing", "a\"\"b", u';', {"ab"}, 4},
+        // A quote opens quoting only at the start of a value; elsewhere it is a character.
+        TLineCase{"QuoteInMiddleIsACharacter", "a\"b;c\"d;e", u';', {"a\"b", "c\"d", "e"}, 9},
+        TLineCase{"DoubledQuoteInMiddleIsTwoCharacters", "a\"\"b", u';', {"a\"\"b"}, 4},
+        TLineCase{"Inches", "Monitor,27\",199", u',', {"Monitor", "27\"", "199"}, 15},
+        TLineCase{"InchesBeforeALineEnd", "27\",x\r\ny", u',', {"27\"", "x"}, 5},
+        TLineCase{"CharactersAfterTheClosingQuote", "\"a\"b;c", u';', {"ab", "c"}, 6},
+        TLineCase{"QuoteAfterTheClosingOneIsACharacter", "\"a\"b\"c;d", u';', {"ab\"c", "d"}, 8},
+        TLineCase{"ThreeQuotesOpenWithAQuote", "\"\"\"a\";b", u';', {"\"a", "b"}, 7},
+        // Any of the four separators starts a value for the quotes: the detection judges all.
+        TLineCase{"QuoteAfterAnotherSeparatorOpens", "a;\"b,c\",d", u',', {"a;b,c", "d"}, 9},
         TLineCase{"QuotedLineBreak", "\"a\r\nb\";c\r\nd", u';', {"a\r\nb", "c"}, 8},
         TLineCase{"UnclosedQuoteTakesTheRest", "\"a;b\r\nc", u';', {"a;b\r\nc"}, 7},
         TLineCase{"Tab", "a\tb c", u'\t', {"a", "b c"}, 5},

@@ -298,6 +298,8 @@ TEST_F(ParallelTextTest, TrickyTextsReadAsOnOneThread)
         {"UTF-16 big-endian", Utf16(u"a;b\r\nc;d\n\"\r\"\r"_qs, true)},
         {"257 values", QByteArray(";;;\r\n") + QByteArray(256, ';') + "\r\n;;;\r\n"},
         {"blank lines", "\r\na,b\r\n\r\n1,2\r\n\r\n"},
+        {"inches", "Monitor,27\",199\r\nTV,55\",499\r\n\"a\r\nb\"\",\"c\",d\"\r\n"},
+        {"quotes after other separators", "a;\"b,\r\nc\";d\r\ne,\"f;\r\n\"\"g\"\r\nh|\"\"\"\r\n\t\"\r\n\""},
         {"ragged", "a,b,c\r\n1,2\r\n3,4,5\r\n"},
         {"TAB after a failed option", "a\tb\r\n" + QByteArray(300, ';') + "\tc\r\nd\te\r\n"},
         {"300 columns", "a,b\r\n" + QByteArray(299, ',') + "\r\nc,d\r\n"},
