@@ -1,8 +1,9 @@
 // Times the life of a large table: opening the data file (decoding, separator detection,
 // building the records), making its columns, sorting by a text, a number and a date column,
 // the quick search over all columns for a word and for a word the file lacks, and saving
-// through the safe-save writer; then the memory the process held after opening and at its
-// peak. The file is opened on THREADS threads, and at the end once more on one thread alone.
+// through the safe-save writer beside `dd conv=fsync` of the same bytes; then the memory the
+// process held after opening and at its peak, and its ratio to the file's size. The file is
+// opened on THREADS threads, and at the end once more on one thread alone.
 // The sorts and the searches use every core the process may run on: `taskset -c 0
 // tablebench ...` times them on one.
 //
@@ -25,6 +26,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -44,13 +46,34 @@ double Seconds(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The seconds that work took, printed after the name.
 template <typename Work>
-void Timed(const char* name, Work work)
+double Timed(const char* name, Work work)
 {
     const auto start = std::chrono::steady_clock::now();
     work();
-    std::printf("%-12s %8.3f s\n", name, Seconds(start));
+    const double seconds = Seconds(start);
+    std::printf("%-12s %8.3f s\n", name, seconds);
     std::fflush(stdout);
+    return seconds;
+}
+
+// The floor of a save: the same bytes written and synced by `dd conv=fsync` (from the page
+// cache, where the save has just left them), with the save's ratio to it.
+void PrintDiskFloor(const QString& savedName, double saveSeconds)
+{
+    const QString copyName = savedName + QStringLiteral(".dd");
+    QProcess dd;
+    const auto start = std::chrono::steady_clock::now();
+    dd.start(QStringLiteral("dd"), {u"if="_qs + savedName, u"of="_qs + copyName, u"bs=1M"_qs, u"conv=fsync"_qs});
+    const bool ran = dd.waitForFinished(-1) && dd.exitStatus() == QProcess::NormalExit && dd.exitCode() == 0;
+    const double seconds = Seconds(start);
+    QFile::remove(copyName);
+    if (!ran) {
+        std::printf("dd fsync     not run\n");
+        return;
+    }
+    std::printf("dd fsync     %8.3f s (the save takes %.2f x)\n", seconds, saveSeconds / seconds);
 }
 
 constexpr double kMegabyte = 1e6;
@@ -113,7 +136,8 @@ int Run(const QString& fileName, const int sortColumns[3], const QStringList& wo
     }
 
     const QString savedName = fileName + QStringLiteral(".saved.csv");
-    Timed("save", [&] { WriteDataFile(records, savedName, true)->Commit(); });
+    const double saveSeconds = Timed("save", [&] { WriteDataFile(records, savedName, true)->Commit(); });
+    PrintDiskFloor(savedName, saveSeconds);
     QFile::remove(savedName);
 
     std::printf("file         %8.1f MB\n", fileMegabytes);

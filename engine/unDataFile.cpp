@@ -7,6 +7,7 @@
 #include "baStream.h"
 #include "cuLocalization.h"
 #include "cuProgress.h"
+#include "unBlockPipeline.h"
 #include "unColumns.h"
 #include "unOptions.h"
 #include "unRecord.h"
@@ -19,8 +20,10 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <exception>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -254,12 +257,56 @@ void BuildLines(const TRecords& records, QChar separator, bool progress, Write w
     }
 }
 
-void WriteLines(const TRecords& records, TStream& stream, QChar separator, bool progress)
-{
-    TDataTextWriter writer(stream);
-    BuildLines(records, separator, progress, [&](const QString& line) { writer.WriteLine(line); });
-    writer.Flush();
-}
+// Appends the UTF-8 bytes of data file lines, each ended by CR LF.
+class TLineBytes {
+public:
+    TLineBytes(QChar separator, bool quoteAll)
+        : m_separator(separator), m_separatorBytes(QString(separator).toUtf8()), m_quoteAll(quoteAll)
+    {
+    }
+
+    void Append(const TFieldValues& values, QByteArray& bytes)
+    {
+        if (values.IsWide() || m_separator.unicode() > 0xFF) AppendEncoded(values, bytes);
+        else AppendLatin1(values, bytes);
+    }
+
+private:
+    // Straight from the stored bytes, without a line of UTF-16 between: every character and
+    // the separator take at most two bytes, and a value at most two quotes more.
+    void AppendLatin1(const TFieldValues& values, QByteArray& bytes)
+    {
+        const qsizetype used = bytes.size();
+        bytes.resize(used + 2 * (values.TotalLength() + 2 * qsizetype(values.Count())) + 2);
+        const auto* chars = static_cast<const char*>(values.AllChars().data());
+        char* out = bytes.data() + used;
+        qsizetype start = 0;
+        for (int i = 0; i < values.Count(); ++i) {
+            if (i > 0) {
+                std::memcpy(out, m_separatorBytes.constData(), size_t(m_separatorBytes.size()));
+                out += m_separatorBytes.size();
+            }
+            const qsizetype end = values.End(i);
+            out = AppendDelimitedUtf8(out, QLatin1StringView(chars + start, end - start), m_separator, m_quoteAll);
+            start = end;
+        }
+        *out++ = '\r';
+        *out++ = '\n';
+        bytes.truncate(out - bytes.constData());
+    }
+
+    void AppendEncoded(const TFieldValues& values, QByteArray& bytes)
+    {
+        m_line.resize(0);
+        WriteDelimitedFields(values, m_line, m_separator, m_quoteAll);
+        AppendDataLine(bytes, m_line);
+    }
+
+    const QChar m_separator;
+    const QByteArray m_separatorBytes;
+    const bool m_quoteAll;
+    QString m_line;
+};
 
 QString ColumnNameOfDataIndex(const TColumns& columns, int dataIndex)
 {
@@ -384,31 +431,65 @@ void WriteDelimitedFields(const TFieldValues& values, QString& line, QChar separ
     }
 }
 
+void CheckRecordValues(const TRecords& records, int index)
+{
+    const TFieldValues& values = records[index]->Values();
+    // One look at most records: a short loop body lets the processor fetch the records of a
+    // sorted list, which lie far apart, many at a time.
+    if (values.TotalLength() <= kMaxValueLength) return;
+    for (int i = 0; i < values.Count(); ++i) {
+        if (values.Length(i) <= kMaxValueLength) continue;
+        throw EStreamError(QStringLiteral("Record %1 cannot be saved: its value in column \"%2\" has %3 characters, "
+                                          "and a data file holds at most %4 characters in one value.")
+                               .arg(index + 1)
+                               .arg(ColumnNameOfDataIndex(records.Columns(), i))
+                               .arg(values.Length(i))
+                               .arg(kMaxValueLength));
+    }
+}
+
 void CheckDataFileValues(const TRecords& records)
 {
     for (int r = 0; r < records.Count(); ++r) {
         records.PrefetchAhead(r);
-        const TFieldValues& values = records[r]->Values();
-        // One look at most records: a short loop body lets the processor fetch the records
-        // of a sorted list, which lie far apart, many at a time.
-        if (values.TotalLength() <= kMaxValueLength) continue;
-        for (int i = 0; i < values.Count(); ++i) {
-            if (values.Length(i) <= kMaxValueLength) continue;
-            throw EStreamError(QStringLiteral("Record %1 cannot be saved: its value in column \"%2\" has %3 characters, "
-                                              "and a data file holds at most %4 characters in one value.")
-                                   .arg(r + 1)
-                                   .arg(ColumnNameOfDataIndex(records.Columns(), i))
-                                   .arg(values.Length(i))
-                                   .arg(kMaxValueLength));
-        }
+        CheckRecordValues(records, r);
     }
+}
+
+int DefaultWriteThreads(int records)
+{
+    return records >= kParallelRecords ? int(std::max(1u, std::thread::hardware_concurrency())) : 1;
+}
+
+void WriteDataText(const TRecords& records, TStream& stream, QChar separator, bool progress, int threads)
+{
+    const QChar used = SeparatorOrOption(separator);
+    const bool quoteAll = Options().Other().QuoteAllFields().Value();
+    const int count = records.Count();
+    TLoopProgress scope(progress);
+    stream.WriteBytes(QByteArray(kDataTextMark));
+    const auto build = [&](qsizetype block, QByteArray& bytes) {
+        TLineBytes line(used, quoteAll);
+        const int first = int(block * kRecordsPerBlock);
+        const int last = std::min(count, first + kRecordsPerBlock);
+        for (int r = first; r < last; ++r) {
+            records.PrefetchAhead(r);
+            CheckRecordValues(records, r);
+            line.Append(records[r]->Values(), bytes);
+        }
+    };
+    const auto write = [&](qsizetype block, const QByteArray& bytes) {
+        scope.Step(int(block * kRecordsPerBlock), count);
+        stream.WriteBytes(bytes);
+    };
+    BlockPipeline::Run(threads, (qsizetype(count) + kRecordsPerBlock - 1) / kRecordsPerBlock, build, write);
 }
 
 std::unique_ptr<TSafeFileStream> WriteDataFile(const TRecords& records, const QString& fileName, bool progress)
 {
-    CheckDataFileValues(records);
     auto stream = std::make_unique<TSafeFileStream>(fileName);
-    WriteLines(records, *stream, SeparatorForFile(fileName), progress);
+    // A value too long stops the writing; the temporary file then goes, the file stays.
+    WriteDataText(records, *stream, SeparatorForFile(fileName), progress, DefaultWriteThreads(records.Count()));
     return stream;
 }
 
@@ -551,7 +632,7 @@ void TRecords::SaveToStrings(QStringList& lines, QChar separator, bool progress)
 void TRecords::SaveToStream(TStream& stream, QChar separator, bool progress) const
 {
     CheckDataFileValues(*this);
-    WriteLines(*this, stream, separator, progress);
+    WriteDataText(*this, stream, separator, progress, DefaultWriteThreads(Count()));
 }
 
 // ---- TRecords: the binary record stream ----

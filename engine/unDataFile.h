@@ -32,13 +32,32 @@ void WriteDelimitedFields(const TFieldValues& values, QString& line, QChar separ
 // reader accepts (kMaxValueLength), so that a save never writes a file that cannot be read
 // back.
 void CheckDataFileValues(const TRecords& records);
+// The same for the record at index alone.
+void CheckRecordValues(const TRecords& records, int index);
 
-// Writes the records as the data file fileName: the values are checked first (nothing is
-// touched when one is too long), then the lines go, one at a time, into a temporary file
-// beside fileName, with the separator that the name implies or else the option's. The
-// stream comes back uncommitted; committing it replaces the file (TSafeFileStream), dropping
-// it leaves the old file as it was.
+// Writes the records as the data file fileName into a temporary file beside it, with the
+// separator that the name implies or else the option's: the lines are built in blocks on
+// every core and written as they are done. A value too long for the reader raises
+// CheckRecordValues' error for the first record that holds one, and the temporary file goes
+// (nothing is touched). The stream comes back uncommitted; committing it replaces the file
+// (TSafeFileStream), dropping it leaves the old file as it was.
 std::unique_ptr<TSafeFileStream> WriteDataFile(const TRecords& records, const QString& fileName, bool progress);
+
+// The records of a block of the data file that one thread builds; its bytes are a few
+// hundred kilobytes.
+inline constexpr int kRecordsPerBlock = 2048;
+// Tables of fewer records are written on the calling thread: starting threads would cost more.
+inline constexpr int kParallelRecords = 4 * kRecordsPerBlock;
+
+// The threads that build the lines of that many records: every core for a large table, else 1.
+int DefaultWriteThreads(int records);
+
+// The data text of the records as TRecords::SaveToStream writes it, but without the check
+// beforehand: the byte-order mark, then the lines, built in blocks on threads threads (1: the
+// calling thread alone) and written to the stream in order as they are done. The bytes are
+// the same however many threads build them. A value too long for the reader raises
+// CheckRecordValues' error at its record; what was written before stays in the stream.
+void WriteDataText(const TRecords& records, TStream& stream, QChar separator, bool progress, int threads);
 
 // Fills the list with the records of the delimited text from the stream's position, as
 // TRecords::LoadFromText does (which reads with DefaultTextThreads), spread over threads as

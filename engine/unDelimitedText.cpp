@@ -1318,8 +1318,9 @@ bool NeedsQuotes(View value, QChar separator)
     });
 }
 
-template <typename View>
-void AppendDelimited(QString& line, View value, QChar separator, bool quoteAll)
+// Line is a QString, or TUtf8Bytes for the UTF-8 bytes of Latin-1 values.
+template <typename Line, typename View>
+void AppendDelimited(Line& line, View value, QChar separator, bool quoteAll)
 {
     const bool special = NeedsQuotes(value, separator);
     const bool blankAtEnd = !value.isEmpty() && (QChar(value.front()) == u' ' || QChar(value.back()) == u' ');
@@ -1341,6 +1342,34 @@ void AppendDelimited(QString& line, View value, QChar separator, bool quoteAll)
 }
 
 constexpr qsizetype kWriteBlock = 1 << 16;
+
+// Latin-1 characters written as UTF-8 at a position with room enough (two bytes a character).
+struct TUtf8Bytes {
+    char* Out;
+
+    void append(QChar c)
+    {
+        const char16_t unit = c.unicode();
+        if (unit < 0x80) {
+            *Out++ = char(unit);
+        } else {
+            *Out++ = char(0xC0 | (unit >> 6));
+            *Out++ = char(0x80 | (unit & 0x3F));
+        }
+    }
+    void append(QLatin1StringView text)
+    {
+        const char* from = text.data();
+        const char* const end = from + text.size();
+        // Most values are ASCII throughout: eight bytes at a time while they are.
+        for (; end - from >= 8; from += 8, Out += 8) {
+            const quint64 word = qFromUnaligned<quint64>(from);
+            if (word & 0x8080808080808080ULL) break;
+            std::memcpy(Out, &word, 8);
+        }
+        for (; from < end; ++from) append(QChar(uchar(*from)));
+    }
+};
 
 } // namespace
 
@@ -1610,6 +1639,24 @@ void AppendDelimitedValue(QString& line, QAnyStringView value, QChar separator, 
     });
 }
 
+void AppendDataLine(QByteArray& bytes, QStringView line)
+{
+    const qsizetype used = bytes.size();
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    bytes.resize(used + encoder.requiredSpace(line.size()) + 2);
+    char* out = encoder.appendToBuffer(bytes.data() + used, line);
+    *out++ = '\r';
+    *out++ = '\n';
+    bytes.truncate(out - bytes.constData());
+}
+
+char* AppendDelimitedUtf8(char* out, QLatin1StringView value, QChar separator, bool quoteAll)
+{
+    TUtf8Bytes line{out};
+    AppendDelimited(line, value, separator, quoteAll);
+    return line.Out;
+}
+
 namespace {
 
 // ReadDataText, raising what the readers of blocks raise.
@@ -1644,18 +1691,12 @@ QString ReadDataText(TStream& stream)
 TDataTextWriter::TDataTextWriter(TStream& stream) : m_stream(stream)
 {
     m_buffer.reserve(2 * kWriteBlock);
-    m_buffer.append("\xEF\xBB\xBF");
+    m_buffer.append(kDataTextMark);
 }
 
 void TDataTextWriter::WriteLine(QStringView line)
 {
-    const qsizetype used = m_buffer.size();
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    m_buffer.resize(used + encoder.requiredSpace(line.size()) + 2);
-    char* out = encoder.appendToBuffer(m_buffer.data() + used, line);
-    *out++ = '\r';
-    *out++ = '\n';
-    m_buffer.truncate(out - m_buffer.constData());
+    AppendDataLine(m_buffer, line);
     if (m_buffer.size() >= kWriteBlock) Flush();
 }
 

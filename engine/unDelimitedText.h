@@ -196,9 +196,20 @@ private:
 // ends with a blank; as it is otherwise (so an empty value is nothing).
 void AppendDelimitedValue(QString& line, QAnyStringView value, QChar separator, bool quoteAll);
 
+// AppendDelimitedValue for a Latin-1 value and a separator below U+0100, written as UTF-8 at
+// out, which has room for 2 * (value.size() + 1) bytes; returns the end of what was written.
+// The bytes are those of AppendDelimitedValue's characters encoded as UTF-8.
+char* AppendDelimitedUtf8(char* out, QLatin1StringView value, QChar separator, bool quoteAll);
+
 // Decodes the bytes from the stream's position to its end by the rules of TDataText, in
 // blocks, so that the bytes are never held whole beside the text.
 QString ReadDataText(TStream& stream);
+
+// The byte-order mark that begins every data text written (UTF-8).
+inline constexpr char kDataTextMark[] = "\xEF\xBB\xBF";
+
+// Appends a line as it is written to a data text: UTF-8, then CR LF.
+void AppendDataLine(QByteArray& bytes, QStringView line);
 
 // Collects lines as UTF-8 with CR LF after each and hands them to a stream in large blocks.
 class TDataTextWriter {

@@ -146,7 +146,9 @@ public:
     int ParseText(const QChar* text, qsizetype length, int expectedLines, QChar separator, int& fieldCount);
     // One delimited line per record; separator 0 means the option's separator.
     void SaveToStrings(QStringList& lines, QChar separator, bool progress) const;
-    // The same lines written to the stream as the data file, one line at a time.
+    // The same lines written to the stream as the data file, UTF-8 after its byte-order mark,
+    // CR LF after each line; the values are checked first, so that a value too long for the
+    // reader leaves the stream untouched (CheckDataFileValues).
     void SaveToStream(TStream& stream, QChar separator, bool progress) const;
     void SaveToBinary(TStream& stream) const;
     // Appends the records of the binary stream; the stored column count.

@@ -17,9 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QStringEncoder>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <random>
 
 namespace {
 
@@ -319,6 +322,72 @@ TEST_F(DataFileTest, SaveToStringsBuildsTheSameLines)
     QStringList lines{"kept"};
     m_records.SaveToStrings(lines, QChar(), true);
     EXPECT_EQ(lines, (QStringList{"kept", "a;b c", "\"d;e\""}));
+}
+
+// The bytes the writer has always written: each line of SaveToStrings in UTF-8, CR LF after it.
+QByteArray LinesAsDataText(const QStringList& lines)
+{
+    QByteArray bytes("\xEF\xBB\xBF");
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    for (const QString& line : lines) bytes += QByteArray(encoder.encode(line)) + "\r\n";
+    return bytes;
+}
+
+TEST_F(DataFileTest, LinesBuiltOnThreadsAreTheLinesOfOneThread)
+{
+    // Values of every kind the writer tells apart, stored one byte a character or in UTF-16.
+    const QStringList values = {
+        "", "plain", " lead", "trail ", " ", "x\"y", "\"", "a;b", "a,b", "tab\there", "bar|x", "line\r\nbreak",
+        "cr\ronly", "lf\nonly", "M\u00fcller", "caf\u00e9;", "\u00a7 \u00ff", "\u00fc\u20ac", "\u0416\"\u0416",
+        QString::fromUtf16(u"\U0001F600"), QString(QChar(0xD800)), QString(QChar(0xDC00)) + u'x', QString(QChar(0)),
+        QString(kMaxValueLength, u'x'), QString(kMaxValueLength / 2, u'\u00e9'), QString(kMaxValueLength, u'\u0416'),
+    };
+    std::mt19937 random(7);
+    const auto pick = [&](size_t n) { return size_t(random() % n); };
+    // Each value alone first, then records of up to six short values.
+    for (const QString& value : values) AddRecord({value});
+    const qsizetype shortValues = values.size() - 3;
+    for (int r = 0; r < 2 * kRecordsPerBlock + 17; ++r) {
+        QStringList record;
+        for (size_t count = pick(7); count > 0; --count) record << values[pick(size_t(shortValues))];
+        AddRecord(record);
+    }
+    // Every option's separator, and separators of a file name or beyond ASCII.
+    const struct {
+        int Option;
+        QChar Separator;
+    } separators[] = {{0, QChar()}, {1, QChar()}, {2, QChar()}, {3, QChar()}, {0, u'|'}, {0, QChar(0xA7)}, {0, QChar(0x416)}};
+    for (const bool quoteAll : {false, true}) {
+        Options().Other().QuoteAllFields().SetValue(quoteAll);
+        for (const auto& [option, separator] : separators) {
+            Options().Main().SeparatorIndex().SetValue(option);
+            QStringList lines;
+            m_records.SaveToStrings(lines, separator, false);
+            const QByteArray expected = LinesAsDataText(lines);
+            for (const int threads : {1, 4}) {
+                TMemoryStream stream;
+                WriteDataText(m_records, stream, separator, false, threads);
+                ASSERT_EQ(stream.Data(), expected) << quoteAll << option << " " << int(separator.unicode()) << " " << threads;
+            }
+        }
+    }
+}
+
+TEST_F(DataFileTest, LinesOnThreadsStopAtTheFirstValueTooLong)
+{
+    m_columns.EnsureRealColumns(2);
+    for (int r = 0; r < 3 * kRecordsPerBlock; ++r) AddRecord({"a", "b"});
+    // The later record's block may well be built first.
+    for (const int r : {2 * kRecordsPerBlock + 5, kRecordsPerBlock + 1})
+        m_records[r]->SetField(*m_columns[1], QString(kMaxValueLength + 1, u'x'));
+    TMemoryStream stream;
+    try {
+        WriteDataText(m_records, stream, QChar(), false, 4);
+        FAIL() << "no error";
+    } catch (const EStreamError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Record %1 ").arg(kRecordsPerBlock + 2))) << e.what();
+    }
+    EXPECT_EQ(stream.GetSize(), 3 + 5 * kRecordsPerBlock);
 }
 
 TEST_F(DataFileTest, SavedValuesReadBackUnchanged)
