@@ -15,38 +15,54 @@
 
 // ---- The packed block ----
 //
-// Layout: the header, then the end offset of every value (16 bits each while the record
-// holds at most 65535 characters, 32 bits otherwise), then the characters (Latin-1 bytes, or
-// UTF-16 units when some character is above U+00FF). Value i spans from the end of value
-// i-1 (0 for the first) to its own end.
+// Layout: the header, then the end offset of every value, then the characters (Latin-1
+// bytes, or UTF-16 units when some character is above U+00FF, on an even address). Value i
+// spans from the end of value i-1 (0 for the first) to its own end. The offsets take one
+// byte each while the record holds at most 255 characters (most records), two up to 65535,
+// four beyond: a record of ten short values is mostly its characters.
 
 struct TFieldValues::TBlock {
-    quint32 Count;
-    quint8 Flags;
+    quint32 Count : 24;
+    quint32 Flags : 8;
 
-    static constexpr quint8 WideChars = 1;
-    static constexpr quint8 WideOffsets = 2;
-    static constexpr quint8 InArena = 4; // a piece of a TRecordArena, not of the system allocator
+    static constexpr quint32 WideChars = 1;
+    static constexpr quint32 InArena = 2; // a piece of a TRecordArena, not of the system allocator
+    // Bits 2 and 3: log2 of the size of one offset.
+    static constexpr int OffsetShiftBit = 2;
+    static constexpr quint32 OffsetShiftMask = 3 << OffsetShiftBit;
+    static constexpr qsizetype kMaxCount = 0xFFFFFF;
 
     bool HasWideChars() const { return Flags & WideChars; }
-    bool HasWideOffsets() const { return Flags & WideOffsets; }
-    size_t OffsetSize() const { return HasWideOffsets() ? 4 : 2; }
+    int OffsetShift() const { return int((Flags & OffsetShiftMask) >> OffsetShiftBit); }
+    static int OffsetShiftFor(qsizetype totalLength) { return totalLength > 0xFFFF ? 2 : totalLength > 0xFF ? 1 : 0; }
+    // Where the characters begin after the offsets: UTF-16 units on an even place.
+    static size_t CharStart(qsizetype count, int offsetShift, bool wideChars)
+    {
+        const size_t offsets = size_t(count) << offsetShift;
+        return wideChars ? (offsets + 1) & ~size_t(1) : offsets;
+    }
     const uchar* OffsetsData() const { return reinterpret_cast<const uchar*>(this) + sizeof(TBlock); }
     uchar* OffsetsData() { return reinterpret_cast<uchar*>(this) + sizeof(TBlock); }
-    const uchar* CharData() const { return OffsetsData() + Count * OffsetSize(); }
-    uchar* CharData() { return OffsetsData() + Count * OffsetSize(); }
+    const uchar* CharData() const { return OffsetsData() + CharStart(Count, OffsetShift(), HasWideChars()); }
+    uchar* CharData() { return OffsetsData() + CharStart(Count, OffsetShift(), HasWideChars()); }
 
     qsizetype End(qsizetype i) const
     {
-        if (HasWideOffsets()) return reinterpret_cast<const quint32*>(OffsetsData())[i];
-        return reinterpret_cast<const quint16*>(OffsetsData())[i];
+        switch (OffsetShift()) {
+        case 0: return OffsetsData()[i];
+        case 1: return reinterpret_cast<const quint16*>(OffsetsData())[i];
+        default: return reinterpret_cast<const quint32*>(OffsetsData())[i];
+        }
     }
     qsizetype Start(qsizetype i) const { return i == 0 ? 0 : End(i - 1); }
     qsizetype TotalLength() const { return Count == 0 ? 0 : End(Count - 1); }
     void SetEnd(qsizetype i, qsizetype end)
     {
-        if (HasWideOffsets()) reinterpret_cast<quint32*>(OffsetsData())[i] = quint32(end);
-        else reinterpret_cast<quint16*>(OffsetsData())[i] = quint16(end);
+        switch (OffsetShift()) {
+        case 0: OffsetsData()[i] = uchar(end); break;
+        case 1: reinterpret_cast<quint16*>(OffsetsData())[i] = quint16(end); break;
+        default: reinterpret_cast<quint32*>(OffsetsData())[i] = quint32(end); break;
+        }
     }
     QAnyStringView View(qsizetype i) const
     {
@@ -56,20 +72,25 @@ struct TFieldValues::TBlock {
         return QLatin1StringView(reinterpret_cast<const char*>(CharData()) + start, length);
     }
 
+    static size_t SizeFor(qsizetype count, qsizetype totalLength, bool wideChars)
+    {
+        return sizeof(TBlock) + CharStart(count, OffsetShiftFor(totalLength), wideChars) +
+               size_t(totalLength) * (wideChars ? 2 : 1);
+    }
+
     // From the arena when one is given and takes a piece that large, else from the system.
     static TBlock* Allocate(qsizetype count, qsizetype totalLength, bool wideChars, TRecordArena* arena = nullptr)
     {
-        const bool wideOffsets = totalLength > 0xFFFF;
-        if (totalLength > 0xFFFFFFFFLL) throw std::bad_alloc();
-        const size_t size = sizeof(TBlock) + size_t(count) * (wideOffsets ? 4 : 2) +
-                            size_t(totalLength) * (wideChars ? 2 : 1);
-        void* piece = arena ? arena->Allocate(size) : nullptr;
+        if (totalLength > 0xFFFFFFFFLL || count > kMaxCount) throw std::bad_alloc();
+        const size_t size = SizeFor(count, totalLength, wideChars);
+        void* piece = arena ? arena->Allocate(size, alignof(TBlock)) : nullptr;
         const bool inArena = piece != nullptr;
         if (!piece) piece = std::malloc(size);
         if (!piece) throw std::bad_alloc();
         auto* block = static_cast<TBlock*>(piece);
         block->Count = quint32(count);
-        block->Flags = quint8((wideChars ? WideChars : 0) | (wideOffsets ? WideOffsets : 0) | (inArena ? InArena : 0));
+        block->Flags = (wideChars ? WideChars : 0) | (inArena ? InArena : 0) |
+                       (quint32(OffsetShiftFor(totalLength)) << OffsetShiftBit);
         return block;
     }
     static void Free(TBlock* block)
@@ -77,11 +98,10 @@ struct TFieldValues::TBlock {
         if (block && (block->Flags & InArena)) TRecordArena::Release(block);
         else std::free(block);
     }
-    size_t Size() const
-    {
-        return sizeof(TBlock) + Count * OffsetSize() + size_t(TotalLength()) * (HasWideChars() ? 2 : 1);
-    }
+    size_t Size() const { return SizeFor(Count, TotalLength(), HasWideChars()); }
 };
+
+static_assert(sizeof(TFieldValues::TBlock) == 4 && alignof(TFieldValues::TBlock) == 4);
 
 namespace {
 
@@ -184,7 +204,7 @@ TFieldValues::TFieldValues(const TFieldValues& other)
         m_block = static_cast<TBlock*>(std::malloc(size));
         if (!m_block) throw std::bad_alloc();
         std::memcpy(m_block, other.m_block, size);
-        m_block->Flags &= quint8(~TBlock::InArena);
+        m_block->Flags = m_block->Flags & ~TBlock::InArena;
     }
 }
 
@@ -407,13 +427,14 @@ private:
 
 TRecord::TRecord(int count) : TRecord(TFieldValues(count)) {}
 
-TRecord::TRecord(TFieldValues values) : m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed))
+TRecord::TRecord(TFieldValues values)
+    : m_values(std::move(values)), m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed))
 {
-    m_fields.Values = std::move(values);
 }
 
 TRecord::TRecord(TFieldsArray fields)
-    : m_fields(std::move(fields)), m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed))
+    : m_values(std::move(fields.Values)), m_serial(g_nextSerial.fetch_add(1, std::memory_order_relaxed)),
+      m_found(fields.Found), m_chosen(fields.Chosen)
 {
 }
 
@@ -432,9 +453,11 @@ std::unique_ptr<TRecord> TRecord::PlaceInArena(const TFieldValuesBuilder& values
     static_assert(alignof(TRecord) <= 8, "arena pieces are aligned to 8");
     std::unique_ptr<TRecord> record(placed);
     record->m_inArena = 1;
-    record->m_fields.Values = values.Build(&arenas.Values);
+    record->m_values = values.Build(&arenas.Values);
     return record;
 }
+
+static_assert(sizeof(TRecord) == 16, "a million records must stay small");
 
 void TRecord::NumberSerials(std::span<TRecord* const> records)
 {
@@ -462,24 +485,24 @@ void TRecord::operator delete(TRecord* record, std::destroying_delete_t)
 
 QString TRecord::GetField(const TColumn& column) const
 {
-    if (column.IsReal()) return m_fields.Values.Value(column.DataIndex());
+    if (column.IsReal()) return m_values.Value(column.DataIndex());
     TRecordLinkResolver resolver(*this, column.Owner());
     return column.Calculator()->Calculate(resolver);
 }
 
 void TRecord::SetField(const TColumn& column, QStringView value)
 {
-    if (column.IsReal() && column.DataIndex() >= 0) m_fields.Values.SetValue(column.DataIndex(), value);
+    if (column.IsReal() && column.DataIndex() >= 0) m_values.SetValue(column.DataIndex(), value);
 }
 
 void TRecord::EnsureIndex(int index)
 {
-    if (index >= m_fields.Values.Count()) m_fields.Values.AddEmpty(1);
+    if (index >= m_values.Count()) m_values.AddEmpty(1);
 }
 
 void TRecord::PadValues(int count)
 {
-    m_fields.Values.AddEmpty(count - m_fields.Values.Count());
+    m_values.AddEmpty(count - m_values.Count());
 }
 
 bool TRecord::Considers(const TColumn& column, bool skipCounters)
@@ -491,7 +514,7 @@ bool TRecord::IsEmpty(const TColumns& columns, bool skipCounters) const
 {
     for (const TColumn* column : columns) {
         if (!Considers(*column, skipCounters)) continue;
-        const bool empty = column->IsReal() ? m_fields.Values.Length(column->DataIndex()) == 0
+        const bool empty = column->IsReal() ? m_values.Length(column->DataIndex()) == 0
                                             : GetField(*column).isEmpty();
         if (!empty) return false;
     }
@@ -503,7 +526,7 @@ bool TRecord::SameAs(const TRecord& other, const TColumns& columns, bool skipCou
     for (const TColumn* column : columns) {
         if (!Considers(*column, skipCounters)) continue;
         const bool same = column->IsReal()
-                              ? m_fields.Values.View(column->DataIndex()) == other.m_fields.Values.View(column->DataIndex())
+                              ? m_values.View(column->DataIndex()) == other.m_values.View(column->DataIndex())
                               : GetField(*column) == other.GetField(*column);
         if (!same) return false;
     }
@@ -514,9 +537,9 @@ QString TRecord::Caption() const
 {
     constexpr qsizetype kMaxCaption = 200;
     QString text;
-    for (int i = 0; i < m_fields.Values.Count() && text.size() <= kMaxCaption; ++i) {
+    for (int i = 0; i < m_values.Count() && text.size() <= kMaxCaption; ++i) {
         text += QLatin1Char(' ');
-        text += m_fields.Values.Value(i);
+        text += m_values.Value(i);
     }
     text.truncate(kMaxCaption);
     qsizetype first = 0;

@@ -209,21 +209,21 @@ public:
     // Stores the value of a real column, extending the values when needed.
     void SetField(const TColumn& column, QStringView value);
 
-    const TFieldValues& Values() const { return m_fields.Values; }
-    void GetValues(TFieldValues& values) const { values = m_fields.Values; }
-    void SetValues(const TFieldValues& values) { m_fields.Values = values; }
-    void SetValues(TFieldValues&& values) { m_fields.Values = std::move(values); }
+    const TFieldValues& Values() const { return m_values; }
+    void GetValues(TFieldValues& values) const { values = m_values; }
+    void SetValues(const TFieldValues& values) { m_values = values; }
+    void SetValues(TFieldValues&& values) { m_values = std::move(values); }
 
-    bool Found() const { return m_fields.Found; }
-    void SetFound(bool value) { m_fields.Found = value; }
-    bool Chosen() const { return m_fields.Chosen; }
-    void SetChosen(bool value) { m_fields.Chosen = value; }
+    bool Found() const { return m_found; }
+    void SetFound(bool value) { m_found = value; }
+    bool Chosen() const { return m_chosen; }
+    void SetChosen(bool value) { m_chosen = value; }
 
     // Appends one empty value when index is not below the value count (a real column was
     // appended at index).
     void EnsureIndex(int index);
-    void DeleteValue(int index) { m_fields.Values.DeleteValue(index); }
-    void MoveValue(int from, int to) { m_fields.Values.MoveValue(from, to); }
+    void DeleteValue(int index) { m_values.DeleteValue(index); }
+    void MoveValue(int from, int to) { m_values.MoveValue(from, to); }
     // Appends empty values until there are count.
     void PadValues(int count);
 
@@ -246,9 +246,14 @@ private:
     explicit TRecord(TUnnumbered) : m_serial(0) {}
     static std::unique_ptr<TRecord> PlaceInArena(const TFieldValuesBuilder& values, TRecordArenas& arenas, TRecord* record);
 
-    TFieldsArray m_fields;
-    quint64 m_serial : 63;
+    // The parts of a TFieldsArray, laid out in 16 bytes: a million records are 16 MB. The
+    // flags are bytes of their own, beside the serial's bits, so that setting one never
+    // writes the other or the serial.
+    TFieldValues m_values;
+    quint64 m_serial : 47;
     quint64 m_inArena : 1 = 0;
+    bool m_found = false;
+    bool m_chosen = false;
 };
 
 // For loops over many records that lie far apart in memory, as those of a sorted list do: at

@@ -2,6 +2,7 @@
 
 #include "baLargeMemory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <new>
@@ -11,7 +12,6 @@ namespace {
 // A slab is one huge page, aligned to its size, which lets a piece find its slab from its own
 // address.
 constexpr size_t kSlabSize = kHugePageSize;
-constexpr size_t kPieceAlignment = 8;
 // Pieces start after the slab's header, on a cache line of their own.
 constexpr size_t kFirstPiece = 64;
 
@@ -21,9 +21,10 @@ constexpr qint64 kFillingBias = qint64(1) << 62;
 
 std::atomic<qint64> g_slabsInUse{0};
 
-size_t Aligned(size_t size)
+char* Aligned(char* position, size_t alignment)
 {
-    return (size + kPieceAlignment - 1) & ~(kPieceAlignment - 1);
+    const auto address = reinterpret_cast<std::uintptr_t>(position);
+    return position + (((address + alignment - 1) & ~std::uintptr_t(alignment - 1)) - address);
 }
 
 } // namespace
@@ -63,18 +64,18 @@ TRecordArena::~TRecordArena()
     Leave();
 }
 
-void* TRecordArena::Allocate(size_t size)
+void* TRecordArena::Allocate(size_t size, size_t alignment)
 {
     if (size > kMaxPiece) return nullptr;
-    size = Aligned(size == 0 ? 1 : size);
-    if (!m_slab || size_t(m_end - m_next) < size) {
+    size = std::max<size_t>(size, 1);
+    char* piece = m_slab ? Aligned(m_next, alignment) : nullptr;
+    if (!m_slab || m_end - piece < std::ptrdiff_t(size)) {
         Leave();
         m_slab = TSlab::Create();
-        m_next = m_slab->Begin();
+        piece = m_slab->Begin();
         m_end = m_slab->End();
     }
-    void* piece = m_next;
-    m_next += size;
+    m_next = piece + size;
     ++m_pieces;
     return piece;
 }

@@ -26,8 +26,10 @@ public:
     // Pieces larger than this come from the system allocator instead: the caller's business.
     static constexpr size_t kMaxPiece = 256 * 1024;
 
-    // size bytes aligned to 8, in use until Release; null when size is above kMaxPiece.
-    void* Allocate(size_t size);
+    // size bytes aligned to alignment (a power of two up to 64), in use until Release; null
+    // when size is above kMaxPiece. Small pieces packed closely save memory: a record's values
+    // need no more than 4.
+    void* Allocate(size_t size, size_t alignment = 8);
     // Ends the use of a piece that Allocate gave.
     static void Release(void* piece);
 

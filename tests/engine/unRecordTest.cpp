@@ -1,8 +1,11 @@
 #include "unRecord.h"
 
 #include "unColumns.h"
+#include "unRecordArena.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 namespace {
 
@@ -85,6 +88,35 @@ TEST(FieldValuesTest, LongValuesAndIndependentCopies)
     EXPECT_FALSE(copy == values);
     CopyFieldValues(values, copy);
     EXPECT_TRUE(copy == values);
+}
+
+TEST(FieldValuesTest, EveryOffsetWidthAndOddCountsOfWideValues)
+{
+    // Records around the totals where the offsets take one, two or four bytes, stored as
+    // Latin-1 or UTF-16, with an odd number of values before the characters.
+    TRecordArena arena;
+    for (const qsizetype total : {0, 1, 255, 256, 65535, 65536}) {
+        for (const QChar c : {QChar(u'x'), QChar(0x416)}) {
+            const QStringList list = {QString(total / 2, c), QString(total - total / 2, c), QString()};
+            TFieldValuesBuilder builder;
+            for (const QString& value : list) {
+                builder.Append(value);
+                builder.EndValue();
+            }
+            for (TFieldValues values : {Values(list), builder.Build(&arena), builder.Build()}) {
+                EXPECT_EQ(values.ToStringList(), list) << total;
+                EXPECT_EQ(values.TotalLength(), total);
+                EXPECT_EQ(values.End(1), total);
+                const QAnyStringView all = values.AllChars();
+                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(all.data()) % (values.IsWide() ? 2 : 1), 0u) << total;
+                // Growing or shrinking across a width keeps every value.
+                values.SetValue(2, u"yz");
+                EXPECT_EQ(values.ToStringList(), (QStringList{list[0], list[1], "yz"})) << total;
+                values.DeleteValue(0);
+                EXPECT_EQ(values.ToStringList(), (QStringList{list[1], "yz"})) << total;
+            }
+        }
+    }
 }
 
 TEST(FieldValuesTest, TheBuilderPacksEndedValuesAndCanBeReused)
