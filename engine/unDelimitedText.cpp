@@ -1016,7 +1016,7 @@ void PairsToUnits(const uchar* bytes, qsizetype count, bool bigEndian, char16_t*
 
 // ForEachBlock over UTF-16 bytes, handing their code units: consume(begin, end, atEnd) on
 // units returns how many it took. A trailing odd byte is dropped; code units are taken as
-// they are, lone surrogates too. A team turns the bytes of a block into units in shares.
+// they are, lone surrogates too, but a NUL raises TNulByte. A team turns the bytes of a block into units in shares.
 template <typename Consume>
 void ForEachUtf16Block(TStream& stream, bool bigEndian, Consume consume, qsizetype blockSize = kReadBlock,
                        TThreadTeam* team = nullptr)
@@ -1034,6 +1034,8 @@ void ForEachUtf16Block(TStream& stream, bool bigEndian, Consume consume, qsizety
         } else {
             PairsToUnits(begin, pairs, bigEndian, units.data());
         }
+        // No table holds a NUL character: its file, saved in UTF-8, would be refused.
+        if (std::find(units.begin(), units.begin() + pairs, char16_t(0)) != units.begin() + pairs) throw TNulByte();
         const qsizetype taken = consume(units.data(), units.data() + pairs, atEnd);
         return atEnd ? end - begin : 2 * taken;
     }, blockSize, nullptr, {MaxLineBytes(4), false});

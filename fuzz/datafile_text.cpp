@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a table's data file, with the separator detection or a forced
 // separator, and checks what a reader must keep:
 // - the bytes read block by block give what the decoded text gives, counted and read;
-// - a file that cannot be read raises "Stream read error" and leaves no record behind;
+// - a file that cannot be read raises an error with a message and leaves no record behind;
 // - every record read holds exactly the field count of values;
 // - the reading on several threads, in windows of a few bytes, gives the same records, field
 //   count and failure as the reading on one;
@@ -68,12 +68,27 @@ QList<QStringList> ReadWith(const std::function<void(const TLineHandler&)>& read
 void CheckBytesReadAsText(const QByteArray& bytes, QChar separator)
 {
     TMemoryStream textStream(bytes);
-    const QString text = ReadDataText(textStream);
-    const TTextScan expected = ScanDelimitedText(text.constData(), text.size());
-    Check(expected.Lines == CountTextLines(text.constData(), text.size()));
+    QString text;
     TMemoryStream stream(bytes);
     TDataText data(stream);
+    try {
+        text = ReadDataText(textStream);
+    } catch (const EStreamError&) {
+        // Bytes that are no text (NUL bytes): the reading in blocks refuses them as well.
+        bool refused = false;
+        try {
+            data.Read(QChar(), true, nullptr);
+        } catch (const EStreamError&) {
+            refused = true;
+        }
+        Check(refused);
+        return;
+    }
+    const TTextScan expected = ScanDelimitedText(text.constData(), text.size());
+    Check(expected.Lines == CountTextLines(text.constData(), text.size()));
     data.Read(QChar(), true, nullptr);
+    // A file that proved Windows-1252 only after its first reading is counted again.
+    if (data.Redecoded()) data.Read(QChar(), true, nullptr);
     Check(data.Scan().Lines == expected.Lines);
     for (size_t k = 0; k < expected.Outcomes.size(); ++k) {
         Check(data.Scan().Outcomes[k].Result == expected.Outcomes[k].Result);
@@ -151,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         fieldCount = records.LoadFromText(stream, forced, minFieldCount);
     } catch (const EStreamError& e) {
-        Check(e.Message() == QStringLiteral("Stream read error"));
+        Check(!e.Message().isEmpty());
         Check(records.Count() == 0);
         CheckReadOnThreads(bytes, forced, minFieldCount, shareBytes, records, -1);
         return 0;

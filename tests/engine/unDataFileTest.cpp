@@ -171,6 +171,7 @@ TEST_F(DataFileTest, FilesBeyondTheLimitsAreRefusedNamingTheLineAndTheLimit)
         {"a line of 5 MB", "a;b\r\n" + QByteArray("x;").repeated(2500000), {},
          "line 2 holds 2500001 values; a table holds at most 256"},
         {"NUL bytes", QByteArray("a;b\r\nc\0;d", 10), {}, "it holds NUL bytes, so it is a binary file and not a text table"},
+        {"a NUL character in UTF-16", QByteArray("\xFF\xFE" "a\0;\0\0\0", 8), {}, "it holds NUL bytes, so it is a binary file and not a text table"},
         {"NUL bytes after a UTF-8 mark", QByteArray("\xEF\xBB\xBF" "a;b\0", 7), {}, "it holds NUL bytes, so it is a binary file and not a text table"},
     };
     for (const auto& c : cases) {
