@@ -9,10 +9,7 @@
 #include <QFile>
 #include <QImageReader>
 
-#include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,28 +24,12 @@ QImage FirstImageOf(TStream& stream)
     return image.FirstImage()->Image();
 }
 
-// An open descriptor of a regular file, or EFileError. Opening does not wait for a writer
-// (O_NONBLOCK), and the check is made on what was opened, so nothing can be swapped in
-// between.
-int OpenRegularFile(const QString& fileName)
-{
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) RaiseFileError("Cannot open file", fileName, errno);
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const int error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        RaiseFileError("Cannot open file", fileName, error);
-    }
-    return fd;
-}
-
 // The size of the file's first picture as its header states it; an invalid size when the
 // header does not tell.
 QSize HeaderSize(const QString& fileName)
 {
     QFile file;
-    if (!file.open(OpenRegularFile(fileName), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return {};
+    if (!file.open(OpenRegularFile(fileName, O_RDONLY), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return {};
     QImageReader reader(&file);
     // Qt's plugins read formats that the program's loader does not (WebP, for one): their
     // pictures show as "no picture", so their headers tell nothing.
@@ -72,7 +53,7 @@ QImage LoadResourceImage(const QString& resourceName)
 
 QImage LoadPictureFile(const QString& fileName)
 {
-    TFileStream stream(OpenRegularFile(fileName), fileName);
+    TFileStream stream(fileName, TFileMode::OpenRead);
     return FirstImageOf(stream);
 }
 

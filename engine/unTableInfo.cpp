@@ -1,7 +1,10 @@
 #include "unTableInfo.h"
 
 #include "baCodePage.h"
+#include "baException.h"
+#include "baFileStream.h"
 #include "baFormatSettings.h"
+#include "cuKnot.h"
 #include "cuLocalization.h"
 #include "cuUndoRedo.h"
 #include "cuUtils.h"
@@ -16,7 +19,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringConverter>
 #include <QStringDecoder>
@@ -280,10 +282,11 @@ void TTableInfo::GetSettingsText(const TTable& table, QStringList& lines)
 {
     // An untitled table has no companion file, whatever ".gg" file the current folder holds.
     if (table.FileName().isEmpty()) return;
-    QFile file(table.CompanionFileName());
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const QByteArray bytes = file.readAll();
-    if (file.error() == QFileDevice::NoError) lines = TextLines(DecodeText(bytes));
+    try {
+        lines = TextLines(DecodeText(ReadWholeFile(table.CompanionFileName(), kKnotMaxFileSize)));
+    } catch (const Exception&) {
+        // Missing, unreadable, no file at all or too large: no settings to show.
+    }
 }
 
 QString TTableInfo::ColumnCalculation(const TRecords& records, const TColumn& column)

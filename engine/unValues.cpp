@@ -2,12 +2,12 @@
 
 #include "baClock.h"
 #include "baException.h"
+#include "baFileStream.h"
 #include "baFormatSettings.h"
 #include "cuUtils.h"
 #include "unFileMask.h"
 
 #include <QDate>
-#include <QFile>
 #include <QFileInfo>
 
 #include <array>
@@ -545,9 +545,13 @@ void RemoveInvalidFileNameChars(QString& name)
 // last '0' dropped.
 QString FileSizeText(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("???");
-    const quint64 size = static_cast<quint64>(file.size());
+    quint64 size = 0;
+    try {
+        // A pipe, which would block the opening, or a device has no size to show.
+        size = static_cast<quint64>(TFileStream(fileName, TFileMode::OpenRead).GetSize());
+    } catch (const Exception&) {
+        return QStringLiteral("???");
+    }
     if (size < 1024) return QStringLiteral("%1 B").arg(size);
     const quint64 unit = size < 1048576 ? 1024 : 1048576;
     const quint64 hundredths = (size * 100 + unit / 2) / unit;

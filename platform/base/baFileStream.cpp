@@ -21,12 +21,6 @@ int OpenFlags(TFileMode mode)
     return O_RDONLY;
 }
 
-bool IsFolder(int fd)
-{
-    struct stat status {};
-    return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 } // namespace
 
 void RaiseFileError(const char* action, const QString& fileName, int errorNumber)
@@ -35,21 +29,49 @@ void RaiseFileError(const char* action, const QString& fileName, int errorNumber
                          .arg(QLatin1StringView(action), fileName, qt_error_string(errorNumber)));
 }
 
-TFileStream::TFileStream(const QString& fileName, TFileMode mode) : m_fileName(fileName)
+// Only a regular file has an end and holds still: a pipe would block the reading (or already
+// the opening) for good, a device such as /dev/zero or /dev/urandom never ends. The type is
+// taken from the open descriptor, so a name swapped meanwhile is no way around it.
+int OpenRegularFile(const QString& fileName, int flags, const char* action)
 {
-    const QByteArray path = QFile::encodeName(fileName);
-    int fd = ::open(path.constData(), OpenFlags(mode) | O_CLOEXEC, 0666);
-    // Opening a folder read-only succeeds on Linux; refuse it here, where the message can
-    // still say which file could not be opened.
-    if (fd >= 0 && IsFolder(fd)) {
+    // Not blocking, so that opening a pipe that no one writes returns at once (to be refused
+    // below); a terminal never becomes the program's controlling one.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) RaiseFileError(action, fileName, errno);
+    struct stat status {};
+    const int statError = ::fstat(fd, &status) == 0 ? 0 : errno;
+    if (statError != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        fd = -1;
-        errno = EISDIR;
+        if (statError != 0) RaiseFileError(action, fileName, statError);
+        // Opening a folder read-only succeeds on Linux: it is refused here too.
+        if (S_ISDIR(status.st_mode)) RaiseFileError(action, fileName, EISDIR);
+        throw EFileError(QStringLiteral("%1 \"%2\". It is not a regular file but a device, a pipe or a socket.")
+                             .arg(QLatin1StringView(action), fileName));
     }
-    if (fd < 0)
-        RaiseFileError(mode == TFileMode::Create ? "Cannot create file" : "Cannot open file", fileName,
-                       errno);
-    m_fd = fd;
+    // Reads and writes of a regular file wait for the disk as they should.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+QByteArray ReadWholeFile(const QString& fileName, qint64 maxSize)
+{
+    TFileStream file(fileName, TFileMode::OpenRead);
+    // The size is taken once: a file that grows meanwhile is read only as far as it was.
+    const qint64 size = file.GetSize();
+    if (size > maxSize)
+        throw EFileError(QStringLiteral("Cannot read file \"%1\". At %2 bytes it is larger than any such file can be.")
+                             .arg(fileName)
+                             .arg(size));
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    file.ReadBuffer(bytes.data(), size);
+    return bytes;
+}
+
+TFileStream::TFileStream(const QString& fileName, TFileMode mode)
+    : m_fd(OpenRegularFile(fileName, OpenFlags(mode),
+                           mode == TFileMode::Create ? "Cannot create file" : "Cannot open file")),
+      m_fileName(fileName)
+{
 }
 
 TFileStream::TFileStream(int fd, const QString& fileName) : m_fd(fd), m_fileName(fileName) {}

@@ -16,7 +16,7 @@ enum class TFileMode {
 // for locking at any time.
 class TFileStream : public TStream {
 public:
-    // Opens fileName; a folder is refused as well.
+    // Opens fileName, which must be a regular file (OpenRegularFile).
     TFileStream(const QString& fileName, TFileMode mode);
     // Takes over an open descriptor; fileName is the name its messages show.
     TFileStream(int fd, const QString& fileName);
@@ -48,3 +48,13 @@ private:
 // Raises EFileError with the text `action "fileName". <system text of errorNumber>`, where
 // action is e.g. "Cannot open file".
 [[noreturn]] void RaiseFileError(const char* action, const QString& fileName, int errorNumber);
+
+// Opens fileName with the open(2) flags (0666 for a file it creates) and returns the
+// descriptor, which closes on exec. Only a regular file opens: a folder, a device, a pipe or a
+// socket raises EFileError beginning with action and naming the file, and opening one never
+// blocks.
+int OpenRegularFile(const QString& fileName, int flags, const char* action = "Cannot open file");
+
+// The whole content of a regular file of at most maxSize bytes; EFileError naming the file
+// otherwise, so that what a file can make the program hold stays bounded.
+QByteArray ReadWholeFile(const QString& fileName, qint64 maxSize);

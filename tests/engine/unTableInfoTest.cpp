@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QLocale>
 
+#include <sys/stat.h>
+
 namespace {
 
 // German formats with the year written in full, as the short date format has it on many systems.
@@ -260,6 +262,18 @@ TEST_F(TableInfoTest, TheSettingsTextIsTheCompanionFileAsItIs)
         TTableInfo::GetSettingsText(table, lines);
         EXPECT_EQ(lines, c.expected) << c.bytes.toHex().toStdString();
     }
+
+    // A pipe would block the reading, a device never end: neither is read.
+    const QByteArray companion = QFile::encodeName(table.CompanionFileName());
+    QFile::remove(table.CompanionFileName());
+    ASSERT_EQ(::mkfifo(companion.constData(), 0600), 0);
+    lines = QStringList{"kept"};
+    TTableInfo::GetSettingsText(table, lines);
+    EXPECT_EQ(lines, QStringList{"kept"});
+    QFile::remove(table.CompanionFileName());
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), table.CompanionFileName()));
+    TTableInfo::GetSettingsText(table, lines);
+    EXPECT_EQ(lines, QStringList{"kept"});
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include <random>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 TFormatSettings German()
@@ -716,6 +718,9 @@ TEST_F(ValuesTest, FileSizeText)
     }
     EXPECT_EQ(FileSizeText(dir.filePath(QStringLiteral("missing"))), QStringLiteral("???"));
     EXPECT_EQ(FileSizeText(dir.path()), QStringLiteral("???"));
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(FileSizeText(pipe), QStringLiteral("???")); // at once, not waiting for a writer
 }
 
 TEST_F(ValuesTest, CheckFolderListNormalisesAndReportsMissingFoldersBottomUp)

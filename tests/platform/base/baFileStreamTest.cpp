@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -105,6 +109,38 @@ TEST_F(FileStreamTest, AFolderIsNotAFile)
     for (const TFileMode mode : {TFileMode::OpenRead, TFileMode::OpenReadWrite, TFileMode::Create})
         EXPECT_TRUE(OpenError(m_folder.path(), mode).endsWith(qt_error_string(EISDIR)))
             << OpenError(m_folder.path(), mode).toStdString();
+}
+
+// A pipe no one writes would block the opening, a device never ends: each is refused at once,
+// under its own name also when reached through a link, in every mode.
+TEST_F(FileStreamTest, OnlyARegularFileOpens)
+{
+    const QString pipe = PathOf(u"pipe.csv"_qs);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString socketName = PathOf(u"socket.csv"_qs);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, QFile::encodeName(socketName).constData(), sizeof address.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    QStringList devices;
+    for (const QString& device : {u"/dev/zero"_qs, u"/dev/urandom"_qs}) {
+        devices << PathOf(device.mid(5) + u".csv"_qs);
+        ASSERT_TRUE(QFile::link(device, devices.back()));
+    }
+    const QString notRegular = u"It is not a regular file"_qs;
+    const std::pair<QString, QString> cases[] = {
+        {pipe, notRegular}, {devices[0], notRegular}, {devices[1], notRegular}, {socketName, qt_error_string(ENXIO)}};
+    for (const auto& [path, reason] : cases)
+        for (const TFileMode mode : {TFileMode::OpenRead, TFileMode::OpenReadWrite, TFileMode::Create}) {
+            const QString error = OpenError(path, mode);
+            EXPECT_TRUE(error.contains(u'"' + path + u'"') && error.contains(reason)) << error.toStdString();
+        }
+    ::close(listener);
+
+    WriteFile(u"a.txt"_qs, "abc");
+    const TFileStream regular(PathOf(u"a.txt"_qs), TFileMode::OpenRead);
+    EXPECT_EQ(::fcntl(regular.Handle(), F_GETFL) & O_NONBLOCK, 0) << "a regular file is read as usual";
 }
 
 TEST_F(FileStreamTest, TakesOverADescriptor)
