@@ -1,10 +1,10 @@
 #include "cuKnot.h"
 
 #include "baException.h"
+#include "baFileStream.h"
 #include "baStream.h"
 #include "cuLocalization.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -369,15 +369,15 @@ void TKnot::ReadFormPlacement(TFormPlacement& placement, QSize desktop) const
     placement.Bounds = QRect(left, top, width, height);
 }
 
-void TKnot::LoadFromFile(const QString& fileName)
+bool TKnot::LoadFromFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    try {
+        bytes = ReadWholeFile(fileName, kKnotMaxFileSize);
+    } catch (const EFileError&) {
         if (!QFileInfo::exists(fileName)) throw EFileError(LoadMessageFmt(2077, {fileName}));
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        throw;
     }
-    TMemoryStream stream(file.readAll());
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
-    LoadFromStream(stream);
+    TMemoryStream stream(std::move(bytes));
+    return LoadFromStream(stream);
 }

@@ -36,6 +36,12 @@ enum class TKnotEncoding { Ansi, Utf8, Utf16LE };
 // loaded tree shallow, and bounds the indentation that writing a hostile file back adds.
 constexpr int kKnotMaxDepth = 256;
 
+// The largest file LoadFromFile reads. The program's own files hold a few kilobytes, a table's
+// ".gg" with every column and a long formula in each well under a megabyte; a tree costs up to
+// some 40 bytes of memory a byte of a hostile file, so this bounds its memory to some hundreds
+// of megabytes.
+constexpr qint64 kKnotMaxFileSize = qint64(16) << 20;
+
 // A named attribute of a knot. It has no value only when read from a start tag in which its
 // name stood alone; reading it then gives the empty string.
 class TKnotParam {
@@ -128,16 +134,21 @@ public:
     void WriteFormPlacement(const TFormPlacement& placement);
     void ReadFormPlacement(TFormPlacement& placement, QSize desktop) const;
 
-    // Reads a whole file. A missing file raises message 2077 "File not found: %1"; any
-    // other failure raises EFileError with the system's reason.
-    void LoadFromFile(const QString& fileName);
+    // Reads a whole file, which must be a regular file of at most kKnotMaxFileSize bytes. A
+    // missing file raises message 2077 "File not found: %1"; any other failure raises
+    // EFileError with the reason. The result is LoadFromText's.
+    bool LoadFromFile(const QString& fileName);
     // Decodes the bytes from the stream's position to its end: a byte-order mark selects
-    // UTF-8 or UTF-16; without one the bytes are ANSI (DecodeAnsi).
-    void LoadFromStream(TStream& stream);
+    // UTF-8 or UTF-16; without one the bytes are ANSI (DecodeAnsi). The result is
+    // LoadFromText's.
+    bool LoadFromStream(TStream& stream);
     // The text is held for the whole load, so it may be the knot's own name or value.
-    void LoadFromString(QString text) { LoadFromText(text.constData(), text.size()); }
-    // Replaces name, attributes and children by the document in the text; never raises.
-    void LoadFromText(const QChar* text, qsizetype count);
+    bool LoadFromString(QString text) { return LoadFromText(text.constData(), text.size()); }
+    // Replaces name, attributes and children by the document in the text; never raises. True
+    // when the text held a whole document, its root element and every element inside closed;
+    // false when it ended inside an element (a cut-off file), went deeper than kKnotMaxDepth,
+    // or held no element at all. What could be read is kept either way.
+    bool LoadFromText(const QChar* text, qsizetype count);
 
     // Writes the file through a temporary file that replaces the old one only when all was
     // written, so a failed save leaves the old file whole.

@@ -241,7 +241,9 @@ void TKnotWriter::Leave(const Frame& frame)
 class TKnotReader {
 public:
     TKnotReader(const QChar* text, qsizetype count) : m_text(text), m_end(count) {}
-    void Read(TKnot& root);
+    // Whether the text held a whole document: a root element that, with every element in
+    // it, was closed.
+    bool Read(TKnot& root);
 
 private:
     enum class TStartTag { OpensContent, Complete };
@@ -285,11 +287,11 @@ QString TKnotReader::SharedName(QStringView name)
     return *it;
 }
 
-void TKnotReader::Read(TKnot& root)
+bool TKnotReader::Read(TKnot& root)
 {
     root.Clear();
     SkipBlanks();
-    if (AtEnd() || Ch() != u'<' || !SkipDeclaration()) return;
+    if (AtEnd() || Ch() != u'<' || !SkipDeclaration()) return false;
     std::vector<TKnot*> open; // elements whose content is being read, innermost last
     TKnot* knot = &root;
     while (knot) {
@@ -298,12 +300,13 @@ void TKnotReader::Read(TKnot& root)
         while (!knot && !open.empty()) {
             SkipBlanks();
             SkipTo(u'<'); // elements hold no text: skip any
-            if (AtEnd()) return;
+            if (AtEnd()) return false;
             if (SkipCloseTag(*open.back())) open.pop_back();
-            else if (open.size() >= size_t(kKnotMaxDepth)) return;
+            else if (open.size() >= size_t(kKnotMaxDepth)) return false;
             else knot = open.back()->AddKnot(QString());
         }
     }
+    return true;
 }
 
 bool TKnotReader::SkipDeclaration()
@@ -402,14 +405,14 @@ bool TKnot::IsEmpty() const
     return TKnotEmptiness().IsEmpty(this);
 }
 
-void TKnot::LoadFromText(const QChar* text, qsizetype count)
+bool TKnot::LoadFromText(const QChar* text, qsizetype count)
 {
-    TKnotReader(text, count).Read(*this);
+    return TKnotReader(text, count).Read(*this);
 }
 
-void TKnot::LoadFromStream(TStream& stream)
+bool TKnot::LoadFromStream(TStream& stream)
 {
-    LoadFromString(DecodeKnotBytes(stream.ReadRemaining()));
+    return LoadFromString(DecodeKnotBytes(stream.ReadRemaining()));
 }
 
 void TKnot::WriteTo(TCustomXmlCodeWriter& writer) const

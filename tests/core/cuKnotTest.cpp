@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 TNodePtr<TKnot> Parse(const QString& text)
@@ -70,43 +72,49 @@ QStringList ParamNames(const TKnot& knot)
 
 TEST(Knot, ReadsWhatTheWriterWrote)
 {
-    // Text in, the writer's lines out: a table of the reader's rules.
+    // Text in, the writer's lines out, and whether the text was a whole document (every element
+    // closed): a table of the reader's rules.
     const struct {
         const char* text;
         const char* written;
+        bool whole;
     } cases[] = {
-        {"", "</>"},
-        {"no tag", "</>"},
-        {"<Root/>", "<Root/>"},
-        {"  \r\n<Root>  </Root>", "<Root/>"},
-        {"<?xml version=\"1.0\"?>\n<R a=\"1\"/>", "<R a=\"1\"/>"},
-        {"<?xml version=\"1.0\"", "</>"},
+        {"", "</>", false},
+        {"no tag", "</>", false},
+        {"<Root/>", "<Root/>", true},
+        {"  \r\n<Root>  </Root>", "<Root/>", true},
+        {"<?xml version=\"1.0\"?>\n<R a=\"1\"/>", "<R a=\"1\"/>", true},
+        {"<?xml version=\"1.0\"", "</>", false},
         // A name followed directly by '=' takes the value; with a blank the tokens are attributes.
-        {"<R Width=1/>", "<R Width=\"1\"/>"},
-        {"<R Width =1/>", "<R Width 1/>"},
-        {"<R a b c=>", "<R a b c/>"},
+        {"<R Width=1/>", "<R Width=\"1\"/>", true},
+        {"<R Width =1/>", "<R Width 1/>", true},
+        {"<R a b c=>", "<R a b c/>", false},
         // Quoted values keep blanks, line breaks, '/' and '>'; bare ones end at them.
-        {"<R a=\"x y\r\n/>\"/>", "<R a=\"x y&#13;&#10;/&gt;\"/>"},
-        {"<R a=x y/z>w</R>", "<R a=\"x\" y z/>"},
-        {"<R a=\"\" b=/>", "<R a=\"\" b/>"},
-        {"<R a=\"x\"\"y\"/>", "<R a=\"x&quot;y\"/>"},
-        {"<R a=x&amp;y/>", "<R a=\"x&amp;y\"/>"},
+        {"<R a=\"x y\r\n/>\"/>", "<R a=\"x y&#13;&#10;/&gt;\"/>", true},
+        {"<R a=x y/z>w</R>", "<R a=\"x\" y z/>", true},
+        {"<R a=\"\" b=/>", "<R a=\"\" b/>", true},
+        {"<R a=\"x\"\"y\"/>", "<R a=\"x&quot;y\"/>", true},
+        {"<R a=x&amp;y/>", "<R a=\"x&amp;y\"/>", true},
         // Close tags: another name or a blank before '>' does not close.
-        {"<R><A></B><C/></A></R>", "<R>\n\t<A>\n\t\t<B>\n\t\t\t<C/>\n\t\t\t<A>\n\t\t\t\t<R/>\n\t\t\t</A>\n\t\t</B>\n\t</A>\n</R>"},
-        {"<R><A/></R ></R>", "<R>\n\t<A/>\n\t<R/>\n</R>"},
-        {"<R>< / R >", "<R>\n\t<R/>\n</R>"},
-        {"<R></ R>", "<R/>"},
+        {"<R><A></B><C/></A></R>", "<R>\n\t<A>\n\t\t<B>\n\t\t\t<C/>\n\t\t\t<A>\n\t\t\t\t<R/>\n\t\t\t</A>\n\t\t</B>\n\t</A>\n</R>", false},
+        {"<R><A/></R ></R>", "<R>\n\t<A/>\n\t<R/>\n</R>", false},
+        {"<R>< / R >", "<R>\n\t<R/>\n</R>", false},
+        {"<R></ R>", "<R/>", true},
         // Text is skipped; what was read stays.
-        {"<R>text<A/>more<B/></R>trailing<X/>", "<R>\n\t<A/>\n\t<B/>\n</R>"},
-        {"<R><A", "<R>\n\t<A/>\n</R>"},
-        {"<R a=\"unterminated/>", "<R a=\"&quot;unterminated/&gt;\"/>"},
-        {"<R><A b=1 <C/></R>", "<R>\n\t<A b=\"1\">\n\t\t<C/>\n\t\t<R/>\n\t</A>\n</R>"},
-        {"<R/ x>", "<R x/>"},
-        {"<R/ <A/>", "<R/>"},
-        {"< >", "</>"},
-        {"<\"R\"/>", "<R/>"},
+        {"<R>text<A/>more<B/></R>trailing<X/>", "<R>\n\t<A/>\n\t<B/>\n</R>", true},
+        {"<R><A", "<R>\n\t<A/>\n</R>", false},
+        {"<R a=\"unterminated/>", "<R a=\"&quot;unterminated/&gt;\"/>", false},
+        {"<R><A b=1 <C/></R>", "<R>\n\t<A b=\"1\">\n\t\t<C/>\n\t\t<R/>\n\t</A>\n</R>", false},
+        {"<R/ x>", "<R x/>", false},
+        {"<R/ <A/>", "<R/>", true},
+        {"< >", "</>", false},
+        {"<\"R\"/>", "<R/>", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(Written(*Parse(c.text)), c.written) << c.text;
+    for (const auto& c : cases) {
+        auto knot = MakeNode<TKnot>();
+        EXPECT_EQ(knot->LoadFromString(c.text), c.whole) << c.text;
+        EXPECT_EQ(Written(*knot), c.written) << c.text;
+    }
 }
 
 TEST(Knot, AttributesOfTheSameName)
@@ -468,7 +476,8 @@ TEST(Knot, DeepNestingIsCutOffNotOverflowingTheStack)
     QString text;
     text.reserve(depth * 7);
     for (int i = 0; i < depth; ++i) text += u"<a x=1>";
-    auto knot = Parse(text);
+    auto knot = MakeNode<TKnot>();
+    EXPECT_FALSE(knot->LoadFromString(text)) << "a document cut off is not whole";
     int levels = 1;
     const TKnot* deepest = knot.get();
     while (deepest->FirstKnot()) {
@@ -527,4 +536,34 @@ TEST(Knot, FilesSaveSafelyAndReportMissingOnes)
 
     // A folder exists but cannot be read as a file.
     EXPECT_THROW(knot->LoadFromFile(dir.path()), EFileError);
+}
+
+// A pipe would block the reading, a device never ends, a huge file would take memory for
+// each of its bytes many times over: each is refused at once with an error naming it.
+TEST(Knot, OnlyRegularFilesUpToTheLimitAreRead)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe.gg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.gg");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString huge = dir.filePath("huge.gg");
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(kKnotMaxFileSize + 1)); // sparse: no disk used
+    }
+    for (const QString& name : {pipe, zero, huge}) {
+        auto knot = MakeNode<TKnot>();
+        try {
+            knot->LoadFromFile(name);
+            ADD_FAILURE() << name.toStdString() << " was read";
+        } catch (const EFileError& e) {
+            EXPECT_TRUE(e.Message().contains(u'"' + name + u'"')) << e.Message().toStdString();
+        }
+    }
+    const QString small = dir.filePath("small.gg");
+    WriteBytes(small, "<Table><Columns/>");
+    auto knot = MakeNode<TKnot>();
+    EXPECT_FALSE(knot->LoadFromFile(small)) << "cut off";
+    EXPECT_EQ(Written(*knot), "<Table>\n\t<Columns/>\n</Table>");
 }
