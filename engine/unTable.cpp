@@ -10,6 +10,7 @@
 #include "cuUtils.h"
 #include "unCardDesign.h"
 #include "unColumns.h"
+#include "unCompanionFile.h"
 #include "unDataFile.h"
 #include "unMsgSender.h"
 #include "unOptions.h"
@@ -27,12 +28,16 @@
 #include <unistd.h>
 
 #include <thread>
+#include <utility>
 
 namespace {
 
 constexpr int kWarningCaption = 2032;
 constexpr auto kCommitWait = std::chrono::seconds(10);
 constexpr auto kCommitPoll = std::chrono::milliseconds(20);
+constexpr int kDamagedCompanionKept = 3256;
+constexpr int kDamagedCompanionReadOnly = 3257;
+constexpr int kCompanionNotAFile = 3258;
 
 // ---- The table host ----
 
@@ -394,7 +399,8 @@ void TTable::Open(const QString& fileName, const QString& password, bool readOnl
     m_keys.reset();
     // Relative file and picture paths of the table are resolved against its folder.
     QDir::setCurrent(FolderOf(m_fileName));
-    TNodePtr<TKnot> companion = OpenPair(readOnlyRequest);
+    TCompanionState companionState = TCompanionState::Missing;
+    TNodePtr<TKnot> companion = OpenPair(readOnlyRequest, companionState);
     try {
         // Read as text, a protected container would become garbage records, and saving
         // them would destroy the table for good.
@@ -402,6 +408,7 @@ void TTable::Open(const QString& fileName, const QString& password, bool readOnl
             throw Exception(QStringLiteral("The table \"%1\" is password-protected; it cannot be opened without "
                                            "its password.")
                                 .arg(QDir::toNativeSeparators(m_fileName)));
+        NoteCompanionState(companionState);
         ReadCompanionFile(*companion);
         ReadRecords();
     } catch (...) {
@@ -409,12 +416,15 @@ void TTable::Open(const QString& fileName, const QString& password, bool readOnl
         throw;
     }
     m_undoRedo->ResetModified();
+    if (!m_companionNotice.isEmpty())
+        ShowMessageBox(std::exchange(m_companionNotice, QString()), LoadMessage(kWarningCaption),
+                       mbOK | mbIconWarning);
 }
 
 // Opens the data file and loads the ".gg" of one and the same save. Another program may be
 // saving the table right now: its commit is waited for, and a commit that came between the
 // two files makes them be taken again.
-TNodePtr<TKnot> TTable::OpenPair(bool readOnlyRequest)
+TNodePtr<TKnot> TTable::OpenPair(bool readOnlyRequest, TCompanionState& companionState)
 {
     const auto deadline = std::chrono::steady_clock::now() + kCommitWait;
     for (;;) {
@@ -422,7 +432,7 @@ TNodePtr<TKnot> TTable::OpenPair(bool readOnlyRequest)
         RemoveStaleFiles();
         const TFileIdentity companionBefore = FileIdentity(CompanionFileName());
         OpenStream(readOnlyRequest);
-        TNodePtr<TKnot> companion = LoadCompanionFile();
+        TNodePtr<TKnot> companion = LoadCompanionFile(companionState);
         // Unchanged names and no commit under way: the two files read are a pair on disk now.
         if (CommitState(m_fileName) == TCommitState::None &&
             FileIdentity(m_fileName) == FileIdentity(m_stream->Handle()) &&
@@ -479,15 +489,33 @@ void TTable::OpenStream(bool readOnlyRequest)
 }
 
 // A missing or unreadable ".gg" gives an empty tree: every part takes its defaults.
-TNodePtr<TKnot> TTable::LoadCompanionFile() const
+TNodePtr<TKnot> TTable::LoadCompanionFile(TCompanionState& state) const
 {
     TNodePtr<TKnot> root = MakeNode<TKnot>();
-    try {
-        root->LoadFromFile(CompanionFileName());
-    } catch (const Exception&) {
-        root->Clear();
-    }
+    // What a damaged file still holds is used; what it lacks takes its defaults.
+    state = LoadCompanionTree(CompanionFileName(), *root);
     return root;
+}
+
+// What the user is told about the ".gg" once the table is open. The next save replaces the
+// ".gg" with what the table holds then, and the captions, types and formulas that a damaged
+// file may still hold would be lost: it is kept beside itself first, or else the table opens
+// read-only so that nothing replaces it.
+void TTable::NoteCompanionState(TCompanionState state)
+{
+    const QString companion = QDir::toNativeSeparators(CompanionFileName());
+    m_companionNotice.clear();
+    if (state == TCompanionState::NotAFile) {
+        m_companionNotice = LoadMessageFmt(kCompanionNotAFile, {companion});
+    } else if (state == TCompanionState::Damaged) {
+        try {
+            const QString kept = KeepDamagedFile(CompanionFileName());
+            m_companionNotice = LoadMessageFmt(kDamagedCompanionKept, {companion, QDir::toNativeSeparators(kept)});
+        } catch (const Exception&) {
+            if (!m_readOnly) OpenStream(true);
+            m_companionNotice = LoadMessageFmt(kDamagedCompanionReadOnly, {companion});
+        }
+    }
 }
 
 void TTable::ReadCompanionFile(TKnot& root)
@@ -650,7 +678,8 @@ void TTable::RewriteSession()
 {
     try {
         TNodePtr<TKnot> root = MakeNode<TKnot>();
-        root->LoadFromFile(CompanionFileName());
+        // A damaged file stays as it is until a save replaces it.
+        if (LoadCompanionTree(CompanionFileName(), *root) != TCompanionState::Whole) return;
         root->SetName(QStringLiteral("Table"));
         root->SetInheritedOptions(root->InheritedOptions() | koUniqueParams);
         if (TKnot* session = root->FindKnot(u"Session")) {

@@ -3,6 +3,7 @@
 #include "baSafeFile.h"
 #include "cuNode.h"
 #include "cuProperties.h"
+#include "unCompanionFile.h"
 #include "unProtection.h"
 #include "unValues.h"
 
@@ -153,7 +154,9 @@ public:
     // that cannot be opened for writing, that another program holds locked, or whose folder
     // cannot be written, opens read-only. A save of another program that is replacing the
     // files right now is waited for (a few seconds at most, else the open raises), so the
-    // two files read are always of one save.
+    // two files read are always of one save. A damaged ".gg" does not stop the opening: it is
+    // kept beside itself (KeepDamagedFile), or else the table opens read-only, and the user
+    // is told once in the message box.
     void Open(const QString& fileName, const QString& password, bool readOnlyRequest);
     // A new table gets three real columns when it has none, and is modified.
     void InitNew();
@@ -220,10 +223,11 @@ private:
     void RefreshFlags(TRecords& list, bool found, bool value);
 
     void RemoveStaleFiles() const;
-    TNodePtr<TKnot> OpenPair(bool readOnlyRequest);
+    TNodePtr<TKnot> OpenPair(bool readOnlyRequest, TCompanionState& companionState);
     void WaitForCommit(std::chrono::steady_clock::time_point deadline) const;
     void OpenStream(bool readOnlyRequest);
-    TNodePtr<TKnot> LoadCompanionFile() const;
+    TNodePtr<TKnot> LoadCompanionFile(TCompanionState& state) const;
+    void NoteCompanionState(TCompanionState state);
     void ReadCompanionFile(TKnot& root);
     void ReadRecords();
     TNodePtr<TKnot> BuildCompanionTree();
@@ -249,4 +253,6 @@ private:
     std::unique_ptr<TTableSearchManager> m_searchManager;
     // The ".gg" as this table last read or wrote it.
     TFileIdentity m_companionRead;
+    // What the user is told once the table is open about a damaged ".gg"; empty otherwise.
+    QString m_companionNotice;
 };

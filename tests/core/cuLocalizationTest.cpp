@@ -276,6 +276,7 @@ TEST(StringTables, EnglishHoldsEveryMessage)
     QList<int> ids;
     for (int id = 2021; id <= 2078; ++id) ids.append(id);
     for (int id = 3000; id <= 3250; ++id) ids.append(id);
+    for (int id = 3256; id <= 3258; ++id) ids.append(id);
     for (int id = 3264; id <= 3268; ++id) ids.append(id);
     EXPECT_EQ(table.size(), ids.size());
     for (int id : ids) EXPECT_FALSE(table.value(id).isEmpty()) << id;

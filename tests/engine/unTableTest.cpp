@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -491,6 +492,147 @@ TEST_F(TableTest, ADamagedCompanionWithTooManyColumnsStillOpens)
     EXPECT_EQ(table.Sources().All().Count(), 2);
     EXPECT_EQ(Rows(table.Sources().All()), "a,b,c|d,e,f");
     EXPECT_FALSE(table.UndoRedo().Modified());
+}
+
+// A data file that is no regular file would block the opening (a pipe no one writes) or never
+// end (a device): each is refused at once with an error naming it, and nothing is held.
+TEST_F(TableTest, ADataFileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const QString pipe = Path(QStringLiteral("pipe.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString zero = Path(QStringLiteral("zero.csv"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString random = Path(QStringLiteral("random.csv"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"), random));
+    const QString folder = Path(QStringLiteral("folder.csv"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    for (const QString& fileName : {pipe, zero, random, folder})
+        for (const bool readOnly : {false, true}) {
+            TTable table;
+            try {
+                table.Open(fileName, QString(), readOnly);
+                ADD_FAILURE() << fileName.toStdString() << " opened";
+            } catch (const EFileError& e) {
+                EXPECT_TRUE(e.Message().contains(u'"' + fileName + u'"')) << e.Message().toStdString();
+            }
+            EXPECT_EQ(table.Stream(), nullptr);
+        }
+}
+
+// A ".gg" that is no regular file is not read (a pipe would block, a device never end) and
+// holds nothing to keep: the table opens with default columns and the user is told once.
+TEST_F(TableTest, ACompanionThatIsNoRegularFileIsNotReadAndTheUserIsTold)
+{
+    const QString fileName = Path(QStringLiteral("t.csv"));
+    WriteBytes(fileName, "a;b\r\n");
+    const QString companion = Path(QStringLiteral("t.gg"));
+    const std::function<void()> makers[] = {
+        [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(companion).constData(), 0600), 0); },
+        [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), companion)); },
+        [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"), companion)); },
+        [&] { ASSERT_TRUE(QDir().mkdir(companion)); },
+    };
+    for (const auto& make : makers) {
+        QDir().rmdir(companion);
+        QFile::remove(companion);
+        make();
+        m_ui.messageBoxes.clear();
+        TTable table;
+        table.Open(fileName, QString(), false);
+        EXPECT_FALSE(table.ReadOnly());
+        EXPECT_EQ(Captions(table.Sources().Columns()), "Column1,Column2");
+        ASSERT_EQ(m_ui.messageBoxes.size(), 1u);
+        EXPECT_TRUE(m_ui.messageBoxes[0].text.contains(u'"' + companion + u'"')) << m_ui.messageBoxes[0].text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(companion + QStringLiteral(".damaged")));
+    }
+}
+
+// A damaged ".gg" (garbage, cut off, too large to be one) still opens its table with what can
+// be read of it; the user is told once, and the file is kept beside it before anything can
+// replace it: neither the save nor a later damaged file touches what was kept, and opening
+// the same damaged file again keeps it no second time.
+TEST_F(TableTest, ADamagedCompanionIsKeptBesideItAndTheUserIsToldOnce)
+{
+    const QString fileName = CopyFixture(QStringLiteral("people.csv"));
+    const QString companion = Path(QStringLiteral("people.gg"));
+    const QString kept = companion + QStringLiteral(".damaged");
+    const QByteArray whole = ReadBytes(FixturePath(QStringLiteral("table/people.gg")));
+    QByteArray garbage;
+    for (int i = 0; i < 3000; ++i) garbage += char(i * 7919 % 251);
+    struct Case {
+        QByteArray bytes;
+        const char* captions;
+    } const cases[] = {
+        {garbage, "Column1,Column2,Column3,Column4"},
+        {whole.left(whole.indexOf("<Column>\r\n\t\t\t<Caption value=\"Age\"")), "Name,~Note,Column1,Column2,Column3"},
+        {"<Root/>", "Column1,Column2,Column3,Column4"},
+        {"", "Column1,Column2,Column3,Column4"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(companion, c.bytes);
+        QFile::remove(kept);
+        m_ui.messageBoxes.clear();
+        {
+            TTable table;
+            table.Open(fileName, QString(), false);
+            EXPECT_FALSE(table.ReadOnly());
+            EXPECT_EQ(Captions(table.Sources().Columns()), c.captions);
+            ASSERT_EQ(m_ui.messageBoxes.size(), 1u);
+            EXPECT_TRUE(m_ui.messageBoxes[0].text.contains(u'"' + companion + u'"') &&
+                        m_ui.messageBoxes[0].text.contains(u'"' + kept + u'"'))
+                << m_ui.messageBoxes[0].text.toStdString();
+            EXPECT_EQ(ReadBytes(kept), c.bytes);
+            Options().Other().SaveSelection().SetValue(true); // closing does not rewrite it either
+        }
+        EXPECT_EQ(ReadBytes(companion), c.bytes);
+        TTable again;
+        again.Open(fileName, QString(), false);
+        EXPECT_FALSE(QFileInfo::exists(kept + QStringLiteral("-2"))) << "kept twice";
+        again.Save();
+        EXPECT_EQ(m_ui.messageBoxes.size(), 2u) << "told once each opening";
+        EXPECT_TRUE(ReadBytes(companion).startsWith("<Table>"));
+        EXPECT_EQ(ReadBytes(kept), c.bytes);
+    }
+
+    // A later damaged file takes the next free name.
+    WriteBytes(companion, "later");
+    TTable later;
+    later.Open(fileName, QString(), false);
+    EXPECT_EQ(ReadBytes(kept + QStringLiteral("-2")), "later");
+    EXPECT_EQ(ReadBytes(kept), cases[std::size(cases) - 1].bytes);
+}
+
+// Larger than any ".gg" can be: not read (its memory would grow with it) but kept.
+TEST_F(TableTest, ACompanionLargerThanAnyTableNeedsIsKeptUnread)
+{
+    const QString fileName = CopyFixture(QStringLiteral("people.csv"));
+    const QString companion = Path(QStringLiteral("people.gg"));
+    {
+        QFile file(companion);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("<Table>") == 7 && file.resize(kKnotMaxFileSize + 1));
+    }
+    TTable table;
+    table.Open(fileName, QString(), false);
+    EXPECT_EQ(Captions(table.Sources().Columns()), "Column1,Column2,Column3,Column4");
+    EXPECT_EQ(m_ui.messageBoxes.size(), 1u);
+    EXPECT_EQ(QFileInfo(companion + QStringLiteral(".damaged")).size(), kKnotMaxFileSize + 1);
+}
+
+// A damaged ".gg" that cannot be kept (here its kept name would be too long for the folder)
+// must not be replaced: the table opens read-only.
+TEST_F(TableTest, ADamagedCompanionThatCannotBeKeptOpensTheTableReadOnly)
+{
+    const QString stem = Path(QString(247, u'n'));
+    const QString fileName = stem + QStringLiteral(".csv");
+    WriteBytes(fileName, "a;b\r\n");
+    WriteBytes(stem + QStringLiteral(".gg"), "<Table><Columns>");
+    TTable table;
+    table.Open(fileName, QString(), false);
+    EXPECT_TRUE(table.ReadOnly());
+    EXPECT_FALSE(LockedByATable(fileName));
+    ASSERT_EQ(m_ui.messageBoxes.size(), 1u);
+    EXPECT_TRUE(m_ui.messageBoxes[0].text.contains(QStringLiteral("read-only"))) << m_ui.messageBoxes[0].text.toStdString();
+    EXPECT_EQ(Rows(table.Sources().All()), "a,b");
 }
 
 // As root every folder can be written: the check then runs in a child process as nobody.

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class TKnot;
+
+// What reading a table's ".gg" found. The ".gg" is what its name leads to, through links.
+enum class TCompanionState {
+    Missing,  // no file of that name: every part takes its defaults
+    Whole,    // a whole document of a table
+    Damaged,  // a file, but unreadable, too large, cut off, or not a table's document
+    NotAFile, // a folder, a device, a pipe, a socket, or a name that cannot be looked up (a
+              // link loop): never read, and nothing in it to keep
+};
+
+// Reads a table's ".gg" into root: empty when the file is missing or cannot be read, otherwise
+// what could be read of it, also of a damaged file. Never raises for the file's sake and
+// never blocks on a pipe.
+TCompanionState LoadCompanionTree(const QString& fileName, TKnot& root);
+
+// Keeps a damaged file beside it under the first free name of fileName.damaged,
+// fileName.damaged-2, ..., so that a later one never replaces one kept earlier. The kept
+// name is a second link to the file itself (the file a link leads to): nothing is read or
+// copied, whatever its size, and a file that an earlier opening kept already is not kept
+// twice. Returns the kept name; raises EFileError naming the file when it cannot be kept (a
+// file system without links, no right to write the folder, a name too long).
+QString KeepDamagedFile(const QString& fileName);
