@@ -1,11 +1,16 @@
-// Opens a table from arbitrary bytes as its data file and its ".gg" companion, as a user's
-// folder may hold them, and checks what opening must keep:
-// - a failure raises one of the program's exceptions and releases the data file;
+// Opens a table from arbitrary bytes as its ".gg" companion, beside a data file that is either
+// valid or arbitrary too, as a user's folder may hold them, and checks what opening must keep:
+// - beside a valid data file the table opens, whatever the ".gg" holds: a damaged ".gg" never
+//   makes a table unopenable, nor read-only where its folder can be written;
+// - a damaged ".gg" that was kept beside it is kept byte for byte;
+// - with an arbitrary data file a failure raises one of the program's exceptions and releases
+//   the data file;
 // - an open table has at most the column limit, a real column for every value of its
 //   records, a data file held open, and is not modified;
 // - the columns read write a ".gg" section that reads back to the same section.
 // The first two bytes give the length of the ".gg" part (little-endian), the third picks the
-// options that steer the reading; the rest is the data file.
+// options that steer the reading and the data file: the rest of the input, or a valid one of
+// 1, 2, 3 or 256 values a line.
 
 #include "baException.h"
 #include "baStream.h"
@@ -23,6 +28,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +40,13 @@ void WriteFile(const QString& fileName, const char* data, qsizetype size)
     QFile file(fileName);
     Check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     Check(file.write(data, size) == size);
+}
+
+QByteArray ReadFile(const QString& fileName)
+{
+    QFile file(fileName);
+    Check(file.open(QIODevice::ReadOnly));
+    return file.readAll();
 }
 
 QByteArray ColumnsText(const TColumns& columns)
@@ -77,9 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t flags = data[2];
     const QString fileName = folder.filePath(flags & 1 ? QStringLiteral("t.tsv") : QStringLiteral("t.csv"));
     const QString companionName = folder.filePath(QStringLiteral("t.gg"));
+    const QString keptName = companionName + QStringLiteral(".damaged");
+    const QByteArray companion(reinterpret_cast<const char*>(data + 3), qsizetype(companionSize));
     QFile::remove(companionName);
-    if (!(flags & 2)) WriteFile(companionName, reinterpret_cast<const char*>(data + 3), qsizetype(companionSize));
-    WriteFile(fileName, reinterpret_cast<const char*>(data + 3 + companionSize), qsizetype(size - 3 - companionSize));
+    if (!(flags & 2)) WriteFile(companionName, companion.constData(), companion.size());
+    const bool anyDataFile = flags & 0x20;
+    if (anyDataFile) {
+        WriteFile(fileName, reinterpret_cast<const char*>(data + 3 + companionSize), qsizetype(size - 3 - companionSize));
+    } else {
+        const int width = std::array{1, 2, 3, 256}[flags >> 6];
+        const QByteArray line = QByteArray("v\t").repeated(width - 1) + "v\r\n";
+        WriteFile(fileName, line.constData(), line.size());
+    }
     Options().Main().SeparatorIndex().SetValue((flags >> 2) & 3);
     Options().Other().SaveSelection().SetValue(flags & 0x10);
     {
@@ -87,12 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         try {
             table.Open(fileName, QString(), false);
             CheckOpenTable(table);
+            Check(!table.ReadOnly());
         } catch (const Exception&) {
-            Check(table.Stream() == nullptr);
+            Check(anyDataFile && table.Stream() == nullptr);
         }
+        if (QFile::exists(keptName)) Check(!(flags & 2) && ReadFile(keptName) == companion);
         // Closing would write the view state back to the ".gg": not what is checked here.
         Options().Other().SaveSelection().SetValue(false);
     }
+    QFile::remove(keptName);
     QFile::remove(fileName);
     return 0;
 }
