@@ -37,10 +37,10 @@ enum class TKnotEncoding { Ansi, Utf8, Utf16LE };
 constexpr int kKnotMaxDepth = 256;
 
 // The largest file LoadFromFile reads. The program's own files hold a few kilobytes, a table's
-// ".gg" with every column and a long formula in each well under a megabyte; a tree costs up to
-// some 40 bytes of memory a byte of a hostile file, so this bounds its memory to some hundreds
-// of megabytes.
-constexpr qint64 kKnotMaxFileSize = qint64(16) << 20;
+// ".gg" with every column and a long formula in each well under a megabyte. A tree costs up to
+// some 45 bytes of memory a byte of a hostile file (attributes of one letter each): 8 MB of
+// them peak at about 360 MB while read, so that is the most any such file can take.
+constexpr qint64 kKnotMaxFileSize = qint64(8) << 20;
 
 // A named attribute of a knot. It has no value only when read from a start tag in which its
 // name stood alone; reading it then gives the empty string.
