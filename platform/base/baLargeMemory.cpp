@@ -17,6 +17,12 @@
 #endif
 #endif
 
+#ifdef QUILLERY_LARGE_FROM_MALLOC
+#include <sanitizer/asan_interface.h>
+
+#include <mutex>
+#endif
+
 namespace {
 
 // A whole number of huge pages; 0 when that overflows.
@@ -27,15 +33,41 @@ size_t Rounded(size_t size)
 
 #ifdef QUILLERY_LARGE_FROM_MALLOC
 
+// The sanitizer maps every large block afresh, writes its shadow, faults its pages in and
+// unmaps it again once it leaves the quarantine: a reader that fills a slab of one huge page
+// for each list and thread spent three quarters of a fuzz run there. Blocks of one huge page
+// are kept for the next request instead, poisoned meanwhile, so that a use after freeing is
+// still reported. A plain array, which no destructor frees before the leak check looks.
+constexpr int kMaxKeptBlocks = 64;
+std::mutex g_keptMutex;
+void* g_kept[kMaxKeptBlocks];
+int g_keptCount = 0;
+
 void* ObtainAligned(size_t size)
 {
+    if (size == kHugePageSize) {
+        const std::lock_guard lock(g_keptMutex);
+        if (g_keptCount > 0) {
+            void* memory = g_kept[--g_keptCount];
+            ASAN_UNPOISON_MEMORY_REGION(memory, size);
+            return memory;
+        }
+    }
     void* memory = std::aligned_alloc(kHugePageSize, size);
     if (!memory) throw std::bad_alloc();
     return memory;
 }
 
-void GiveBack(void* memory, size_t)
+void GiveBack(void* memory, size_t size)
 {
+    if (size == kHugePageSize) {
+        const std::lock_guard lock(g_keptMutex);
+        if (g_keptCount < kMaxKeptBlocks) {
+            ASAN_POISON_MEMORY_REGION(memory, size);
+            g_kept[g_keptCount++] = memory;
+            return;
+        }
+    }
     std::free(memory);
 }
 
