@@ -125,7 +125,7 @@ TEST(StringTables, EveryShippedLanguageIsOffered)
 TEST(StringTables, EachLanguageHoldsExactlyItsMessages)
 {
     const QHash<int, QString> english = ShippedTable(QStringLiteral("ENU"));
-                                     3256, 3257, 3258, 3264, 3265, 3266, 3267, 3268};
+    ASSERT_EQ(english.size(), 317);
     for (const QString& code : kShippedCodes) {
         const QHash<int, QString> table = ShippedTable(code);
         const QList<int> expected = ExpectedIds(code, english);
