@@ -97,8 +97,10 @@ TTreeViewEx::TTreeViewEx(QWidget* parent) : TControlBase<QTreeWidget>(parent)
     setItemDelegate(new TTreeViewExDelegate(this));
     connect(model(), &QAbstractItemModel::rowsInserted, this,
             Guarded([this](const QModelIndex& parent, int first, int last) { NodesInserted(parent, first, last); }));
-    connect(this, &QTreeWidget::currentItemChanged, this,
-            Guarded([this](QTreeWidgetItem* current) { Change(current); }));
+    // Qt makes a clicked node current before it selects it: the owner hears of both steps,
+    // each time with the node that is then selected (or none).
+    connect(this, &QTreeWidget::currentItemChanged, this, Guarded([this] { Change(Selected()); }));
+    connect(this, &QTreeWidget::itemSelectionChanged, this, Guarded([this] { Change(Selected()); }));
 }
 
 void TTreeViewEx::SetCheckboxes(bool value)

@@ -86,7 +86,8 @@ public:
 
     const TTVChangedEvent& OnClickCheck() const { return m_onClickCheck; }
     void SetOnClickCheck(const TTVChangedEvent& handler) { m_onClickCheck = handler; }
-    // The selected node changed (to the node given, which may be null).
+    // The selected node may have changed (to the node given, which may be null); it may be
+    // told twice of one change.
     const TTVChangedEvent& OnChange() const { return m_onChange; }
     void SetOnChange(const TTVChangedEvent& handler) { m_onChange = handler; }
     const TTVInfoTipEvent& OnInfoTip() const { return m_onInfoTip; }

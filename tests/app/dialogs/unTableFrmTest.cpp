@@ -119,6 +119,25 @@ TEST_F(TableFormTest, TheButtonsFollowTheSelectedColumn)
     EXPECT_TRUE(m_form->btPassword()->isEnabled());
 }
 
+// The mouse selects as the keys do: a click enables the column buttons, a double click
+// edits the column under the pointer.
+TEST_F(TableFormTest, AClickSelectsTheColumnAndADoubleClickEditsIt)
+{
+    Open(false);
+    TColumnsView* view = m_form->tvColumns();
+    const QPoint text = RowCentre(1) + QPoint(view->viewport()->width() / 4, 0);
+    MouseClick(List(), text);
+    EXPECT_EQ(view->SelectedColumn(), Columns()[1]);
+    for (QPushButton* button : {m_form->btEdit(), m_form->btDelete(), m_form->btUp(), m_form->btDown()})
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+
+    MouseDoubleClick(List(), RowCentre(2) + QPoint(view->viewport()->width() / 4, 0));
+    EXPECT_FALSE(m_form->btDown()->isEnabled());
+    ASSERT_EQ(m_edited.size(), 1u);
+    EXPECT_EQ(m_edited[0].first, Columns()[2]);
+    EXPECT_FALSE(m_edited[0].second);
+}
+
 TEST_F(TableFormTest, AReadOnlyTableOnlyShowsAndNothingIsWrittenAtClosing)
 {
     Open(true);
