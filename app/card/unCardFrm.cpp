@@ -3,6 +3,7 @@
 #include "ui_unCardFrm.h"
 
 #include "baExceptionGuard.h"
+#include "baKeyPreview.h"
 #include "cuKnot.h"
 #include "cuLocalization.h"
 #include "cuUserInterface.h"
@@ -66,6 +67,8 @@ TCardForm::TCardForm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<U
 {
     m_ui->setupUi(this);
     m_ui->sbx1->viewport()->installEventFilter(this);
+    // The window's key preview: the record keys work wherever the focus is.
+    new TKeyPreview(this, [this](const QKeyEvent& key) { return FormKeyDown(key.key(), key.modifiers()); });
     connect(m_ui->bt1, &QPushButton::clicked, this, Guarded([this] { bt1Click(); }));
     connect(m_ui->btReset, &QPushButton::clicked, this, Guarded([this] { btResetClick(); }));
     connect(m_ui->bt2, &QPushButton::clicked, this, Guarded([this] { reject(); }));
@@ -118,7 +121,6 @@ void TCardForm::Setup(TTable* table, TRecords* records, TCardMode mode, QStringL
     }
     const bool trim = m_table && !m_table->Options().NoTrim().Value();
     m_cardItems = std::make_unique<TCardItems>(*m_records, trim, m_design.get(), m_mode);
-    for (int i = 0; i < m_cardItems->Count(); ++i) m_cardItems->Items(i)->Editor()->installEventFilter(this);
 }
 
 void TCardForm::showEvent(QShowEvent* event)
@@ -272,14 +274,8 @@ void TCardForm::sbx1Resize()
 
 bool TCardForm::eventFilter(QObject* watched, QEvent* event)
 {
-    bool used = false;
-    if (event->type() == QEvent::KeyPress && watched != m_ui->sbx1->viewport()) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        Guard([&] { used = FormKeyDown(key->key(), key->modifiers()); });
-    } else if (event->type() == QEvent::Resize && watched == m_ui->sbx1->viewport()) {
-        Guard([this] { sbx1Resize(); });
-    }
-    return used || QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::Resize && watched == m_ui->sbx1->viewport()) Guard([this] { sbx1Resize(); });
+    return QDialog::eventFilter(watched, event);
 }
 
 bool TCardForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)

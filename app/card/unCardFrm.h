@@ -63,7 +63,7 @@ private:
     void FormShow();
     void ApplySize(int contentWidth, int contentHeight);
     void SetCaptions();
-    // The card's keys, seen before the rows: true when the key was used.
+    // The card's keys, seen before the focused control: true when the key was used.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void bt1Click();
     void btResetClick();

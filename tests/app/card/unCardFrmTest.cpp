@@ -191,6 +191,7 @@ TEST_F(CardForm, CtrlShiftArrowsMoveThroughTheRecords)
 {
     auto form = Show(cdmView, All()[0]);
     QWidget* editor = Row(*form, 0).Editor();
+    editor->setFocus();
     struct TCase {
         int key;
         Qt::KeyboardModifiers modifiers;
@@ -206,7 +207,7 @@ TEST_F(CardForm, CtrlShiftArrowsMoveThroughTheRecords)
         {Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier, "Bob", 2},
     };
     for (const TCase& c : cases) {
-        KeyClick(editor, c.key, c.modifiers);
+        KeyClick(form->focusWidget(), c.key, c.modifiers);
         EXPECT_EQ(Row(*form, 0).GetText(), QString::fromLatin1(c.name)) << c.key << " " << c.modifiers;
         EXPECT_EQ(m_ui.beeps, c.beeps) << c.name;
     }
@@ -215,19 +216,38 @@ TEST_F(CardForm, CtrlShiftArrowsMoveThroughTheRecords)
     EXPECT_FALSE(m_table->UndoRedo().CanUndo());
 }
 
+// The window sees the record keys first, wherever the focus is: on the scroll box where a
+// view starts, on a button, on a row.
+TEST_F(CardForm, CtrlShiftArrowsWorkWhereverTheFocusIs)
+{
+    auto form = Show(cdmView, All()[0]);
+    const Qt::KeyboardModifiers keys = Qt::ControlModifier | Qt::ShiftModifier;
+    QWidget* const targets[] = {form->sbx1(), form->bt2(), Row(*form, 1).Editor()};
+    for (QWidget* target : targets) {
+        target->setFocus();
+        KeyClick(form->focusWidget(), Qt::Key_Down, keys);
+    }
+    EXPECT_EQ(Row(*form, 0).GetText(), QStringLiteral("Cid"));
+    EXPECT_EQ(m_ui.beeps, 1);
+    form->bt2()->setFocus();
+    KeyClick(form->focusWidget(), Qt::Key_Up, keys);
+    EXPECT_EQ(form->Record(), All()[1]);
+}
+
 TEST_F(CardForm, CtrlShiftArrowsInEditModeStoreFirstAndStayOnABadValue)
 {
     Column(0).SetUniqueValues(true); // must not be empty
     auto form = Show(cdmEdit, All()[0]);
     QWidget* editor = Row(*form, 1).Editor();
+    editor->setFocus();
     Row(*form, 1).SetText(QStringLiteral("Graz"));
-    KeyClick(editor, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    KeyClick(form->focusWidget(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(form->Record(), All()[1]);
     EXPECT_EQ(RecordValues(0), (QStringList{"Ann", "Graz"}));
     EXPECT_EQ(Row(*form, 0).GetText(), QStringLiteral("Bob"));
 
     Row(*form, 0).SetText(QString());
-    KeyClick(editor, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    KeyClick(form->focusWidget(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(form->Record(), All()[1]);
     EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Value in column \"Name\" cannot be empty.")});
     EXPECT_EQ(RecordValues(1), (QStringList{"Bob", "Rome"}));
