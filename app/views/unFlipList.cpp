@@ -9,6 +9,7 @@
 #include "unOptions.h"
 #include "unRecords.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPaintEvent>
@@ -319,7 +320,7 @@ QString TFlipList::LinkAt(int x, int y, int& row)
     TEventScope scope(*this);
     row = RowAt(y, false);
     if (row < 0) return QString();
-    const TColumn* column = Records()->Columns().ColumnAt(HorzOffset() + x);
+    const TColumn* column = ColumnUnder(x);
     if (!column) return QString();
     const TRect cell = CellRect(row, *column);
     const TFieldPaintData data = GetPaintData(cell, row, *column);
@@ -403,13 +404,30 @@ void TFlipList::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
     if (LinkAt(x, y, row) != m_pressedLink) return;
     const QString link = m_pressedLink;
     m_pressedLink.clear();
-    OpenLink(link, row);
+    OpenLink(link, row, *ColumnUnder(x));
 }
 
-// The desktop guesses no schemes: an address starting "www." gets "http://", a file: address
-// and a file path of a file column open as files, other schemes do nothing.
-void TFlipList::OpenLink(const QString& link, int row)
+const TColumn* TFlipList::ColumnUnder(int x) const
 {
+    return Records()->Columns().ColumnAt(HorzOffset() + x);
+}
+
+// A file: address opens as a file. A file column holds paths: its other links open as files,
+// whatever they look like ("www.notes.txt", "notes:2020.txt"), relative to the current folder,
+// which is the open table's. In other columns the desktop guesses no schemes: an address
+// starting "www." gets "http://", other schemes than http, https and ftp do nothing.
+void TFlipList::OpenLink(const QString& link, int row, const TColumn& column)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    const QString scheme = url.isValid() && link.contains(QLatin1Char(':')) ? url.scheme().toLower() : QString();
+    if (scheme == QLatin1String("file")) {
+        OpenFileLink(url.toLocalFile());
+        return;
+    }
+    if (column.IsReal() && column.ColumnType() == ctFile) {
+        OpenFileLink(QDir::current().absoluteFilePath(link));
+        return;
+    }
     if (IsEmailAddress(link)) {
         QString address = QStringLiteral("mailto:") + link;
         if (Options().Other().AddFieldsToEmail().Value()) address += QStringLiteral("?Body=") + MailBody(row);
@@ -420,16 +438,8 @@ void TFlipList::OpenLink(const QString& link, int row)
         OpenURL(QStringLiteral("http://") + link);
         return;
     }
-    const QUrl url(link, QUrl::StrictMode);
-    const QString scheme = url.isValid() && link.contains(QLatin1Char(':')) ? url.scheme().toLower() : QString();
-    if (scheme == QLatin1String("file")) {
-        OpenFileLink(url.toLocalFile());
-    } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp")) {
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp"))
         OpenURL(link);
-    } else if (scheme.size() <= 1) {
-        // No scheme (a drive letter is none either): the path of a file column.
-        OpenFileLink(link);
-    }
 }
 
 QString TFlipList::MailBody(int row)

@@ -61,7 +61,8 @@ private:
     void PaintLinks(TCanvas& canvas, const TColumn& column, const TFieldPaintData& data);
     // The cell of the row and column in client coordinates, as links and hints see it.
     TRect CellRect(int row, const TColumn& column);
-    void OpenLink(const QString& link, int row);
+    const TColumn* ColumnUnder(int x) const;
+    void OpenLink(const QString& link, int row, const TColumn& column);
     // The body of a mail link: every column's caption and value in the record of the row.
     QString MailBody(int row);
 

@@ -5,6 +5,7 @@
 #include "unGlobal.h"
 #include "viewTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -263,6 +264,31 @@ TEST_F(FlipListTest, AFileLinkToAProgramAsksFirst)
     clickRow(2);
     EXPECT_EQ(ui.messageBoxes.size(), 3u);
     EXPECT_EQ(ui.openedUrls.size(), 2u);
+}
+
+// Names that look like web addresses or schemes are still files in a file column, found in
+// the table's folder (the current one); a general column keeps the web rules.
+TEST_F(FlipListTest, AFileColumnOpensItsValuesAsPathsInTheTablesFolder)
+{
+    QTemporaryDir folder;
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    const QStringList names{"www.notes.txt", "notes:2020.txt", "ab:c.txt"};
+    for (const QString& name : names) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    AddColumn(QStringLiteral("F"), 190, ctFile);
+    AddColumn(QStringLiteral("G"), 190);
+    AddRows({{names[0], names[0]}, {names[1], ""}, {names[2], ""}});
+    Show(400, 200);
+    for (int row = 0; row < names.size(); ++row) Click(QPoint(TextLeft() + 10, RowY(row)));
+    Click(QPoint(m_columns[1]->Left() + 20, RowY(0)));
+    QDir::setCurrent(saved);
+    ASSERT_EQ(ui.openedUrls.size(), 4u);
+    for (int row = 0; row < names.size(); ++row)
+        EXPECT_EQ(ui.openedUrls[row].url, QUrl::fromLocalFile(folder.filePath(names[row]))) << row;
+    EXPECT_EQ(ui.openedUrls[3].url.toString(), QStringLiteral("http://www.notes.txt"));
 }
 
 TEST_F(FlipListTest, HintsShowTextsThatDoNotFitOncePerCell)
