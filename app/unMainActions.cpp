@@ -6,6 +6,7 @@
 #include "unGlobal.h"
 
 #include <QActionGroup>
+#include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -96,10 +97,16 @@ bool RuleHolds(TActionRule rule, const TActionContext& c)
     return false;
 }
 
-TMainAction::TMainAction(const TMainActionSpec& spec, QObject* owner) : QAction(owner), m_spec(spec)
+TMainAction::TMainAction(const TMainActionSpec& spec, QWidget* owner) : QAction(owner), m_spec(spec)
 {
     setObjectName(QString::fromLatin1(spec.name));
     setShortcuts(spec.shortcuts);
+    for (const QKeySequence& key : spec.shortcuts) {
+        auto* shortcut = new QShortcut(key, owner);
+        shortcut->setEnabled(false);
+        connect(shortcut, &QShortcut::activated, this, Guarded([this] { trigger(); }));
+        m_hiddenKeys.append(shortcut);
+    }
     setCheckable(spec.kind == TActionKind::Toggle || spec.kind == TActionKind::Section);
     if (spec.kind == TActionKind::Toggle) setChecked(true);
 }
@@ -116,24 +123,20 @@ void TMainAction::SetVisible(bool visible)
     Sync();
 }
 
-void TMainAction::Lock()
-{
-    m_locked = true;
-    Sync();
-}
-
 void TMainAction::Suspend()
 {
     m_suspended = true;
     Sync();
 }
 
-// Qt's state follows ours: a hidden action is disabled there, and so is a suspended one,
-// whose shortcut must not fire.
+// Qt's state follows ours: a hidden action is disabled there, so its shortcuts are ours then;
+// a suspended action is disabled everywhere, so that no shortcut fires.
 void TMainAction::Sync()
 {
+    const bool runs = m_enabled && !m_suspended;
     QAction::setVisible(m_visible);
-    QAction::setEnabled(Enabled() && !m_suspended);
+    QAction::setEnabled(runs);
+    for (QShortcut* shortcut : m_hiddenKeys) shortcut->setEnabled(runs && !m_visible);
 }
 
 TMainActions::TMainActions(QWidget* owner, const QList<QImage>& images) : QObject(owner)
@@ -183,7 +186,6 @@ void TMainActions::ShowAction(const char* name, bool flag)
     TMainAction* action = (*this)[name];
     action->SetVisible(flag);
     action->SetEnabled(flag);
-    if (!flag) action->Lock();
 }
 
 void TMainActions::Suspend()

@@ -8,12 +8,14 @@
 
 #include <vector>
 
+class QShortcut;
 class QToolBar;
 
 // The commands of the main window: one action per command, in the order of the options
 // dialog's list of tools, each with its caption message, shortcuts, picture and the rule that
 // enables it. An action keeps its own Enabled and Visible state, since Qt disables an action
-// that it hides; a command runs only while its action is enabled.
+// that it hides: a command runs (from a menu, a button, its shortcut or the window's code)
+// exactly while its action is enabled, and Visible only decides whether it shows.
 
 // What the enabling rules look at.
 struct TActionContext {
@@ -69,15 +71,14 @@ bool RuleHolds(TActionRule rule, const TActionContext& context);
 
 class TMainAction : public QAction {
 public:
-    TMainAction(const TMainActionSpec& spec, QObject* owner);
+    // owner: the window whose keys the shortcuts are.
+    TMainAction(const TMainActionSpec& spec, QWidget* owner);
 
     const TMainActionSpec& Spec() const { return m_spec; }
-    bool Enabled() const { return m_enabled && !m_locked; }
+    bool Enabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
     bool Visible() const { return m_visible; }
     void SetVisible(bool visible);
-    // Hidden by a command-line switch: it never runs again, whatever its rule says.
-    void Lock();
     // The whole list stopped: nothing runs, every action shows disabled.
     void Suspend();
 
@@ -85,9 +86,10 @@ private:
     void Sync();
 
     const TMainActionSpec& m_spec;
+    // The shortcuts while the action is hidden, when Qt's own ones are off.
+    QList<QShortcut*> m_hiddenKeys;
     bool m_enabled = true;
     bool m_visible = true;
-    bool m_locked = false;
     bool m_suspended = false;
 };
 
@@ -105,7 +107,8 @@ public:
     void Localize();
     // Applies the Enabled and Visible rules.
     void Refresh(const TActionContext& context);
-    // Visible and Enabled become the flag; hidden, the action stays disabled.
+    // Visible and Enabled become the flag; the next Refresh enables by the rules again, while
+    // only the rules that name Visible show the action again.
     void ShowAction(const char* name, bool flag);
     void Suspend();
 

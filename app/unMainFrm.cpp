@@ -43,6 +43,7 @@
 #include <QKeyEvent>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -51,6 +52,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPalette>
+#include <QSessionManager>
 #include <QThread>
 #include <QToolBar>
 #include <QUrl>
@@ -74,6 +76,8 @@ constexpr int msgFound = 3002;
 constexpr int msgChosen = 3003;
 // The help menu's web pages are looked up for the program's English pages.
 const QString kWebLanguage = QStringLiteral("en");
+// How often an ending session looks again whether the work under way has ended.
+constexpr int kEndSessionRetry = 50;
 constexpr int msgPassword = 3234;
 constexpr int msgInvalidPassword = 3233;
 constexpr int msgEnterPassword = 3238;
@@ -397,8 +401,8 @@ void TMainForm::CreatePopupMenus()
     for (QMenu* menu : {pm1, pm2, pm3}) menu->setDefaultAction(a["r_Edit"]);
 }
 
-// The switches of the command line hide commands for good; Simplest leaves no command, no
-// menu and no popup menu at all.
+// The switches of the command line hide commands for good (the rules still decide whether a
+// hidden one runs); Simplest leaves no command, no menu and no popup menu at all.
 void TMainForm::ApplyCommandLine()
 {
     const TCommandLine& commandLine = Global().CommandLine();
@@ -432,6 +436,8 @@ void TMainForm::FormCreate()
     MsgSender().AddListener(TMsgListener::Make<&TMainForm::MessageReceived>(this));
     // The window's own keys come before the shortcuts of the actions.
     qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            Guarded([this](QSessionManager& manager) { CommitSessionData(manager); }));
     Localization().AddNotifyEvent(TItfNotifyEvent::Make<&TMainForm::LocalizationChanged>(this));
     RecentFiles->SetOnReopenChange(TNotifyEvent::Make<&TMainForm::RecentFilesReopenChange>(this));
     RecentFiles->SetSessionFile(Global().RecentFilesFile()); // fills the menu
@@ -689,23 +695,55 @@ bool TMainForm::AskPassword(const QString& fileName, QString& password)
 
 bool TMainForm::CloseTable()
 {
-    if (m_table && m_table->UndoRedo().Modified()) {
-        switch (AskSaveChanges(m_table->GetDisplayName())) {
-        case idYes:
-            if (m_table->ReadOnly())
-                SaveTableAs();
-            else
-                SaveTable();
-            if (m_table->UndoRedo().Modified()) return false;
-            break;
-        case idNo:
-            break;
-        default:
-            return false;
-        }
-    }
+    if (!OfferToSave()) return false;
     if (m_table) SetTable(nullptr);
     return true;
+}
+
+bool TMainForm::OfferToSave()
+{
+    if (!m_table || !m_table->UndoRedo().Modified()) return true;
+    switch (AskSaveChanges(m_table->GetDisplayName())) {
+    case idYes:
+        if (m_table->ReadOnly())
+            SaveTableAs();
+        else
+            SaveTable();
+        return !m_table->UndoRedo().Modified();
+    case idNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TMainForm::CommitSessionData(QSessionManager& manager)
+{
+    if (!m_table || !m_table->UndoRedo().Modified() || !manager.allowsInteraction()) return;
+    bool mayGo = false;
+    Guard([&] { mayGo = OfferToSave(); });
+    if (!mayGo) manager.cancel();
+    manager.release();
+}
+
+void TMainForm::EndSession()
+{
+    if (IsWaiting()) {
+        CallLater(kEndSessionRetry, TDelegate<>::Make<&TMainForm::EndSession>(this), this);
+        return;
+    }
+    // Each cancelled window returns to the code that showed it, which may show another.
+    if (QWidget* window = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                             : QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(window))
+            dialog->reject();
+        else
+            window->close();
+        CallLater(kEndSessionRetry, TDelegate<>::Make<&TMainForm::EndSession>(this), this);
+        return;
+    }
+    if (m_table) SetTable(nullptr);
+    close();
 }
 
 void TMainForm::SetTable(std::unique_ptr<TTable> table)
@@ -826,6 +864,11 @@ void TMainForm::t_ImportExecute()
     const qint64 total = ImportFiles(*m_table, osd1->Files());
     ShowMessageBox(FillText(msgRecordsAdded, IntToStrGrouped(total)), QString(), mbOK | mbIconInformation);
     m_table->Sources().SetCurrent(TTableSources::siAll);
+}
+
+QMenu* TMainForm::createPopupMenu()
+{
+    return nullptr;
 }
 
 void TMainForm::v_ToolBarExecute()

@@ -16,6 +16,7 @@ class QDragEnterEvent;
 class QDropEvent;
 class QEvent;
 class QMenu;
+class QSessionManager;
 class QMenuBar;
 class QToolBar;
 class TOpenSaveDialog;
@@ -46,6 +47,11 @@ public:
     // Offers to save a modified table and closes it: true when no table is open afterwards.
     // An error of the save passes on, the table staying open.
     bool CloseTable();
+    // The session ends from outside (a signal): the window closes as the user's close does,
+    // writing the settings and the recent files, but asks nothing and does not save a
+    // modified table. Work under way ends first: a loop under the busy cursor is waited
+    // for, a modal or popup window is cancelled.
+    void EndSession();
     // Frees the open table, remembering its file, and shows the given one (or none).
     void SetTable(std::unique_ptr<TTable> table);
     // The table of the command line, else the one the start mode asks for.
@@ -70,6 +76,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // None: Qt's menu of the bars would hide the toolbar behind View › Tool Bar's back.
+    QMenu* createPopupMenu() override;
 
 private:
     void CreateComponents();
@@ -91,6 +99,13 @@ private:
     void Localize();
     void LocalizationChanged(TItfObject* sender, NativeInt code, NativeInt param1, NativeInt param2);
     void UndoRedoChanged(TItfObject* sender, NativeInt code, NativeInt param1, NativeInt param2);
+
+    // The save question for a modified table: true when the table may go (saved, or the
+    // user said No); false when it stays (cancelled, or the save failed).
+    bool OfferToSave();
+    // The desktop's session manager asks before a logout: the save question when a table is
+    // modified and the manager lets us ask; a cancel cancels the logout.
+    void CommitSessionData(QSessionManager& manager);
 
     bool AskPassword(const QString& fileName, QString& password);
     void ShowReadOnlyNotice() const;

@@ -5,6 +5,7 @@
 #include "baGuiUtils.h"
 #include "baProgressForm.h"
 #include "baQtUserInterface.h"
+#include "baSessionSignals.h"
 #include "baWebTransport.h"
 #include "cuLocalization.h"
 #include "cuSystemColors.h"
@@ -90,7 +91,10 @@ int RunWindows(const QStringList& arguments, const QString& startFolder)
     TQtSearchDialogs searchDialogs; // uninstalls itself
     auto mainForm = std::make_unique<TMainForm>();
     mainForm->show();
+    // A logout or a kill ends the program as a close does, settings and all.
+    auto sessionSignals = std::make_unique<TSessionSignals>([form = mainForm.get()](int) { form->EndSession(); });
     const int result = QApplication::exec();
+    sessionSignals.reset(); // before the window it calls goes
     mainForm.reset(); // writes its state and the options into the settings
     global.reset();   // saves the recent files and the settings
     DeletePrintTempFiles();

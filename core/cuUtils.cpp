@@ -306,6 +306,11 @@ void EndWait()
     if (--g_waitCount == 0) UserInterface().SetScreenCursor(g_rememberedCursor);
 }
 
+bool IsWaiting()
+{
+    return g_waitCount.load() > 0;
+}
+
 void SetScreenCursor(TCursor cursor)
 {
     if (g_waitCount.load() > 0) g_rememberedCursor = cursor;

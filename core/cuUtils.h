@@ -117,6 +117,8 @@ TMsgBoxResult ShowMessageBox(const QString& text, const QString& caption = QStri
 void BeginWait();
 // The last of nested waits shows the remembered cursor again; an unpaired call does nothing.
 void EndWait();
+// Whether a wait runs: work is under way that lets the event loop run meanwhile.
+bool IsWaiting();
 // During a wait only the remembered cursor changes (it shows when the wait ends); otherwise
 // the screen cursor changes at once.
 void SetScreenCursor(TCursor cursor);

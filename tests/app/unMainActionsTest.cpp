@@ -99,19 +99,23 @@ TEST_F(MainActionsTest, SearchResultsRules)
     EXPECT_FALSE(actions["c_Return"]->Enabled());
 }
 
-TEST_F(MainActionsTest, AnActionHiddenByASwitchStaysDisabled)
+// A switch hides; the rules still decide what runs.
+TEST_F(MainActionsTest, AnActionHiddenByASwitchRunsByItsRule)
 {
     actions.ShowAction("t_Table", false);
     actions.ShowAction("c_DeleteAll", false);
+    EXPECT_FALSE(actions["t_Table"]->Enabled());
     TActionContext context{.table = true, .current = true, .useChoice = true, .list = 2, .allEmpty = false,
                            .chosenEmpty = false};
     actions.Refresh(context);
     EXPECT_FALSE(actions["t_Table"]->Visible());
-    EXPECT_FALSE(actions["t_Table"]->Enabled());
-    EXPECT_FALSE(actions["t_Table"]->isEnabled());
-    // The choice actions' visibility follows the option, but the switch keeps it from running.
+    EXPECT_FALSE(actions["t_Table"]->isVisible());
+    EXPECT_TRUE(actions["t_Table"]->Enabled());
+    // The choice actions' visibility follows the option.
     EXPECT_TRUE(actions["c_DeleteAll"]->Visible());
-    EXPECT_FALSE(actions["c_DeleteAll"]->Enabled());
+    EXPECT_TRUE(actions["c_DeleteAll"]->Enabled());
+    actions.Refresh(TActionContext{});
+    EXPECT_FALSE(actions["t_Table"]->Enabled());
 }
 
 TEST_F(MainActionsTest, SuspendedActionsNeverRun)

@@ -13,6 +13,7 @@
 #include "unTable.h"
 #include "unTableHost.h"
 
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -99,32 +100,52 @@ TEST_F(MainFrmCommandsTest, AnOpenTableEnablesItsCommandsAndNamesTheWindow)
     EXPECT_EQ(m_form->Table()->Sources().Sources(TTableSources::siChosen).Count(), 0);
 }
 
+// The switch hides the commands that write; whether a command runs is still its rule's
+// business, so a record of the read-only table still opens, in the card's view mode.
 TEST_F(MainFrmCommandsTest, ReadOnlyTableCaptionAndCommands)
 {
     MakeForm({"Read"});
     OpenBirds();
     EXPECT_EQ(m_form->windowTitle(),
               QStringLiteral("birds \u2014 %1 [%2]").arg(LoadMessage(3000), LoadMessage(3237)));
-    for (const char* name : {"f_Save", "f_SaveAs", "r_Add", "r_Edit", "r_Delete", "t_Import", "t_Operations"}) {
-        EXPECT_FALSE(Action(name)->Enabled()) << name;
+    for (const char* name : {"f_Save", "f_SaveAs", "r_Add", "r_Edit", "r_Delete", "t_Import", "t_Operations"})
         EXPECT_FALSE(Action(name)->Visible()) << name;
-    }
-    EXPECT_TRUE(Action("r_FindFast")->Enabled());
+    for (const char* name : {"f_Save", "r_Add", "r_Delete", "t_Import", "t_Operations"})
+        EXPECT_FALSE(Action(name)->Enabled()) << name;
+    for (const char* name : {"f_SaveAs", "r_Edit", "r_FindFast"}) EXPECT_TRUE(Action(name)->Enabled()) << name;
+
+    TCardMode mode = cdmNewRecord;
+    TModalAnswer answer([&](QWidget* modal) {
+        auto* card = dynamic_cast<TCardForm*>(modal);
+        ASSERT_NE(card, nullptr);
+        mode = card->Mode();
+        card->bt2()->click();
+    });
+    MsgSender().Send(m_form->Table(), msgRecordActivated);
+    EXPECT_EQ(mode, cdmView);
 }
 
-TEST_F(MainFrmCommandsTest, SwitchesHideCommandsAndMenus)
+TEST_F(MainFrmCommandsTest, SwitchesHideCommandsAndMenusButTheRulesStillRunThem)
 {
     MakeForm({"NoHelp", "NoAbout", "NoTable", "NoOptions"});
-    for (const char* name : {"h_Help", "h_About", "t_Table", "t_Options"}) {
+    for (const char* name : {"h_Help", "h_About", "t_Table", "t_Options"})
         EXPECT_FALSE(Action(name)->Visible()) << name;
-        EXPECT_FALSE(Action(name)->Enabled()) << name;
-    }
     EXPECT_FALSE(m_form->findChild<QMenu*>("miHelp")->menuAction()->isVisible());
+    EXPECT_FALSE(Action("t_Table")->Enabled());
+    OpenBirds();
+    EXPECT_TRUE(Action("t_Table")->Enabled());
 
     MakeForm({"Single"});
     for (const char* name : {"f_New", "f_Open", "f_WorkDir", "f_SaveAs", "f_Close"})
-        EXPECT_FALSE(Action(name)->Enabled()) << name;
+        EXPECT_FALSE(Action(name)->Visible()) << name;
+    EXPECT_TRUE(Action("f_Open")->Enabled());
     EXPECT_TRUE(m_form->findChild<QMenu*>("miHelp")->menuAction()->isVisible());
+    // A hidden command's shortcut runs while its rule enables it.
+    OpenBirds();
+    m_form->show();
+    QApplication::setActiveWindow(m_form.get());
+    QTest::keyClick(m_form.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(m_form->Table(), nullptr);
 }
 
 TEST_F(MainFrmCommandsTest, SimplestLeavesNoCommandMenuOrKey)
@@ -178,6 +199,24 @@ TEST_F(MainFrmCommandsTest, AnActivatedRecordOpensInTheCard)
     });
     MsgSender().Send(m_form->Table(), msgRecordActivated);
     EXPECT_TRUE(shown);
+}
+
+// View › Tool Bar alone shows and hides the toolbar: a right click on the bars offers no menu
+// of Qt's that would hide it behind the item's back.
+TEST_F(MainFrmCommandsTest, ARightClickOnTheBarsShowsNoMenu)
+{
+    MakeForm();
+    m_form->show();
+    auto* toolBar = m_form->findChild<QToolBar*>("tbr1");
+    for (QWidget* bar : {static_cast<QWidget*>(toolBar), static_cast<QWidget*>(m_form->menuBar())}) {
+        const QPoint at(bar->width() - 4, bar->height() / 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+        QApplication::sendEvent(bar, &event);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << bar->objectName().toStdString();
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    }
+    EXPECT_TRUE(toolBar->isVisible());
+    EXPECT_TRUE(Action("v_ToolBar")->isChecked());
 }
 
 TEST_F(MainFrmCommandsTest, InsChoosesTheCurrentRecordAndMovesOn)

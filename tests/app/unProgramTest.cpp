@@ -4,11 +4,18 @@
 #include "baExceptionGuard.h"
 #include "baTimers.h"
 #include "cuLocalization.h"
+#include "cuUndoRedo.h"
 #include "unMainFrm.h"
+#include "unRecords.h"
+#include "unSources.h"
+#include "unTable.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QWidget>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +70,62 @@ TEST_F(ProgramTest, StartsUpRunsUntilTheMainWindowClosesAndWritesTheSettingsBack
     ASSERT_NE(mainForm, nullptr);
     EXPECT_TRUE(mainForm->HasParam(u"Maximized"));
     EXPECT_TRUE(QFileInfo::exists(RecentFilesFile()));
+}
+
+// A logout (SIGTERM) or a closed terminal (SIGHUP) while a modified table is open: the
+// program ends as a close does, without a question and without saving the table, and writes
+// its settings and recent files; the table's lock goes with it.
+struct TSignalledProgram {
+    int signal = 0;
+    bool modified = false;
+    QStringList windows; // modal windows that showed up
+};
+TSignalledProgram g_signalled;
+
+void ModifyTableAndSignal()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* form = dynamic_cast<TMainForm*>(widget);
+        if (!form || !form->Table()) continue;
+        form->Table()->DeleteRecord(*form->Table()->Sources().All()[0]);
+        g_signalled.modified = form->Table()->UndoRedo().Modified();
+        ::kill(::getpid(), g_signalled.signal);
+    }
+}
+
+// Any question would stop the run: it is recorded and cancelled.
+void CancelModalWindows()
+{
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        g_signalled.windows << modal->objectName();
+        modal->close();
+    }
+    CallLater(20, TDelegate<>::MakeFree<&CancelModalWindows>());
+}
+
+TEST_F(ProgramTest, ASessionSignalEndsItAsACloseDoesWithoutSavingTheTable)
+{
+    const QString table = m_dir.filePath(QStringLiteral("birds.csv"));
+    const QByteArray data = "Owl;Night\r\nLark;Day\r\n";
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        WriteFileBytes(table, data);
+        QFile::remove(SettingsFile());
+        g_signalled = {signal};
+        CallLater(100, TDelegate<>::MakeFree<&ModifyTableAndSignal>());
+        CallLater(20, TDelegate<>::MakeFree<&CancelModalWindows>());
+        EXPECT_EQ(RunProgram(Arguments({table}), m_dir.path()), 0);
+        SetUserInterface(&m_ui);
+        EXPECT_TRUE(g_signalled.modified) << signal;
+        EXPECT_TRUE(g_signalled.windows.isEmpty()) << g_signalled.windows.join(',').toStdString();
+        EXPECT_EQ(ReadFileBytes(table), data);
+        auto settings = MakeNode<TKnot>();
+        settings->LoadFromFile(SettingsFile());
+        EXPECT_NE(settings->GetKnotByPath(u"Session.MainForm", false), nullptr);
+        EXPECT_TRUE(ReadFileBytes(RecentFilesFile()).contains("birds.csv"));
+        TTable reopened;
+        reopened.Open(table, QString(), false);
+        EXPECT_FALSE(reopened.ReadOnly()) << signal;
+    }
 }
 
 // ---- The main window's part of the settings ----

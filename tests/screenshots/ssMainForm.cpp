@@ -16,10 +16,13 @@
 #include "unTable.h"
 #include "unTableHost.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolBar>
 
 namespace {
 
@@ -85,6 +88,18 @@ TScreenshot s_mainNoCaptions(QStringLiteral("mainform-nocaptions"), {640, 200},
                              [] { return std::make_unique<TCaptionsShot>(0); });
 TScreenshot s_mainCaptionsRight(QStringLiteral("mainform-captionsright"), {640, 200},
                                 [] { return std::make_unique<TCaptionsShot>(1); });
+// After a right click on the toolbar: no menu of Qt's came up to hide it, so the toolbar and
+// View › Tool Bar still agree.
+void RightClickToolBar(QWidget& widget)
+{
+    auto* toolBar = widget.findChild<QToolBar*>(QStringLiteral("tbr1"));
+    const QPoint at(toolBar->width() - 20, toolBar->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, toolBar->mapToGlobal(at));
+    QApplication::sendEvent(toolBar, &event);
+}
+
+TScreenshot s_mainToolBarRightClick(QStringLiteral("mainform-toolbar-rightclicked"), {640, 200},
+                                    [] { return std::make_unique<TMainFormShot>(true); }, RightClickToolBar);
 TScreenshot s_saveQuestion(QStringLiteral("savequestion"), {}, [] {
     ScreenshotGlobal();
     return std::make_unique<TSaveQuestionForm>(LoadMessageFmt(2073, {QStringLiteral("birds")}));

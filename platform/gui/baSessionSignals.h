@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QSocketNotifier;
+
+// The signals that end a session from outside (SIGTERM from a logout or `kill`, SIGHUP from
+// a closed terminal), turned into a call in the event loop, where the program may quit as
+// its window's close does. The handler itself only writes the signal's number into a pipe
+// (async-signal-safe); the loop reads it. One instance at a time; while it lives the
+// signals no longer end the process at once.
+class TSessionSignals final : public QObject {
+public:
+    // onSignal runs in the event loop once per signal received, inside the exception guard.
+    explicit TSessionSignals(std::function<void(int signal)> onSignal);
+    // The handlers that were there before come back.
+    ~TSessionSignals() override;
+    TSessionSignals(const TSessionSignals&) = delete;
+    TSessionSignals& operator=(const TSessionSignals&) = delete;
+
+private:
+    void Drain();
+
+    std::function<void(int)> m_onSignal;
+    QSocketNotifier* m_notifier = nullptr; // a child
+};
