@@ -83,11 +83,14 @@ void TBorderedControl::PaintFrame()
     } else {
         DrawEdge(painter, rect(), EDGE_SUNKEN, BF_RECT);
     }
-    // The corner between two shown bars belongs to neither.
+    // The corner between two shown bars belongs to neither. The bars sit in containers of
+    // Qt's, so their places are mapped to ours.
     const QScrollBar* h = horizontalScrollBar();
     const QScrollBar* v = verticalScrollBar();
-    if (h->isVisible() && v->isVisible())
-        painter.fillRect(QRect(v->x(), h->y(), v->width(), h->height()), palette().window());
+    if (h->isVisible() && v->isVisible()) {
+        const QPoint corner(v->mapTo(this, QPoint()).x(), h->mapTo(this, QPoint()).y());
+        painter.fillRect(QRect(corner, QSize(v->width(), h->height())), palette().window());
+    }
 }
 
 bool TBorderedControl::event(QEvent* event)

@@ -131,6 +131,32 @@ TEST(BorderedControl, ClassicBorderIsTheSunkenEdge)
     EXPECT_EQ(image.pixelColor(1, 1), ColorToQColor(cl3DDkShadow));
 }
 
+// The corner between two bars is filled where it is, at the bottom right, and the border
+// stays whole.
+TEST(BorderedControl, TheCornerBetweenTwoBarsLeavesTheBorderWhole)
+{
+    SetThemesEnabled(false);
+    TBorderedControl control;
+    control.SetBorderStyle(bsSingle);
+    control.viewport()->setAutoFillBackground(true);
+    control.viewport()->setPalette(QPalette(Qt::white));
+    control.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    control.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    control.resize(120, 90);
+    control.show();
+    const QImage image = control.grab().toImage();
+    SetThemesEnabled(true);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(image.pixelColor(i, 0), ColorToQColor(clBtnShadow)) << i;
+        EXPECT_EQ(image.pixelColor(0, i), ColorToQColor(clBtnShadow)) << i;
+        EXPECT_EQ(image.pixelColor(i + 1, 1), ColorToQColor(cl3DDkShadow)) << i;
+    }
+    const QPoint corner(control.verticalScrollBar()->mapTo(&control, QPoint(2, 0)).x(),
+                        control.horizontalScrollBar()->mapTo(&control, QPoint(0, 2)).y());
+    EXPECT_EQ(image.pixelColor(corner), control.palette().color(QPalette::Window));
+    EXPECT_EQ(image.pixelColor(119, 89), ColorToQColor(clBtnHighlight));
+}
+
 TEST(BorderedControl, InvalidateRectBeforeTheWindowExistsDoesNothing)
 {
     TBorderedControl control;
