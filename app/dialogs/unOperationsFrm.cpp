@@ -60,6 +60,10 @@ void SetupPositionEdit(TIntegerEdit* edit)
     edit->SetValue(0);
 }
 
+// A preview's columns fit what its first rows show; a long list is not measured whole each
+// time a page shows.
+constexpr int kFittedRows = 1000;
+
 // The lists of a grid draw their marks anew; a grid not made yet has none.
 void RepaintLists(TGrid* grid)
 {
@@ -307,6 +311,7 @@ void TOperationsForm::wpPositionShow(QObject*)
         m_positionGrid->Init(nullptr, *m_sources, m_ui->sbx1, {}, false, {}, {}, {},
                              TCellRangeEvent::Make<&TOperationsForm::PositionMark>(this));
     }
+    m_positionGrid->FitShownColumns(kFittedRows);
     PositionChanged();
 }
 
@@ -317,6 +322,7 @@ void TOperationsForm::wpIntervalShow(QObject*)
         m_intervalGrid->Init(nullptr, *m_sources, m_ui->sbx2, {}, false, {}, {},
                              TCellRangeEvent::Make<&TOperationsForm::IntervalMarks>(this), {});
     }
+    m_intervalGrid->FitShownColumns(kFittedRows);
     IntervalChanged();
 }
 
@@ -327,6 +333,8 @@ void TOperationsForm::wpPreviewShow(QObject*)
         m_previewGrid->Init(nullptr, *m_sources, m_ui->sbx3, {}, false, {},
                             TGetTextEvent::Make<&TOperationsForm::PreviewCellText>(this), {}, {});
     }
+    // The new values, not the old ones, decide the widths.
+    m_previewGrid->FitShownColumns(kFittedRows);
     RepaintLists(m_previewGrid);
 }
 

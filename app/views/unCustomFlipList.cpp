@@ -296,10 +296,10 @@ int TCustomFlipList::GetRowHeight(int row)
     return height + (flip.HorzLines().Value() ? 1 : 0);
 }
 
-int TCustomFlipList::AutoColumnWidth(const TColumn& column)
+int TCustomFlipList::AutoColumnWidth(const TColumn& column, int rowLimit)
 {
     TEventScope scope(*this);
-    const int count = Records() ? Records()->Count() : 0;
+    const int count = Records() ? std::min(Records()->Count(), rowLimit) : 0;
     if (count == 0) return 100;
     const TFlipCategory& flip = FlipOptions();
     const bool showProgress = Options().Other().ShowProgress().Value();

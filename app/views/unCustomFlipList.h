@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QStringList>
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -87,8 +88,9 @@ public:
 
     TFieldPaintData GetPaintData(const TRect& rect, int row, const TColumn& column);
     int GetRowHeight(int row) override;
-    // The width that shows the widest content of the column over all records.
-    int AutoColumnWidth(const TColumn& column);
+    // The width that shows the widest content of the column over all records, or over the
+    // first rowLimit of them.
+    int AutoColumnWidth(const TColumn& column, int rowLimit = INT_MAX);
 
     // The measures of the list font.
     const TTextMeasure& Measure() const { return *m_measure; }

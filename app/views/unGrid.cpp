@@ -25,6 +25,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 // ---- Geometry ----
@@ -763,10 +764,22 @@ void TGrid::ColumnAutoSize(QObject* header, TColumn* column)
 
 void TGrid::FitAllColumns()
 {
+    FitColumns(false, INT_MAX);
+}
+
+void TGrid::FitShownColumns(int rowLimit)
+{
+    FitColumns(true, rowLimit);
+}
+
+void TGrid::FitColumns(bool shownOnly, int rowLimit)
+{
     TFlipList* list = CurrentList();
     if (!list) return;
     const TColumns& columns = m_sources->Columns();
-    for (int i = 0; i < columns.Count(); ++i) ColumnResized(m_header, columns[i], list->AutoColumnWidth(*columns[i]));
+    for (int i = 0; i < columns.Count(); ++i)
+        if (!shownOnly || columns[i]->Visible())
+            ColumnResized(m_header, columns[i], list->AutoColumnWidth(*columns[i], rowLimit));
 }
 
 // ---- The bus ----

@@ -132,6 +132,9 @@ public:
     // Every column of the current list gets the width its content needs; with a table each
     // column's change is its own undoable operation.
     void FitAllColumns();
+    // The shown columns as wide as the first rowLimit records of the current list need them
+    // (without a table: a view of its own).
+    void FitShownColumns(int rowLimit);
     // Captions and visibility of the tabs (also after a change of language).
     void UpdateTabs();
     void UpdateVisibility();
@@ -166,6 +169,7 @@ private:
     bool IsSourceList(const void* sender) const;
     TFlipList* CurrentList() const;
     TRecords* CurrentRecords() const;
+    void FitColumns(bool shownOnly, int rowLimit);
     void HorzScrolled(QObject* sender);
     void UpdateHorzScroll();
     void UpdateHorzRange();

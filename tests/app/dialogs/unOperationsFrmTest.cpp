@@ -208,6 +208,31 @@ TEST_F(OperationsFormTest, ThePositionPageMarksWhereTheTextGoes)
     EXPECT_EQ(TAutomatedTask::FindPosition(form->Task().Position(), u"Leeds"), 3);
 }
 
+// The grids size their columns to what they show, not to the table's narrow stored width.
+TEST_F(OperationsFormTest, TheGridsFitTheirColumnsToTheirValues)
+{
+    m_table->Sources().Columns()[1]->SetWidth(30);
+    m_table->Sources().All().Add(std::make_unique<TRecord>(TFieldValues({"dan", "Bergen harbour"})));
+    auto form = MakeForm();
+    Choose(*form, TTableSources::siAll, atInsert);
+    Find<TColumnsView>(*form, "tv2")->SetSelected(Find<TColumnsView>(*form, "tv2")->topLevelItem(1));
+    form->Wizard().Next();
+    ASSERT_EQ(Current(*form), Find<TWizardPage>(*form, "wpPosition"));
+    const TColumn& town = *form->PreviewSources().Columns()[1];
+    TFlipList& list = *form->PositionGrid()->Lists(0);
+    const int valueWidth = list.Measure().Width(QStringLiteral("Bergen harbour"));
+    EXPECT_GT(town.Width(), valueWidth);
+    EXPECT_EQ(m_table->Sources().Columns()[1]->Width(), 30);
+
+    form->Wizard().Next();
+    ASSERT_EQ(Current(*form), Find<TWizardPage>(*form, "wpPasteData"));
+    Find<TTreeViewEx>(*form, "tvDataKind")->SetSelected(Find<TTreeViewEx>(*form, "tvDataKind")->topLevelItem(pdText));
+    Find<QLineEdit>(*form, "edStrValue")->setText(QStringLiteral("Harbour of "));
+    form->Wizard().Next();
+    ASSERT_EQ(Current(*form), Find<TWizardPage>(*form, "wpPreview"));
+    EXPECT_GT(town.Width(), list.Measure().Width(QStringLiteral("Harbour of Bergen harbour")));
+}
+
 TEST(OperationsPositions, EditorsByKindAndNumbersKeptInRange)
 {
     EXPECT_TRUE(IsIndexKind(apSymbolIndex));
