@@ -4,6 +4,7 @@
 #include "baComEdit.h"
 #include "baExceptionGuard.h"
 #include "baGuiUtils.h"
+#include "baQtTranslations.h"
 #include "baSafeFile.h"
 #include "cuLocalization.h"
 #include "cuUtils.h"
@@ -56,7 +57,8 @@ void TakePlaceOf(QToolBar* toolBar, QWidget* placeholder)
 } // namespace
 
 TGlobal::TGlobal(const QStringList& arguments, const QString& startFolder)
-    : m_pmMacros(std::make_unique<QMenu>()), m_recentFilesFile(new TSessionFile(this))
+    : m_pmMacros(std::make_unique<QMenu>()), m_recentFilesFile(new TSessionFile(this)),
+      m_qtTranslations(std::make_unique<TQtTranslations>())
 {
     Q_ASSERT(!g_global);
     Localization().SetDefaultLanguage(kDefaultLanguage);
@@ -192,6 +194,7 @@ void TGlobal::LanguageChanged(TItfObject* sender, NativeInt code, NativeInt para
     LANGID language = 0;
     if (!LanguageExtToLocale(Options().Language().Value(), language)) language = Localization().DefaultLanguage();
     Localization().SetLanguage(language);
+    m_qtTranslations->SetLocale(LangIdToLocale(language));
 }
 
 TGlobal& Global()

@@ -19,6 +19,7 @@ class QMenu;
 class QToolBar;
 class QWidget;
 class TComEdit;
+class TQtTranslations;
 class TSessionFile;
 
 // The program's global data, made before the main window and freed after it: the parsed
@@ -61,7 +62,7 @@ public:
     // caption at the edit's caret, replacing the selection.
     void AttachMacrosMenu(TComEdit* edit);
     // Follows the Language option: its language when the system knows the code, else the
-    // default language (code 1 only).
+    // default language (code 1 only); Qt's own texts follow it too.
     void LanguageChanged(TItfObject* sender, NativeInt code, NativeInt param1, NativeInt param2);
 
 private:
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<QMenu> m_pmMacros;
     QPointer<TComEdit> m_macrosEdit; // the edit whose button popped the menu up
     TSessionFile* m_recentFilesFile; // owned through its Qt parent, this
+    std::unique_ptr<TQtTranslations> m_qtTranslations;
     std::unique_ptr<TCommandLine> m_commandLine;
     TNodePtr<TKnot> m_settings;
     std::unique_ptr<TPicturesStorage> m_pictures;

@@ -398,6 +398,22 @@ LANGID LocaleToLangId(const QLocale& locale)
     return MakeLangId(primary->primary, SubLanguageOf(locale));
 }
 
+QLocale LangIdToLocale(LANGID language)
+{
+    if (language == 0) language = UserDefaultLanguage();
+    const int primary = language & kPrimaryMask;
+    const int sublanguage = language >> kPrimaryBits;
+    const auto hasPrimary = [primary](QLocale::Language candidate) {
+        return std::any_of(std::begin(kPrimaryLanguages), std::end(kPrimaryLanguages),
+                           [&](const TPrimaryLanguage& entry) { return entry.language == candidate && entry.primary == primary; });
+    };
+    for (const TSubLanguage& entry : kSubLanguages)
+        if (entry.sublanguage == sublanguage && hasPrimary(entry.language)) return QLocale(entry.language, entry.territory);
+    for (const TPrimaryLanguage& entry : kPrimaryLanguages)
+        if (entry.primary == primary) return QLocale(entry.language);
+    return QLocale::c();
+}
+
 LANGID UserDefaultLanguage()
 {
     const std::function<LANGID()>& source = UserLanguageSource();

@@ -68,6 +68,11 @@ QHash<int, QString> ParseStringTable(const QByteArray& data, QStringList* proble
 // without one. The "C" locale counts as US English.
 LANGID LocaleToLangId(const QLocale& locale);
 
+// The locale of a language identifier, the inverse of LocaleToLangId for the languages it
+// knows; language 0 stands for the user's interface language, an unknown one for the "C"
+// locale.
+QLocale LangIdToLocale(LANGID language);
+
 // The user's interface language: the system locale's identifier unless a source was set.
 LANGID UserDefaultLanguage();
 // Replaces where UserDefaultLanguage comes from (tests); an empty function restores the system.

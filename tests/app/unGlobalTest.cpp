@@ -8,12 +8,14 @@
 #include "unForms.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -150,6 +152,25 @@ TEST_F(GlobalTest, TheLanguageFollowsTheOptionWhileTheModuleLives)
     global.reset();
     Options().Language().SetValue(QStringLiteral("FRA"));
     EXPECT_EQ(Localization().Language(), 1041);
+}
+
+// Qt's own buttons and dialogs speak the chosen language, and change with it; they are
+// English again once the module is gone.
+TEST_F(GlobalTest, QtsOwnTextsFollowTheLanguage)
+{
+    const auto yes = [] { return QDialogButtonBox(QDialogButtonBox::Yes).button(QDialogButtonBox::Yes)->text(); };
+    const auto lookIn = [] { return QCoreApplication::translate("QFileDialog", "Look in:"); };
+    Options().Language().SetValue(QStringLiteral("DEU"));
+    auto global = MakeGlobal();
+    EXPECT_EQ(yes(), QStringLiteral("&Ja"));
+    EXPECT_EQ(lookIn(), QStringLiteral("Suchen in:"));
+    Options().Language().SetValue(QStringLiteral("RUS"));
+    EXPECT_EQ(yes(), QStringLiteral("&\u0414\u0430"));
+    Options().Language().SetValue(QStringLiteral("ENU"));
+    EXPECT_EQ(yes(), QStringLiteral("&Yes"));
+    Options().Language().SetValue(QStringLiteral("DEU"));
+    global.reset();
+    EXPECT_EQ(yes(), QStringLiteral("&Yes"));
 }
 
 TEST_F(GlobalTest, FormSessionKnotsAreMadeOnFirstUse)

@@ -326,6 +326,19 @@ TEST(LocaleToLangId, MapsLanguageAndTerritory)
         EXPECT_EQ(LocaleToLangId(QLocale(QString::fromLatin1(c.locale))), c.expected) << c.locale;
 }
 
+TEST(LangIdToLocale, IsTheInverseForTheKnownLanguages)
+{
+    for (const char* name : {"en_US", "en_GB", "de_DE", "de_AT", "zh_TW", "zh_CN", "pt_BR", "pt_PT", "nb_NO",
+                             "nn_NO", "es_MX", "ru_RU", "uk_UA"}) {
+        const QLocale locale(QString::fromLatin1(name));
+        EXPECT_EQ(LangIdToLocale(LocaleToLangId(locale)).name(), locale.name()) << name;
+    }
+    EXPECT_EQ(LangIdToLocale(0x7F).language(), QLocale::C);
+    SetUserDefaultLanguageSource([] { return LANGID(1049); });
+    EXPECT_EQ(LangIdToLocale(0).name(), QStringLiteral("ru_RU"));
+    SetUserDefaultLanguageSource({});
+}
+
 TEST_F(LocalizationTest, TitleTextIsTheTitleMessageOnceSet)
 {
     SetLanguages(1033, 1033);

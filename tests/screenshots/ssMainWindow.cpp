@@ -11,6 +11,8 @@
 #include "unOptionsFrm.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QTreeWidgetItemIterator>
 #include <QWidget>
@@ -30,6 +32,36 @@ std::unique_ptr<QWidget> MakeAboutBox()
 }
 
 TScreenshot s_about(QStringLiteral("dialog-about"), {}, MakeAboutBox);
+
+// The program's language for the life of a window, the one before coming back after it.
+class TLanguageScope {
+protected:
+    explicit TLanguageScope(const QString& code) : m_before(Options().Language().Value())
+    {
+        ScreenshotGlobal();
+        Options().Language().SetValue(code);
+    }
+    ~TLanguageScope() { Options().Language().SetValue(m_before); }
+
+private:
+    QString m_before;
+};
+
+// Qt's open dialog in German: Qt's texts follow the program's language.
+class TGermanFileDialog : private TLanguageScope, public QFileDialog {
+public:
+    TGermanFileDialog() : TLanguageScope(QStringLiteral("DEU")), QFileDialog(nullptr)
+    {
+        setOption(QFileDialog::DontUseNativeDialog); // Qt's own, which the language changes
+        setAcceptMode(QFileDialog::AcceptOpen);
+        setFileMode(QFileDialog::ExistingFile);
+        setNameFilters({QStringLiteral("CSV (*.csv)"), QStringLiteral("(*.*)")});
+        setDirectory(QDir::tempPath());
+    }
+};
+
+TScreenshot s_germanFileDialog(QStringLiteral("dialog-qtfile-german"), {640, 400},
+                               [] { return std::make_unique<TGermanFileDialog>(); });
 
 // The main window's commands, as the options dialog lists them; made on first use and freed
 // with the application.
