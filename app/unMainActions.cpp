@@ -105,6 +105,8 @@ TMainAction::TMainAction(const TMainActionSpec& spec, QWidget* owner) : QAction(
         auto* shortcut = new QShortcut(key, owner);
         shortcut->setEnabled(false);
         connect(shortcut, &QShortcut::activated, this, Guarded([this] { trigger(); }));
+        // Qt may count the hidden action's own disabled shortcut as a second one.
+        connect(shortcut, &QShortcut::activatedAmbiguously, this, Guarded([this] { trigger(); }));
         m_hiddenKeys.append(shortcut);
     }
     setCheckable(spec.kind == TActionKind::Toggle || spec.kind == TActionKind::Section);
