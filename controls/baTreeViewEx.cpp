@@ -97,10 +97,10 @@ TTreeViewEx::TTreeViewEx(QWidget* parent) : TControlBase<QTreeWidget>(parent)
     setItemDelegate(new TTreeViewExDelegate(this));
     connect(model(), &QAbstractItemModel::rowsInserted, this,
             Guarded([this](const QModelIndex& parent, int first, int last) { NodesInserted(parent, first, last); }));
-    // Qt makes a clicked node current before it selects it: the owner hears of both steps,
-    // each time with the node that is then selected (or none).
-    connect(this, &QTreeWidget::currentItemChanged, this, Guarded([this] { Change(Selected()); }));
-    connect(this, &QTreeWidget::itemSelectionChanged, this, Guarded([this] { Change(Selected()); }));
+    // Qt makes a clicked node current before it selects it: the owner hears of the node once
+    // it is selected.
+    connect(this, &QTreeWidget::currentItemChanged, this, Guarded([this] { SelectionMayHaveChanged(); }));
+    connect(this, &QTreeWidget::itemSelectionChanged, this, Guarded([this] { SelectionMayHaveChanged(); }));
 }
 
 void TTreeViewEx::SetCheckboxes(bool value)
@@ -258,6 +258,15 @@ void TTreeViewEx::DoInfoTip(QTreeWidgetItem* node, QString& text)
 void TTreeViewEx::Change(QTreeWidgetItem* node)
 {
     if (m_onChange) m_onChange(this, node);
+}
+
+void TTreeViewEx::SelectionMayHaveChanged()
+{
+    QTreeWidgetItem* node = Selected();
+    const QModelIndex index = node ? indexFromItem(node) : QModelIndex();
+    if (index == m_reportedNode) return;
+    m_reportedNode = index;
+    Change(node);
 }
 
 void TTreeViewEx::NodesInserted(const QModelIndex& parent, int first, int last)

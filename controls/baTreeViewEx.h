@@ -4,6 +4,7 @@
 #include "baEvents.h"
 #include "baUtils.h"
 
+#include <QPersistentModelIndex>
 #include <QRect>
 #include <QString>
 #include <QTreeWidget>
@@ -86,8 +87,7 @@ public:
 
     const TTVChangedEvent& OnClickCheck() const { return m_onClickCheck; }
     void SetOnClickCheck(const TTVChangedEvent& handler) { m_onClickCheck = handler; }
-    // The selected node may have changed (to the node given, which may be null); it may be
-    // told twice of one change.
+    // The selected node changed (to the node given, which may be null).
     const TTVChangedEvent& OnChange() const { return m_onChange; }
     void SetOnChange(const TTVChangedEvent& handler) { m_onChange = handler; }
     const TTVInfoTipEvent& OnInfoTip() const { return m_onInfoTip; }
@@ -110,6 +110,8 @@ protected:
 
 private:
     void CheckOwnNode(const QTreeWidgetItem* node) const;
+    // Fires Change when the selected node is another than the one last told of.
+    void SelectionMayHaveChanged();
     void NodesInserted(const QModelIndex& parent, int first, int last);
     void PrepareNode(QTreeWidgetItem* node);
     void GiveBoxes(QTreeWidgetItem* node);
@@ -126,4 +128,6 @@ private:
     TTVChangedEvent m_onChange;
     TTVInfoTipEvent m_onInfoTip;
     TNotifyEvent m_onDblClick;
+    // The node last told of through Change; invalid for none, or once that node is gone.
+    QPersistentModelIndex m_reportedNode;
 };

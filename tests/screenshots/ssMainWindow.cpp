@@ -12,8 +12,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTreeWidgetItemIterator>
 #include <QWidget>
 
@@ -56,8 +58,15 @@ public:
         setAcceptMode(QFileDialog::AcceptOpen);
         setFileMode(QFileDialog::ExistingFile);
         setNameFilters({QStringLiteral("CSV (*.csv)"), QStringLiteral("(*.*)")});
-        setDirectory(QDir::tempPath());
+        for (const char* name : {"birds.csv", "trees.csv"}) {
+            QFile file(m_folder.filePath(QString::fromLatin1(name)));
+            if (file.open(QIODevice::WriteOnly)) file.write("Owl;Night\r\n");
+        }
+        setDirectory(m_folder.path());
     }
+
+private:
+    QTemporaryDir m_folder;
 };
 
 TScreenshot s_germanFileDialog(QStringLiteral("dialog-qtfile-german"), {640, 400},
