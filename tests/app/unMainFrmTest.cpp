@@ -333,7 +333,8 @@ TEST_F(MainFrmTest, ADropOpensTheFirstLocalFileOnceTheDropHasReturned)
     EXPECT_TRUE(Drop({QUrl(QStringLiteral("https://example.org/birds.csv")), QUrl::fromLocalFile(first),
                       QUrl::fromLocalFile(second), QUrl::fromLocalFile(second)}));
     EXPECT_EQ(form.Table(), nullptr) << "nothing opens inside the drop";
-    QTest::qWait(20);
+    // The open is a deferred call: a busy machine may run it later than a few milliseconds.
+    QTest::qWaitFor([&] { return form.Table() != nullptr; }, 5000);
     ASSERT_NE(form.Table(), nullptr) << m_errors.join('\n').toStdString();
     EXPECT_EQ(form.Table()->FileName(), first);
 
@@ -345,7 +346,7 @@ TEST_F(MainFrmTest, ADropOpensTheFirstLocalFileOnceTheDropHasReturned)
     WriteFileBytes(deep, "Jay\r\n");
     ASSERT_GT(deep.size(), 1024);
     EXPECT_TRUE(Drop({QUrl::fromLocalFile(deep)}));
-    QTest::qWait(20);
+    QTest::qWaitFor([&] { return form.Table()->FileName() == deep; }, 5000);
     EXPECT_EQ(form.Table()->FileName(), deep);
 
     // A drag without a local file is refused.
@@ -369,7 +370,8 @@ TEST_F(MainFrmTest, TheStartUpTableComesFromTheCommandLineElseFromTheStartMode)
         MakeForm(c.argument ? QStringList{fileName} : QStringList(), [&] { Remember(c.remembered); });
         Options().Main().StartMode().SetValue(c.startMode);
         EXPECT_EQ(m_form->Table(), nullptr) << "the start-up table opens from the event loop";
-        QTest::qWait(20);
+        // Where it opens, a busy machine may run the deferred call later than a few milliseconds.
+        QTest::qWaitFor([&] { return m_form->Table() != nullptr; }, c.opens ? 5000 : 20);
         EXPECT_EQ(m_form->Table() != nullptr, c.opens) << c.argument << c.startMode << c.remembered.toStdString();
         EXPECT_TRUE(m_ui.messageBoxes.empty());
         EXPECT_TRUE(m_errors.isEmpty());
