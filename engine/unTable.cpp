@@ -421,13 +421,21 @@ void TTable::Open(const QString& fileName, const QString& password, bool readOnl
                        mbOK | mbIconWarning);
 }
 
+static Exception BusyError(const QString& fileName)
+{
+    return Exception(QStringLiteral("The table \"%1\" is being saved by another program; try again later.")
+                         .arg(QDir::toNativeSeparators(fileName)));
+}
+
 // Opens the data file and loads the ".gg" of one and the same save. Another program may be
 // saving the table right now: its commit is waited for, and a commit that came between the
 // two files makes them be taken again.
 TNodePtr<TKnot> TTable::OpenPair(bool readOnlyRequest, TCompanionState& companionState)
 {
     const auto deadline = std::chrono::steady_clock::now() + kCommitWait;
-    for (;;) {
+    for (bool again = false;; again = true) {
+        // Files replaced over and over without a commit are given up on as a long commit is.
+        if (again && std::chrono::steady_clock::now() >= deadline) throw BusyError(m_fileName);
         WaitForCommit(deadline);
         RemoveStaleFiles();
         const TFileIdentity companionBefore = FileIdentity(CompanionFileName());
@@ -452,8 +460,7 @@ void TTable::WaitForCommit(std::chrono::steady_clock::time_point deadline) const
     const TBusyCursor wait;
     while (CommitState(m_fileName) == TCommitState::Running) {
         if (std::chrono::steady_clock::now() >= deadline)
-            throw Exception(QStringLiteral("The table \"%1\" is being saved by another program; try again later.")
-                                .arg(QDir::toNativeSeparators(m_fileName)));
+            throw BusyError(m_fileName);
         std::this_thread::sleep_for(kCommitPoll);
     }
 }
