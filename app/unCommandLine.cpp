@@ -42,11 +42,6 @@ QString Dequoted(const QString& value)
     return value.mid(1, value.size() - 2).replace(QStringLiteral("\"\""), QString(quote));
 }
 
-QString AbsoluteFileName(const QString& fileName, const QString& startFolder)
-{
-    return QDir::cleanPath(QDir(startFolder).absoluteFilePath(fileName));
-}
-
 // A settings file given without a folder lies in the program's folder.
 QString SettingsFileArgument(const QString& value, const QString& startFolder)
 {

@@ -136,6 +136,12 @@ bool EndsWithPathDelimiter(const QString& path)
     return path.endsWith(kPathDelimiter);
 }
 
+QString AbsoluteFileName(const QString& fileName, const QString& folder)
+{
+    if (fileName.startsWith(QLatin1Char('/'))) return QDir::cleanPath(fileName);
+    return QDir::cleanPath(IncludeTrailingPathDelimiter(folder) + fileName);
+}
+
 std::unique_ptr<TStream> CreateUniqueFile(const QString& nameFormat, const QString& extension,
                                           QString& fileName, const QString& folder, bool ownerOnly)
 {

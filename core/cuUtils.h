@@ -18,6 +18,10 @@ QString GetTempDir();
 // path with a trailing '/' (unchanged when it has one or is empty).
 QString IncludeTrailingPathDelimiter(const QString& path);
 bool EndsWithPathDelimiter(const QString& path);
+// The clean absolute name of fileName taken in folder (an absolute fileName stays where it is).
+// Qt's own path functions take a name starting with ':' for a compiled-in resource and leave
+// it as it is; a name that a user or a file gives is always a file in the folder.
+QString AbsoluteFileName(const QString& fileName, const QString& folder);
 
 // Creates the first file folder + nameFormat (its "%d" filled with 1, 2, 3 ...) + '.' +
 // extension that does not exist yet, exclusively, so that no file is ever replaced even when

@@ -394,7 +394,7 @@ void TTable::OptionsChanged(TItfObject*, NativeInt, NativeInt, NativeInt)
 
 void TTable::Open(const QString& fileName, const QString& password, bool readOnlyRequest)
 {
-    m_fileName = QFileInfo(fileName).absoluteFilePath();
+    m_fileName = AbsoluteFileName(fileName, QDir::currentPath());
     m_password = TSecretText(password);
     m_keys.reset();
     // Relative file and picture paths of the table are resolved against its folder.
@@ -580,7 +580,7 @@ void TTable::Save()
 
 void TTable::SaveAs(const QString& fileName)
 {
-    const QString absolute = QFileInfo(fileName).absoluteFilePath();
+    const QString absolute = AbsoluteFileName(fileName, QDir::currentPath());
     // The table's own lock is no reason to refuse its own file.
     const bool ownLockedFile = m_stream && !m_readOnly && SameFile(m_stream->Handle(), absolute);
     if (!ownLockedFile) CheckReplaceable(absolute, true);
@@ -666,10 +666,10 @@ void TTable::MakeBackupCopy() const
     if (!backup.BackupOnEverySave().Value()) return;
     try {
         const QString folder = backup.DestDir().Value();
-        if (folder.isEmpty() || !QFileInfo(QDir(FolderOf(m_fileName)), folder).isDir())
+        const QString absoluteFolder = AbsoluteFileName(folder, FolderOf(m_fileName));
+        if (folder.isEmpty() || !QFileInfo(absoluteFolder).isDir())
             throw Exception(QStringLiteral("The backup folder does not exist."));
-        const QFileInfo destination(QDir(QDir(FolderOf(m_fileName)).absoluteFilePath(folder)),
-                                    QFileInfo(m_fileName).fileName());
+        const QFileInfo destination(IncludeTrailingPathDelimiter(absoluteFolder) + QFileInfo(m_fileName).fileName());
         // A copy over the data file itself would replace the locked file and back up nothing.
         if (destination.exists() && SameFile(m_stream->Handle(), destination.absoluteFilePath()))
             throw Exception(QStringLiteral("The backup folder is the table's own folder."));

@@ -358,7 +358,7 @@ void TCardItem::LoadChoices()
 void TCardItem::OpenFile()
 {
     QString fileName = GetText();
-    if (!QFileInfo(fileName).isFile()) fileName.clear();
+    if (!QFileInfo(AbsoluteFileName(fileName, QDir::currentPath())).isFile()) fileName.clear();
     if (!ExecuteOpenFileDialog(m_editor, m_column.ColumnType() == ctPicture, fileName)) return;
     if (Options().Card().RelativeFilePath().Value()) fileName = QDir::current().relativeFilePath(fileName);
     SetText(fileName);

@@ -2,6 +2,7 @@
 
 #include "baDialogServices.h"
 #include "baExceptionGuard.h"
+#include "cuUtils.h"
 #include "unPicturesStorage.h"
 
 #include <QDir>
@@ -194,7 +195,7 @@ bool ExecutePictureDialog(QWidget* parent, const TFileDialogRequest& request, TF
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(QtNameFilters(request.Filter));
     dialog.setDirectory(request.InitialDir);
-    if (!request.FileName.isEmpty()) dialog.selectFile(QFileInfo(request.FileName).absoluteFilePath());
+    if (!request.FileName.isEmpty()) dialog.selectFile(AbsoluteFileName(request.FileName, QDir::currentPath()));
     if (dialog.exec() != QDialog::Accepted) return false;
     result.Files = dialog.selectedFiles();
     return true;

@@ -425,7 +425,7 @@ void TFlipList::OpenLink(const QString& link, int row, const TColumn& column)
         return;
     }
     if (column.IsReal() && column.ColumnType() == ctFile) {
-        OpenFileLink(QDir::current().absoluteFilePath(link));
+        OpenFileLink(AbsoluteFileName(link, QDir::currentPath()));
         return;
     }
     if (IsEmailAddress(link)) {

@@ -55,6 +55,9 @@ TEST_F(CommandLineTest, OnlyCsvAndTsvFilesAreTablesAndTheLastOneCounts)
     EXPECT_EQ(Parse({"Data/Books.CSV"}).TableFileName(), InStartFolder("Data/Books.CSV"));
     EXPECT_EQ(Parse({"./a.csv", "/srv/b.Tsv"}).TableFileName(), "/srv/b.Tsv");
     EXPECT_EQ(Parse({"../x/../c.tsv"}).TableFileName(), QDir::cleanPath(m_dir.path() + "/../c.tsv"));
+    // Names that Qt would take for its compiled-in resources are files in the start folder.
+    EXPECT_EQ(Parse({":/books.csv"}).TableFileName(), InStartFolder(":/books.csv"));
+    EXPECT_EQ(Parse({":b.csv"}).TableFileName(), InStartFolder(":b.csv"));
     EXPECT_TRUE(m_ui.messageBoxes.empty());
 
     const TCommandLine line = Parse({"a.csv", "notes.txt", "list.tab"});
@@ -75,6 +78,8 @@ TEST_F(CommandLineTest, OptionsNamesTheSettingsFileButLeavesTheRecentFiles)
         {"options=\"sub dir/a.settings\"", InStartFolder("sub dir/a.settings")},
         {"Options=/etc/quill \"x\".settings", "/etc/quill \"x\".settings"},
         {"Options=\"/srv/say \"\"hi\"\".settings\"", "/srv/say \"hi\".settings"},
+        {"Options=:/..", m_dir.path()},
+        {"Options=:/x.settings", InStartFolder(":/x.settings")},
     };
     for (const TCase& c : cases) {
         const TCommandLine line = Parse({c.argument});

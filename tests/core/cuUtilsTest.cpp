@@ -70,6 +70,22 @@ TEST(FileNames, DelimitersAndComparison)
     EXPECT_FALSE(SameFileNames(QStringLiteral("/a/b.csv"), QStringLiteral("/a/B.csv")));
 }
 
+TEST(FileNames, AbsoluteFileNameTakesEveryNameAsAFile)
+{
+    struct TCase {
+        const char* fileName;
+        const char* absolute;
+    } cases[] = {
+        {"b.csv", "/srv/data/b.csv"},     {"../b.csv", "/srv/b.csv"},
+        {"/etc//x/../y", "/etc/y"},       {":/b.csv", "/srv/data/:/b.csv"},
+        {":b.csv", "/srv/data/:b.csv"},   {":/..", "/srv/data"},
+        {"", "/srv/data"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(AbsoluteFileName(QString::fromUtf8(c.fileName), QStringLiteral("/srv/data")), c.absolute) << c.fileName;
+    EXPECT_EQ(AbsoluteFileName(QStringLiteral("b.csv"), QStringLiteral("/srv/data/")), QStringLiteral("/srv/data/b.csv"));
+}
+
 TEST(Folders, ProgramAndTemporaryFolders)
 {
     EXPECT_EQ(GetAppPath(), QCoreApplication::applicationDirPath() + QLatin1Char('/'));
