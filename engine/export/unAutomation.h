@@ -30,6 +30,12 @@ inline constexpr char16_t kExcelClassName[] = u"Excel.Application";
 // longer text is cut to it).
 inline constexpr int kExcelSheetRows = 1048576;
 inline constexpr int kExcelCellCharacters = 32767;
+// Whether a cell of the spreadsheet program holds the character: all but the non-characters
+// U+FFFE and U+FFFF, which no workbook file can hold and which a cell's text leaves out.
+inline bool IsExcelCellCharacter(QChar c)
+{
+    return c.unicode() < 0xFFFE;
+}
 inline constexpr char16_t kWordClassName[] = u"Word.Application";
 
 // "Excel.Application": one workbook with one worksheet.
@@ -43,7 +49,8 @@ public:
     virtual void AddWorkbook() = 0;
     // Sheets.Item(index) of the active workbook becomes the worksheet the cells belong to.
     virtual void SelectSheet(int index) = 0;
-    // Cells(row, column) = text, always taken as literal text, never as a formula.
+    // Cells(row, column) = text, always taken as literal text, never as a formula; the
+    // characters a cell cannot hold (IsExcelCellCharacter) are left out.
     virtual void SetCellValue(int row, int column, const QString& text) = 0;
     // Cells(row, column) = number: a number cell, which sums and sorts as a number.
     virtual void SetCellNumber(int row, int column, double number) = 0;
@@ -71,7 +78,8 @@ public:
     // The active document's Tables.Add at Selection.Range, with at least one row and one
     // column.
     virtual void AddTable(int rows, int columns) = 0;
-    // Cell(row, column).Range.Text of the table.
+    // Cell(row, column).Range.Text of the table; the characters a document cannot hold
+    // (IsXmlCharacter) are left out.
     virtual void SetCellText(int row, int column, const QString& text) = 0;
     // Cell(row, column).Range.Font.Bold of the table.
     virtual void SetCellBold(int row, int column, bool bold) = 0;

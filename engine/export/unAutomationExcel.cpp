@@ -37,7 +37,7 @@ QString CutToCell(QString text)
 // a cell holds.
 QString CellText(QString text)
 {
-    text.removeIf([](QChar c) { return c.unicode() >= 0xFFFE; });
+    text.removeIf([](QChar c) { return !IsExcelCellCharacter(c); });
     return CutToCell(std::move(text));
 }
 

@@ -1,6 +1,7 @@
 #include "unAutomationWord.h"
 
 #include "unAutomationFiles.h"
+#include "unExport.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -38,14 +39,6 @@ constexpr char kPackageRelations[] =
 // The width a new table spreads over, in twentieths of a point: a letter page less margins
 // of an inch.
 constexpr int kTableWidth = 9360;
-
-// The characters an XML file can hold: of the control characters only TAB, LF and CR (a
-// cell's text has no other use for the rest), and nothing of U+FFFE and U+FFFF.
-bool IsStorable(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x20 && u < 0xFFFE) || u == u'\t' || u == u'\n' || u == u'\r';
-}
 
 [[noreturn]] void RaiseWriteError(const QString& reason)
 {
@@ -172,7 +165,7 @@ private:
         Empty("tcW", {{"w", m_cellWidth}, {"type", QStringLiteral("dxa")}});
         m_xml.writeEndElement();
         QString text = cell.Text;
-        text.removeIf([](QChar c) { return !IsStorable(c); });
+        text.removeIf([](QChar c) { return !IsXmlCharacter(c); });
         for (const QStringView line : QStringView(text).split(lineBreak)) {
             Start("p");
             if (!line.isEmpty()) WriteRun(line, cell.Bold);

@@ -6,6 +6,7 @@
 #include "baSafeFile.h"
 #include "cuCodeWriter.h"
 #include "cuKnot.h"
+#include "cuLocalization.h"
 #include "cuProgress.h"
 #include "cuUtils.h"
 #include "unColumns.h"
@@ -175,17 +176,13 @@ void WriteIni(const TExportJob& job)
 
 // ---- XML ----
 
-// The characters XML 1.0 allows: of the control characters only TAB, LF and CR, which are
-// kept (escaped); a file holding any other one, even as a reference, is not well-formed.
-bool IsXmlControlAllowed(char16_t c)
+// Element text: the characters XML cannot hold left out (a file holding one, even as a
+// reference, is not well-formed) and counted, the rest escaped.
+QString XmlText(QString text, TExportLosses& losses)
 {
-    return c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r';
-}
-
-// Element text: the control characters XML forbids left out, the rest escaped.
-QString XmlText(QString text)
-{
-    text.removeIf([](QChar c) { return !IsXmlControlAllowed(c.unicode()); });
+    const qsizetype size = text.size();
+    text.removeIf([](QChar c) { return !IsXmlCharacter(c); });
+    losses.Note(text.size() != size, false);
     return THtmlCodeWriter::EncodeText(text);
 }
 
@@ -199,14 +196,14 @@ std::vector<QString> NumberedNames(QChar prefix, int count)
 
 // Writes "<name>text</name>" after the indentation as one line, built in line.
 void WriteXmlElement(TExportTextWriter& text, QString& line, QStringView indent, const QString& name,
-                     const QString& content)
+                     const QString& content, TExportLosses& losses)
 {
     line.resize(0);
     line += indent;
     line += u'<';
     line += name;
     line += u'>';
-    line += XmlText(content);
+    line += XmlText(content, losses);
     line += u"</";
     line += name;
     line += u'>';
@@ -218,23 +215,26 @@ void WriteXml(const TExportJob& job)
     TExportTextWriter& text = *job.Text();
     const int columnCount = int(job.Columns().size());
     QString line;
+    TExportLosses losses;
     text.WriteLine(u"<?xml version=\"1.0\"?>");
     text.WriteLine(u"<table>");
     text.WriteLine(u"\t<columns>");
     const std::vector<QString> captionNames = NumberedNames(u'c', columnCount);
     for (int k = 0; k < columnCount; ++k)
-        WriteXmlElement(text, line, u"\t\t", captionNames[size_t(k)], job.Columns()[size_t(k)]->Caption());
+        WriteXmlElement(text, line, u"\t\t", captionNames[size_t(k)], job.Columns()[size_t(k)]->Caption(),
+                        losses);
     text.WriteLine(u"\t</columns>");
     text.WriteLine(u"\t<records>");
     const std::vector<QString> valueNames = NumberedNames(u'i', columnCount);
     job.ForEachRecord([&](const TRecord& record, int) {
         text.WriteLine(u"\t\t<r>");
         for (int k = 0; k < columnCount; ++k)
-            WriteXmlElement(text, line, u"\t\t\t", valueNames[size_t(k)], job.Value(record, k));
+            WriteXmlElement(text, line, u"\t\t\t", valueNames[size_t(k)], job.Value(record, k), losses);
         text.WriteLine(u"\t\t</r>");
     });
     text.WriteLine(u"\t</records>");
     text.WriteLine(u"</table>");
+    losses.Report(job, msgXmlCharactersLost);
 }
 
 // ---- The writers of the formats ----
@@ -311,6 +311,14 @@ QAnyStringView TExportJob::View(const TRecord& record, int k, QString& holder) c
     if (column.IsReal()) return record.Values().View(column.DataIndex());
     holder = record.GetField(column);
     return holder;
+}
+
+// ---- TExportLosses ----
+
+void TExportLosses::Report(const TExportJob& job, int lostMessage, int cutMessage, int limit) const
+{
+    if (CharactersLost > 0) job.AddNote(LoadMessageFmt(lostMessage, {QString::number(CharactersLost)}));
+    if (Cut > 0) job.AddNote(LoadMessageFmt(cutMessage, {QString::number(Cut), QString::number(limit)}));
 }
 
 // ---- Registration ----

@@ -93,6 +93,44 @@ private:
     mutable QStringList m_notes;
 };
 
+// What a file could not keep of the values given to it: how many values lost characters and
+// how many were cut, told to the user once the export is complete. Each count gives one
+// message at most, however many values it counts.
+struct TExportLosses {
+    int CharactersLost = 0;
+    int Cut = 0;
+
+    // Counts a value that lost characters, or was cut, when it did.
+    void Note(bool charactersLost, bool cut)
+    {
+        CharactersLost += charactersLost ? 1 : 0;
+        Cut += cut ? 1 : 0;
+    }
+    // Hands the job the message lostMessage filled with the count of values that lost
+    // characters, and cutMessage filled with the count of cut values and the limit they were
+    // cut to; a count of none gives no message.
+    void Report(const TExportJob& job, int lostMessage, int cutMessage = 0, int limit = 0) const;
+};
+
+// The messages of the losses: values that lost characters, with why, for the Excel file, the
+// dBASE file and the formats written as XML; values cut to what a cell or a field holds.
+enum {
+    msgExcelCharactersLost = 3249,
+    msgValuesCut = 3250,
+    msgDbaseCharactersLost = 3251,
+    msgDbaseValuesCut = 3252,
+    msgXmlCharactersLost = 3253,
+};
+
+// The characters an XML 1.0 file can hold, and so the XML export and the document the word
+// processor stand-in writes: of the control characters only TAB, LF and CR, and neither of
+// the non-characters U+FFFE and U+FFFF.
+inline bool IsXmlCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x20 && u < 0xFFFE) || u == u'\t' || u == u'\n' || u == u'\r';
+}
+
 // How one format is written. The text formats of this unit are there from the start; every
 // other format lives in a unit of its own, which hands its writer over here (the program
 // does so at start-up).

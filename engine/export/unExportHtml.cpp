@@ -74,6 +74,17 @@ QStringView LinkScheme(QStringView link)
     return {};
 }
 
+// A file's address in a link or a picture's source, as a path that no reader can take for
+// another scheme or cut at a '#' or '?': an absolute path as a "file:" URL, a relative one
+// as a relative reference; either with its characters beyond the unreserved ones (the ':'
+// of "javascript:", '#', '?', '%', blanks and non-ASCII among them) percent-encoded, so
+// that it stays the path.
+QString FileHref(const QString& path)
+{
+    const QString href = QString::fromLatin1(QUrl::toPercentEncoding(QDir::cleanPath(path), "/"));
+    return QDir::isAbsolutePath(path) ? QStringLiteral("file://") + href : href;
+}
+
 // How the cells of one column are written.
 struct TColumnCells {
     QString HeadCell;   // "<td><b>caption</b></td>"
@@ -244,12 +255,12 @@ void THtmlPageWriter::AppendValueCell(const TRecord& record, int k)
     m_line += u"</td>";
 }
 
-// The picture by its full path, escaped like every attribute value: a file name may hold a
-// '"' that would end the attribute.
+// The picture by its full path as a "file:" URL: the page may be read from another folder,
+// and a raw path would lose the picture at a '#', '?' or '%' in its name.
 void THtmlPageWriter::AppendPicture(const QString& value)
 {
     m_line += u"<img src=\"";
-    m_line += Escaped(QDir::cleanPath(m_folder.absoluteFilePath(value)));
+    m_line += Escaped(FileHref(m_folder.absoluteFilePath(value)));
     m_line += u"\" border=\"0\">";
 }
 
@@ -285,16 +296,6 @@ void THtmlPageWriter::AppendLink(QStringView link)
     m_line += u"\">";
     m_line += escaped;
     m_line += u"</a>";
-}
-
-// A file's link as a path that no reader can take for another scheme: an absolute path as
-// a "file:" URL, a relative one as a relative reference whose characters beyond the
-// unreserved ones (the ':' of "javascript:" among them) are percent-encoded, so that it
-// stays a path.
-QString FileHref(const QString& path)
-{
-    const QString href = QString::fromLatin1(QUrl::toPercentEncoding(QDir::cleanPath(path), "/"));
-    return QDir::isAbsolutePath(path) ? QStringLiteral("file://") + href : href;
 }
 
 void THtmlPageWriter::AppendFileLink(const QString& value)

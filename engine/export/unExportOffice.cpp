@@ -52,23 +52,6 @@ void CheckRows(const TExportJob& job, int headRows, int maxRows)
         throw Exception(QStringLiteral("This format holds at most %1 rows; the export needs %2.").arg(maxRows).arg(rows));
 }
 
-// ---- What a file could not keep as given ----
-
-enum { msgCharactersLost = 3249, msgValuesCut = 3250 };
-
-// The values that lost characters or were cut on their way into a file, told to the user
-// after the export.
-struct TExportLosses {
-    int CharactersLost = 0;
-    int Cut = 0;
-
-    void Report(const TExportJob& job, int cellLimit) const
-    {
-        if (CharactersLost > 0) job.AddNote(LoadMessageFmt(msgCharactersLost, {QString::number(CharactersLost)}));
-        if (Cut > 0) job.AddNote(LoadMessageFmt(msgValuesCut, {QString::number(Cut), QString::number(cellLimit)}));
-    }
-};
-
 // ---- The Excel worksheet file ----
 
 // The rows a worksheet of this layout holds, the head row included. The row field has 16
@@ -123,11 +106,9 @@ void WriteExcelText(TStream& stream, int row, int column, const QString& text, T
 {
     bool lost = false;
     QByteArray bytes = EncodeWindows1252(text, &lost);
-    if (lost) ++losses.CharactersLost;
-    if (bytes.size() > kMaxExcelText) {
-        bytes.truncate(kMaxExcelText);
-        ++losses.Cut;
-    }
+    const bool cut = bytes.size() > kMaxExcelText;
+    if (cut) bytes.truncate(kMaxExcelText);
+    losses.Note(lost, cut);
     const int n = int(bytes.size());
     stream.WriteBytes(ExcelRecord(kExcelText, 8 + n, {quint16(row), quint16(column), 0, quint16(n)}) + bytes);
 }
@@ -172,7 +153,7 @@ void WriteExcelFile(const TExportJob& job)
         }
     });
     stream.WriteBytes(ExcelRecord(kExcelEndOfFile, 0, {}));
-    losses.Report(job, kMaxExcelText);
+    losses.Report(job, msgExcelCharactersLost, msgValuesCut, kMaxExcelText);
 }
 
 // ---- The dBASE III file ----
@@ -255,10 +236,15 @@ QByteArray DbfDescriptor(const QByteArray& name, int width)
 }
 
 // The value in Windows-1252, cut or padded with blanks to the width. Counted in bytes, so
-// that every record keeps its length even where characters and bytes differ.
-void AppendDbfField(QByteArray& line, const QString& value, int width)
+// that every record keeps its length even where characters and bytes differ. Only a field
+// of the widest width cuts: every other width is that of the column's longest value.
+void AppendDbfField(QByteArray& line, const QString& value, int width, TExportLosses& losses)
 {
-    const QByteArray bytes = EncodeWindows1252(value).left(width);
+    bool lost = false;
+    QByteArray bytes = EncodeWindows1252(value, &lost);
+    const bool cut = bytes.size() > width;
+    if (cut) bytes.truncate(width);
+    losses.Note(lost, cut);
     line += bytes;
     line.append(width - bytes.size(), ' ');
 }
@@ -273,21 +259,38 @@ void WriteDbf(const TExportJob& job)
         stream.WriteBytes(DbfDescriptor(DbfFieldName(Caption(job, k), names), widths[size_t(k)]));
     stream.WriteBytes(QByteArray(1, '\x0D'));
     QByteArray line;
+    TExportLosses losses;
     job.ForEachRecord([&](const TRecord& record, int) {
         line = QByteArray(1, ' '); // not deleted
-        for (int k = 0; k < ColumnCount(job); ++k) AppendDbfField(line, job.Value(record, k), widths[size_t(k)]);
+        for (int k = 0; k < ColumnCount(job); ++k)
+            AppendDbfField(line, job.Value(record, k), widths[size_t(k)], losses);
         stream.WriteBytes(line);
     });
     stream.WriteBytes(QByteArray(1, '\x1A'));
+    losses.Report(job, msgDbaseCharactersLost, msgDbaseValuesCut, kDbfMaxFieldWidth);
 }
 
 // ---- Through the office programs ----
 
-// A text cell; one longer than a cell holds is cut by the program and counted here.
+// Whether the text holds a character that is not kept.
+template <typename Keeps>
+bool LosesCharacters(const QString& text, Keeps keeps)
+{
+    return !std::all_of(text.begin(), text.end(), keeps);
+}
+
+// A text cell; what the program leaves out of the text, or cuts, is counted here.
 void SetExcelText(TExcelApplication& excel, int row, int column, const QString& text, TExportLosses& losses)
 {
     excel.SetCellValue(row, column, text);
-    if (text.size() > kExcelCellCharacters) ++losses.Cut;
+    losses.Note(LosesCharacters(text, IsExcelCellCharacter), text.size() > kExcelCellCharacters);
+}
+
+// A cell of the document; what the program leaves out of the text is counted here.
+void SetWordText(TWordApplication& word, int row, int column, const QString& text, TExportLosses& losses)
+{
+    word.SetCellText(row, column, text);
+    losses.Note(LosesCharacters(text, IsXmlCharacter), false);
 }
 
 // A value becomes a number cell by the rule of the Excel file, so that both files sum the
@@ -318,7 +321,7 @@ void WriteExcelAutomation(const TExportJob& job)
             if (index == lastIndex) excel->AutoFitColumn(i);
         }
     });
-    losses.Report(job, kExcelCellCharacters);
+    losses.Report(job, msgXmlCharactersLost, msgValuesCut, kExcelCellCharacters);
     if (!job.FileName().isEmpty()) {
         excel->SaveAs(job.FileName());
         excel->Close(true);
@@ -333,17 +336,20 @@ void WriteWordAutomation(const TExportJob& job)
 {
     const std::unique_ptr<TWordApplication> word = AutomationServer().CreateWord();
     word->AddDocument();
+    TExportLosses losses;
     const bool head = ShowHeadOffice();
     word->AddTable(job.Records().Count() + (head ? 1 : 0), ColumnCount(job));
     if (head)
         for (int i = 1; i <= ColumnCount(job); ++i) {
-            word->SetCellText(1, i, Caption(job, i - 1));
+            SetWordText(*word, 1, i, Caption(job, i - 1), losses);
             word->SetCellBold(1, i, true);
         }
     const int firstRow = head ? 2 : 1;
     job.ForEachRecord([&](const TRecord& record, int index) {
-        for (int i = 1; i <= ColumnCount(job); ++i) word->SetCellText(index + firstRow, i, job.Value(record, i - 1));
+        for (int i = 1; i <= ColumnCount(job); ++i)
+            SetWordText(*word, index + firstRow, i, job.Value(record, i - 1), losses);
     });
+    losses.Report(job, msgXmlCharactersLost);
     if (!job.FileName().isEmpty()) {
         word->SaveAs(job.FileName());
         word->Close(true);

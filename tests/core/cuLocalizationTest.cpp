@@ -275,7 +275,7 @@ TEST(StringTables, EnglishHoldsEveryMessage)
     const QHash<int, QString> table = ParseStringTable(file.readAll());
     QList<int> ids;
     for (int id = 2021; id <= 2078; ++id) ids.append(id);
-    for (int id = 3000; id <= 3250; ++id) ids.append(id);
+    for (int id = 3000; id <= 3253; ++id) ids.append(id);
     for (int id = 3256; id <= 3258; ++id) ids.append(id);
     for (int id = 3264; id <= 3268; ++id) ids.append(id);
     EXPECT_EQ(table.size(), ids.size());

@@ -2,9 +2,11 @@
 
 #include "appTestSupport.h"
 #include "fakeprintservices.h"
+#include "baHtmlPrint.h"
 #include "unAutomationFiles.h"
 #include "unColumns.h"
 #include "unExportHtml.h"
+#include "unPicturesStorage.h"
 #include "unRecord.h"
 #include "unRecords.h"
 #include "unSources.h"
@@ -143,6 +145,48 @@ TEST_F(PrintFormTest, OneRecordPrintsAsACardWhateverTheOptionAndStaysTheTables)
     ASSERT_EQ(m_sources.All().Count(), 2);
     EXPECT_EQ(m_sources.All()[1], record);
     EXPECT_EQ(record->GetField(*m_sources.Columns()[0]), "Ben");
+}
+
+// A picture prints whatever its file's name holds: the page names it by an address that the
+// print's layout follows back to the file from the print folder, for a path relative to the
+// table's folder as for a full one.
+TEST_F(PrintFormTest, PicturesPrintWhateverTheirFileNamesHold)
+{
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("pictures/sub #2"))));
+    const QString names[] = {"a b#c?.png", "100%25 %.png", u"Фото \u00FC\u65E5.png"_qs, "q\"u'o<t>&e;[1].png",
+                             "sub #2/x+y=z.png"};
+    TColumns& columns = m_sources.Columns();
+    columns[1]->SetToPrint(false);
+    TColumn* photo = columns.AddNew(false);
+    photo->SetCaption(QStringLiteral("Photo"));
+    photo->SetColumnType(ctPicture);
+    m_sources.All().FreeRecords();
+    QStringList expected;
+    for (const QString& name : names) {
+        const QString path = m_dir.filePath(QStringLiteral("pictures/") + name);
+        ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("images/alpha.png")), path)) << path.toStdString();
+        // Every other one relative to the table's folder.
+        const QString value = expected.size() % 2 ? QStringLiteral("pictures/") + name : path;
+        m_sources.All().Add(std::make_unique<TRecord>(TFieldValues({name, "", value})));
+        expected << path;
+    }
+    ListForm()->bt1()->click();
+    ASSERT_EQ(PrintTempFiles().size(), 1);
+    EXPECT_GE(PdfPageCount(ReadFileBytes(m_dialog.pdfFile)), 1);
+
+    QStringList loaded;
+    THtmlPageDocument document([&](const QString& fileName) {
+        const QImage image = LoadPictureFile(fileName);
+        loaded << fileName;
+        return image;
+    });
+    document.LoadFile(PrintTempFiles()[0]);
+    QImage page(600, 800, QImage::Format_RGB32);
+    document.Paginate(page, QSizeF(page.size()));
+    loaded.sort();
+    expected.sort();
+    EXPECT_EQ(loaded, expected);
 }
 
 } // namespace

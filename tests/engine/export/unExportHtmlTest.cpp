@@ -16,7 +16,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <functional>
 #include <ostream>
@@ -163,13 +165,41 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Single lines ----
 
-TEST_F(HtmlExportTest, RelativePicturePathIsTakenFromTheCurrentFolder)
+// A picture's source is a "file:" URL that names the picture's full path, a relative value
+// taken from the current folder: a reader that follows the URL finds the file whatever its
+// name holds ('#', '?', '%', blanks, quotes, non-ASCII), and the page needs no folder of its
+// own.
+TEST_F(HtmlExportTest, PictureSourcesAreFileUrlsOfTheFullPath)
 {
     QTemporaryDir tableFolder;
     ASSERT_TRUE(QDir::setCurrent(tableFolder.path()));
-    m_records[0]->SetField(*m_columns[3], u"pics/../a b.jpg");
-    const QByteArray expected = "<td><img src=\"" + QDir::currentPath().toUtf8() + "/a b.jpg\" border=\"0\"></td>";
-    EXPECT_TRUE(PrintedPage(false).contains(expected)) << expected.constData();
+    const QString folder = QDir::currentPath();
+    struct TCase {
+        QString value;
+        QString path; // the file the source must name
+    };
+    const TCase cases[] = {
+        {"pics/../a b.jpg", folder + "/a b.jpg"},
+        {"a#b?c.jpg", folder + "/a#b?c.jpg"},
+        {"100%25 50%.png", folder + "/100%25 50%.png"},
+        {u"Фото \u00FC\u65E5.png"_qs, folder + u"/Фото \u00FC\u65E5.png"_qs},
+        {"q\"u'o<t>&e;[1],x=y+z.bmp", folder + "/q\"u'o<t>&e;[1],x=y+z.bmp"},
+        {"/photos/./x/../#1.jpg", "/photos/#1.jpg"},
+    };
+    static const QRegularExpression source(QStringLiteral("<img src=\"([^\"]*)\" border=\"0\">"));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        m_records[0]->SetField(*m_columns[3], c.value);
+        const QRegularExpressionMatch match = source.match(QString::fromUtf8(PrintedPage(false)));
+        ASSERT_TRUE(match.hasMatch());
+        const QString src = match.captured(1);
+        EXPECT_TRUE(src.startsWith(u"file:///"));
+        // Nothing beyond the characters an address is made of, so no reader has to guess.
+        EXPECT_FALSE(src.contains(QRegularExpression(QStringLiteral("[^A-Za-z0-9/:%._~-]")))) << src.toStdString();
+        const QUrl url(src, QUrl::StrictMode);
+        ASSERT_TRUE(url.isValid());
+        EXPECT_EQ(url.toLocalFile(), c.path);
+    }
 }
 
 TEST_F(HtmlExportTest, CardRowsWithoutHeadHoldOnlyTheValue)

@@ -8,6 +8,7 @@
 #include "baException.h"
 #include "cuLocalization.h"
 #include "unAutomation.h"
+#include "unExportHtml.h"
 #include "unOfficeExportFixture.h"
 
 #include <QDir>
@@ -191,9 +192,54 @@ TEST_F(ExportOfficeTest, ExcelFileSaysHowManyValuesLostCharacters)
 TEST_F(ExportOfficeTest, ExportThatKeptEverythingSaysNothing)
 {
     m_records.FreeRecords();
-    AddRecord({u"Café €5 \"?\""_qs, "12,5", QString(2072, u'x')});
-    for (const TExportFormat format : {efExcel, efExcelCOM, efDBF}) Export(format, Path("kept.bin"));
+    AddRecord({u"Café €5 \"?\""_qs, "12,5", QString(254, u'x'), "a\tb\r\nc"});
+    for (const TExportFormat format : {efExcel, efExcelCOM, efWordCOM, efDBF}) Export(format, Path("kept.bin"));
     EXPECT_TRUE(m_userInterface.messageBoxes.empty());
+}
+
+// Every format says once, after the export, how many values lost characters and how many it
+// cut, and writes the file all the same; the formats that keep every character say nothing.
+TEST_F(ExportOfficeTest, EveryFormatSaysOnceHowManyValuesItCouldNotKeepWhole)
+{
+    InstallHtmlExportWriter();
+    m_records.FreeRecords();
+    const QString huge(40000, u'h');
+    AddRecord({u"Город"_qs, u"a\u0001b"_qs, u"a\uFFFFb"_qs, QString(300, u'n')});
+    AddRecord({u"Москва"_qs, huge, "", ""});
+    const auto lost = [](int id, int count) { return LoadMessageFmt(id, {QString::number(count)}); };
+    struct TCase {
+        const char* name;
+        TExportFormat format;
+        QStringList notes;
+    };
+    const TCase cases[] = {
+        {"csv", efCSV, {}},
+        {"txt", efText, {}},
+        {"html", efHTML, {}},
+        {"ini", efINI, {}},
+        // The control character and the non-character, which XML cannot hold.
+        {"xml", efXML, {lost(3253, 2)}},
+        // Windows-1252 lacks Cyrillic and U+FFFF; a record of the layout holds 2072 bytes.
+        {"xls", efExcel, {lost(3249, 3), CutNote(1, 2072)}},
+        // The same characters; a field holds 254, and two values are longer.
+        {"dbf", efDBF, {lost(3251, 3), LoadMessageFmt(3252, {"2", "254"})}},
+        // A cell keeps control characters but not U+FFFF, and holds 32767 characters.
+        {"xlsx", efExcelCOM, {lost(3253, 1), CutNote(1, 32767)}},
+        {"docx", efWordCOM, {lost(3253, 2)}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_userInterface.messageBoxes.clear();
+        const QString fileName = Path(QStringLiteral("losses.%1").arg(c.name));
+        Export(c.format, fileName);
+        EXPECT_EQ(Notes(m_userInterface), c.notes);
+        const QByteArray file = ReadFileBytes(fileName);
+        EXPECT_GT(file.size(), 100);
+        if (c.notes.isEmpty()) {
+            EXPECT_TRUE(file.contains(huge.toUtf8()));
+            EXPECT_TRUE(file.contains(u"Москва"_qs.toUtf8()));
+        }
+    }
 }
 
 // A failed export tells nothing of what it would have lost.

@@ -10,6 +10,7 @@
 #include "baSafeFile.h"
 #include "baStream.h"
 #include "cuKnot.h"
+#include "cuLocalization.h"
 #include "fakeuserinterface.h"
 #include "testsupport.h"
 #include "unColumns.h"
@@ -164,14 +165,18 @@ INSTANTIATE_TEST_SUITE_P(
                                "\t</columns>\r\n\t<records>\r\n\t</records>\r\n</table>\r\n"}),
     [](const testing::TestParamInfo<TEmptyCase>& info) { return info.param.Name; });
 
-TEST_F(ExportTest, XmlLeavesOutEveryControlCharacterXmlForbids)
+TEST_F(ExportTest, XmlLeavesOutEveryControlCharacterXmlForbidsAndSaysSo)
 {
+    TFakeUserInterface userInterface;
     QString value;
     for (char16_t c = 0; c < 0x20; ++c) value += QChar(c);
     m_records.FreeRecords();
     AddRecord({value});
     const QByteArray xml = Exported(efXML, QStringLiteral("controls.xml"));
     EXPECT_TRUE(xml.contains("\t\t\t<i1>&#9;&#10;&#13;</i1>\r\n")) << xml.constData();
+    // The value and its capitals in the virtual column.
+    ASSERT_EQ(userInterface.messageBoxes.size(), 1u);
+    EXPECT_EQ(userInterface.messageBoxes[0].text, LoadMessageFmt(3253, {"2"}));
 }
 
 // ---- Lines of the text files ----
