@@ -27,7 +27,7 @@ public:
 
 inline constexpr char16_t kExcelClassName[] = u"Excel.Application";
 // What one worksheet of the spreadsheet program holds: rows, and characters in a cell (a
-// longer text is cut to it).
+// longer text is cut, ExcelCellCuts in unAutomationExcel.h).
 inline constexpr int kExcelSheetRows = 1048576;
 inline constexpr int kExcelCellCharacters = 32767;
 // Whether a cell of the spreadsheet program holds the character: all but the non-characters

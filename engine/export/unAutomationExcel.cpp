@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <xlsxwriter.h>
 
@@ -26,31 +25,46 @@ constexpr double kMaxColumnWidth = 255;
     throw EAutomationError(QStringLiteral("The workbook cannot be written. %1").arg(QString::fromUtf8(lxw_strerror(error))));
 }
 
-// The text cut to what a cell holds, without splitting a surrogate pair.
-QString CutToCell(QString text)
-{
-    if (text.size() > kMaxCellText) text.truncate(text[kMaxCellText].isLowSurrogate() ? kMaxCellText - 1 : kMaxCellText);
-    return text;
-}
-
-// A cell's text: without U+FFFE and U+FFFF, which no XML file can hold, and no longer than
-// a cell holds.
+// A cell's text: without the characters no cell can hold.
 QString CellText(QString text)
 {
     text.removeIf([](QChar c) { return !IsExcelCellCharacter(c); });
-    return CutToCell(std::move(text));
+    return text;
 }
 
-// The cell's text as the file holds it so that it reads back as the same literal text:
-// "_xHHHH_" is how the file escapes characters, so that form in the text itself gets its
-// '_' escaped; a CR is escaped too, since reading XML turns a CR LF into a plain LF (the
-// library escapes the other control characters).
-QString FileText(const QString& cellText)
+// Whether the form "_xHHHH_" starts at i: the file spells characters out in that form.
+bool IsEscapeForm(QStringView text, qsizetype i)
 {
-    static const QRegularExpression escapeForm(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
-    QString text = cellText;
-    text.replace(escapeForm, QStringLiteral("_x005F_\\1")).replace(u'\r', QStringLiteral("_x000D_"));
-    return CutToCell(std::move(text));
+    if (i + 7 > text.size() || text[i] != u'_' || text[i + 1] != u'x' || text[i + 6] != u'_') return false;
+    const auto isHexDigit = [](char16_t c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    return std::all_of(text.begin() + i + 2, text.begin() + i + 6, [&](QChar c) { return isHexDigit(c.unicode()); });
+}
+
+// The cell's text as the file holds it, so that it reads back as the same literal text: a CR
+// is spelled out, since reading XML turns a CR LF into a plain LF, and so is the '_' of a
+// "_xHHHH_" form in the text, since that form is how the file spells characters out (the
+// library spells the other control characters out itself). A cell holds kMaxCellText
+// characters of that form: the text is cut where its form would pass that, never inside a
+// spelled-out character or a surrogate pair. kept is set to the characters of the text
+// kept.
+QString FileText(QStringView text, qsizetype& kept)
+{
+    QString file;
+    file.reserve(std::min(text.size(), kMaxCellText));
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        QStringView form = text.sliced(i, pair ? 2 : 1);
+        if (text[i] == u'\r') form = u"_x000D_";
+        else if (IsEscapeForm(text, i)) form = u"_x005F_";
+        if (file.size() + form.size() > kMaxCellText) break;
+        file += form;
+        i += pair ? 2 : 1;
+    }
+    kept = i;
+    return file;
 }
 
 // One workbook with one worksheet, written into its work file as the rows come: only the
@@ -80,10 +94,10 @@ public:
     void SetValue(int row, int column, const QString& text)
     {
         TAutomationCell& cell = m_rows.Cell(row, column);
-        const QString cellText = CellText(text);
-        cell.Text = FileText(cellText);
+        qsizetype kept = 0;
+        cell.Text = FileText(CellText(text), kept);
         cell.Number.reset();
-        NoteLength(column, cellText.size());
+        NoteLength(column, kept);
     }
     // A number's width is taken from its shortest exact form, near to how it is shown.
     void SetNumber(int row, int column, double number)
@@ -177,6 +191,16 @@ private:
 };
 
 } // namespace
+
+bool ExcelCellCuts(const QString& text)
+{
+    // Even a text spelled out in full fits.
+    if (text.size() <= kMaxCellText / 7) return false;
+    const QString cellText = CellText(text);
+    qsizetype kept = 0;
+    FileText(cellText, kept);
+    return kept < cellText.size();
+}
 
 std::unique_ptr<TExcelApplication> CreateWorkbookExcel()
 {

@@ -6,6 +6,7 @@
 #include "baStream.h"
 #include "cuLocalization.h"
 #include "unAutomation.h"
+#include "unAutomationExcel.h"
 #include "unColumns.h"
 #include "unExport.h"
 #include "unOptions.h"
@@ -283,7 +284,7 @@ bool LosesCharacters(const QString& text, Keeps keeps)
 void SetExcelText(TExcelApplication& excel, int row, int column, const QString& text, TExportLosses& losses)
 {
     excel.SetCellValue(row, column, text);
-    losses.Note(LosesCharacters(text, IsExcelCellCharacter), text.size() > kExcelCellCharacters);
+    losses.Note(LosesCharacters(text, IsExcelCellCharacter), ExcelCellCuts(text));
 }
 
 // A cell of the document; what the program leaves out of the text is counted here.

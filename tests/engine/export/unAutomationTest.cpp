@@ -229,6 +229,39 @@ TEST_F(AutomationFilesTest, WorkbookCellIsCutToWhatACellHolds)
     EXPECT_TRUE(m_userInterface.messageBoxes[0].text.contains(u"32767"));
 }
 
+// A CR and the form "_xHHHH_" are spelled out in the file, where they take 7 characters of
+// what a cell holds: a text near the limit that holds them is cut before a spelled-out
+// character, never inside one, and the user is told of it; a text that fits is kept whole.
+TEST_F(AutomationFilesTest, WorkbookCellCutCountsTheCharactersItsFileSpellsOut)
+{
+    struct TCase {
+        const char* name;
+        QString value;
+        qsizetype kept; // the characters the cell keeps
+    };
+    const TCase cases[] = {
+        {"crs", QString(32000, u'a') + QString(200, u'\r'), 32000 + (32767 - 32000) / 7},
+        // Each form takes 13 characters in the file; the '_' of the last one fits.
+        {"forms", QString("_x0041_").repeated(4681), 32767 / 13 * 7 + 1},
+        {"form-at-the-end", QString(32765, u'a') + "_x0041_", 32765},
+        {"pair-at-the-end", QString(32766, u'a') + u"\U0001F600"_qs, 32766},
+        {"fits", QString(32767 - 7, u'a') + u'\r', 32767 - 6},
+        {"form-fits", QString(32767 - 14, u'a') + "_x0041_", 32767 - 7},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_userInterface.messageBoxes.clear();
+        m_records.FreeRecords();
+        AddRecord({c.value});
+        Export(efExcelCOM, Path("spelled.xlsx"));
+        TSheet sheet;
+        ASSERT_TRUE(ReadSheet(Path("spelled.xlsx"), sheet));
+        EXPECT_EQ(sheet.Cells["A2"].Text.size(), c.kept);
+        EXPECT_TRUE(sheet.Cells["A2"].Text == c.value.left(c.kept)); // not shown: 32767 characters
+        EXPECT_EQ(m_userInterface.messageBoxes.size(), c.kept < c.value.size() ? 1u : 0u);
+    }
+}
+
 // ---- The document ----
 
 TEST_F(AutomationFilesTest, DocumentHoldsATableOfTheValuesUnderBoldCaptions)
