@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Opens the office and HTML exports in the readers people use, and prints what each shows.
+"""Opens the office, HTML and XML exports and the print page in the readers people use, and
+prints what each shows, and the messages the exports showed.
 
 Run by hand, not in CI: it needs Debian's gnumeric (ssconvert), python3-xlrd,
 python3-openpyxl, python3-docx, python3-dbfread, python3-dbf, python3-html5lib and
@@ -138,12 +139,37 @@ def xmllint_page(folder):
     print("    exit", result.returncode, "; messages:", result.stderr.strip() or "none")
 
 
+@reader("xmllint sample.xml")
+def xmllint_xml(folder):
+    result = run(["xmllint", "--noout", os.path.join(folder, "sample.xml")])
+    print("    exit", result.returncode, "; messages:", result.stderr.strip() or "none")
+
+
+@reader("html5lib sample-print.html: the pictures")
+def print_pictures(folder):
+    import html5lib
+    from urllib.parse import unquote, urljoin, urlparse
+    with open(os.path.join(folder, "sample-print.html"), "rb") as page:
+        document = html5lib.parse(page, namespaceHTMLElements=False)
+    for picture in document.iter("img"):
+        address = urlparse(urljoin("file://" + folder + "/", picture.get("src")))
+        path = unquote(address.path)
+        print("    img", picture.get("src"), "->", path, "found" if os.path.isfile(path) else "MISSING")
+
+
+def show_notes(folder):
+    print("== messages the exports showed")
+    with open(os.path.join(folder, "notes.txt"), encoding="utf-8") as notes:
+        for line in notes:
+            print("    ", line.rstrip("\n"))
+
+
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     with tempfile.TemporaryDirectory() as folder:
         write_samples(build, folder)
         for check in (gnumeric_xls, xlrd_xls, gnumeric_xlsx, openpyxl_xlsx, docx_document, dbfread_table, dbf_table,
-                      html5lib_page, xmllint_page):
+                      html5lib_page, xmllint_page, xmllint_xml, print_pictures, show_notes):
             check(folder)
 
 

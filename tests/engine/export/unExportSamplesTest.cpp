@@ -1,7 +1,9 @@
 // The sample files that scripts/check-export-readers.py opens in outside readers: every
-// format that is not plain text, over values that have tripped readers up (characters
-// beyond Windows-1252, numbers in the locale's notation, a value longer than a cell holds,
-// captions alike in their first 10 bytes, a file whose name looks like a script link).
+// format that is not plain text, the XML file and the print page, over values that have
+// tripped readers up (characters beyond Windows-1252, numbers in the locale's notation, a
+// value longer than a cell holds, control characters, captions alike in their first 10
+// bytes, a file whose name looks like a script link, pictures whose names hold '#', '?', '%'
+// and non-ASCII). The messages the exports showed go to "notes.txt".
 // Written only when QUILLERY_EXPORT_SAMPLES names a folder; skipped otherwise.
 
 #include "unExportHtml.h"
@@ -21,18 +23,26 @@ TEST_F(ExportReaderSamples, WritesEveryFormatThatReadersOpen)
     const QString previousFolder = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder));
     WriteBytes(QStringLiteral("javascript:alert(4)"), "x");
+    const QString pictures[] = {QStringLiteral("a b#c?%25%.png"), u"Фото ü.png"_qs};
+    for (const QString& picture : pictures)
+        ASSERT_TRUE(QFile::copy(FixturePath(QStringLiteral("images/alpha.png")), picture));
     InstallHtmlExportWriter();
 
-    AddColumns({"Name", "Amount", "Description1", "Description2", "Path"});
+    AddColumns({"Name", "Amount", "Description1", "Description2", "Path", "Photo"});
     m_columns[4]->SetColumnType(ctFile);
-    AddRecord({u"Москва"_qs, "12,5", "Café €5", QString(40000, u'a'), "javascript:alert(4)"});
-    AddRecord({"Bob", "42", "12 apples", "", "data:text/html,x"});
-    AddRecord({u"Zoë 日本"_qs, "-3", "", "x", ""});
-    for (const TExportFormat format : {efExcel, efExcelCOM, efWordCOM, efDBF, efHTML}) {
+    m_columns[5]->SetColumnType(ctPicture);
+    AddRecord({u"Москва"_qs, "12,5", "Café €5", QString(40000, u'a'), "javascript:alert(4)", pictures[0]});
+    AddRecord({"Bob", "42", "12 apples", "", "data:text/html,x", QDir(folder).filePath(pictures[1])});
+    AddRecord({u"Zoë 日本"_qs, "-3", u"bell\u0007 \uFFFF end"_qs, "x", "", ""});
+    for (const TExportFormat format : {efExcel, efExcelCOM, efWordCOM, efDBF, efHTML, efXML}) {
         const QString fileName = QStringLiteral("sample.") + TRecordsExporter::GetDefaultExt(format);
         Export(format, QDir(folder).filePath(fileName));
         EXPECT_TRUE(QFileInfo::exists(fileName)) << fileName.toStdString();
     }
+    TRecordsExporter(m_records).Export(efHTML, QDir(folder).filePath("sample-print.html"), "Print", true, false);
+    QByteArray notes;
+    for (const auto& box : m_userInterface.messageBoxes) notes += box.text.toUtf8() + "\n";
+    WriteBytes(QStringLiteral("notes.txt"), notes);
     QDir::setCurrent(previousFolder);
 }
 
