@@ -1,9 +1,10 @@
 // Times printing a record list to PDF offscreen: generated records of ten short values are
 // written as the print page (not timed), then the page is printed to a PDF file in a
 // temporary folder as the print dialog prints it (read, laid out from a stand-in of a few
-// pages, its rows' lines worked out on several threads, its pages drawn while the rows after
-// them are laid out), for every record count given. Besides the time it tells the processor
-// time of the first thread, which writes every page, and of all, and the print's peak memory.
+// pages, its rows' lines worked out on several threads, its pages written on several threads
+// while the rows after them are laid out, and joined into the file), for every record count
+// given. Besides the time it tells the processor time of the first thread, which reads the
+// page, places the rows and joins the pages, and of all, and the print's peak memory.
 //
 //   printbench [COUNT...]      (default: 10000 100000)
 
@@ -104,7 +105,7 @@ void TimePrint(int count, const QTemporaryDir& folder)
     const double threadCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
     const double processCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
     // The processor times tell a loaded machine's figures apart: the first thread's is the part
-    // that no other thread can take over (writing the pages).
+    // that no other thread can take over.
     std::printf("%8d records %6d pages: %7.2f s%s  (processor: %.2f s first thread, %.2f s all; %.1f MB PDF, "
                 "peak memory %.0f MB)\n",
                 count, PdfPageCount(pdf), seconds, result == phPrinted ? "" : " FAILED", threadCpu, processCpu,

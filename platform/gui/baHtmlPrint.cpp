@@ -4,6 +4,7 @@
 #include "cuProgress.h"
 #include "baHtmlTablePrint.h"
 #include "baException.h"
+#include "baParallelPdf.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBlockFormat>
@@ -22,6 +24,7 @@
 #include <malloc.h>
 #endif
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -277,7 +280,13 @@ public:
         static constexpr int kEnd[] = {kReadShare, kPagesStart, kSteps, kSteps};
         const int step = kStart[phase] + int((kEnd[phase] - kStart[phase]) * std::clamp(done / total, 0.0, 1.0));
         // The window comes up only at a step that is a multiple of 4, as over a loop of steps.
-        TProgress::Step(std::min(step, kSteps - 1) / 4 * 4, kSteps);
+        m_last = std::min(step, kSteps - 1) / 4 * 4;
+        TProgress::Step(m_last, kSteps);
+    }
+    // Tells the last step again, so that the window stays alive through a long one.
+    void Again() const
+    {
+        if (m_show) TProgress::Step(m_last, kSteps);
     }
 
 private:
@@ -285,6 +294,7 @@ private:
     static constexpr int kReadShare = 100;
     static constexpr int kPagesStart = 450;
     bool m_show;
+    mutable int m_last = 0;
 };
 
 // The pages of the print, from 1; last included.
@@ -337,21 +347,73 @@ private:
     bool m_failed = false;
 };
 
+// Lays a table out from its stand-in on the printer's pages, the bar following the rows laid
+// out, and tells of the pages ready meanwhile: false when it cannot be laid out so.
+bool LayOutTable(THtmlTablePrint& table, QPrinter& printer, QSizeF pageSize, const TPrintProgress& progress,
+                 const TPagesReady& pagesReady)
+{
+    const auto layoutStep = [&](int done, int total) { progress.Step(TPrintProgress::ppLayout, done, total); };
+    return table.Layout(printer, pageSize, 0, layoutStep, pagesReady);
+}
+
+// Whether the printer writes a PDF file that the pages can be written to on several threads:
+// the parts' writers have no mode of grey alone.
+bool WritesPdfFile(const QPrinter& printer)
+{
+    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
+        && printer.colorMode() == QPrinter::Color;
+}
+
+TPdfSettings PdfSettingsOf(const QPrinter& printer)
+{
+    return {printer.pageLayout(), printer.resolution(), printer.docName(), printer.creator(), printer.pdfVersion()};
+}
+
+// Prints a table laid out from its stand-in to the PDF file the printer names, its pages
+// drawn on several threads once the layout is over; nothing when it cannot be laid out so.
+std::optional<TPrintHtmlResult> PrintTableToPdf(THtmlTablePrint& table, QPrinter& printer, QSizeF pageSize,
+                                                const TPrintProgress& progress)
+{
+    TParallelPdf pdf(printer.outputFileName(), PdfSettingsOf(printer));
+    if (!pdf.Open()) return phCannotStart;
+    const TPageRange range = PrintedPages(printer);
+    const int first = range.First - 1;
+    const auto drawer = [&](QPaintDevice& device) -> TDrawPdfPage {
+        auto glyphFont = std::make_shared<QRawFont>(table.GlyphFont(device));
+        return [&table, glyphFont](QPainter& painter, int page) { table.DrawPage(painter, page, *glyphFont); };
+    };
+    // The first page chosen is drawn here, the pages after it on the threads: the first of all
+    // draws the head from the stand-in, a document of this thread.
+    bool started = false;
+    const auto start = [&](int ready) {
+        TPdfPart part(pdf.Settings());
+        if (first < ready) table.DrawPage(part.Painter(), first);
+        pdf.Append(part.Finish());
+        pdf.Start(first + 1, drawer);
+        started = true;
+    };
+    const auto pagesReady = [&](int ready) {
+        if (!started && ready > first) start(ready);
+        if (started) pdf.PagesReady(std::min(ready, range.Last), false);
+    };
+    if (!LayOutTable(table, printer, pageSize, progress, pagesReady)) return std::nullopt;
+    const int end = std::min(table.PageCount(), range.Last);
+    if (!started) start(end);
+    pdf.PagesReady(end, true);
+    const auto drawn = [&](int done) { progress.Step(TPrintProgress::ppPages, done + 1, end - first); };
+    return pdf.Wait(drawn) && pdf.Commit() ? phPrinted : phCannotStart;
+}
+
 // Prints a table laid out from its stand-in; nothing when it cannot be laid out so.
 std::optional<TPrintHtmlResult> PrintTable(THtmlTablePrint& table, QPainter& painter, QPrinter& printer,
                                            QSizeF pageSize, const TPrintProgress& progress)
 {
     TTablePages pages(table, painter, printer, PrintedPages(printer));
-    // While the rows are laid out the bar follows them, and the pages printed meanwhile keep
-    // the window alive; the pages left after go on to the end of the bar.
-    double laidOut = 0;
-    const auto layoutStep = [&](int done, int total) {
-        laidOut = double(done) / total;
-        progress.Step(TPrintProgress::ppLayout, laidOut, 1);
-    };
-    const auto printedWhileLaidOut = [&](int, int) { progress.Step(TPrintProgress::ppLayout, laidOut, 1); };
-    if (!table.Layout(printer, pageSize, 0, layoutStep, [&](int ready) { pages.PrintBefore(ready, printedWhileLaidOut); }))
+    // The pages printed while the rows are laid out keep the window alive.
+    const auto printedWhileLaidOut = [&](int, int) { progress.Again(); };
+    if (!LayOutTable(table, printer, pageSize, progress, [&](int ready) { pages.PrintBefore(ready, printedWhileLaidOut); }))
         return std::nullopt;
+    // The pages left after the layout go on to the end of the bar.
     const int first = pages.Next();
     const auto printedAfter = [&](int page, int end) {
         progress.Step(TPrintProgress::ppPages, page + 1 - first, end - first);
@@ -403,12 +465,17 @@ TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader
         return phCannotRead;
     }
     const TKeepPageBuffers keepBuffers;
-    QPainter painter;
-    if (!painter.begin(&printer)) return phCannotStart;
     const QSizeF pageSize = printer.pageLayout().paintRectPixels(printer.resolution()).size();
     // A long table is printed from the layout of a few pages of it.
     THtmlTablePrint table;
-    if (table.Load(html) && table.RowCount() > rowsPerSlice) {
+    const bool longTable = table.Load(html) && table.RowCount() > rowsPerSlice;
+    if (longTable && WritesPdfFile(printer)) {
+        if (const std::optional<TPrintHtmlResult> result = PrintTableToPdf(table, printer, pageSize, progress))
+            return *result;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer)) return phCannotStart;
+    if (longTable && !WritesPdfFile(printer)) {
         if (const std::optional<TPrintHtmlResult> result = PrintTable(table, painter, printer, pageSize, progress))
             return *result;
     }

@@ -620,6 +620,7 @@ bool THtmlTablePrint::Layout(QPaintDevice& device, QSizeF pageSize, int threads,
         return [&, before](int done) { progress(before + done, 2 * rows); };
     };
     m_pageCount = 0;
+    m_drawable = 0;
     m_places.clear();
     // The cells' widths serve the layout alone.
     const auto dropWidths = qScopeGuard([this] { m_cellWidths = {}; });
@@ -628,9 +629,7 @@ bool THtmlTablePrint::Layout(QPaintDevice& device, QSizeF pageSize, int threads,
     if (!MeasureColumns(device, threads, wideRows, reportFrom(0))) return false;
     m_metrics.emplace(m_font, &device);
     // The rows' font at the device's size, for drawing a page's text at once.
-    m_glyphFont = QRawFont::fromFont(m_font);
-    if (m_font.pointSizeF() > 0) m_glyphFont.setPixelSize(m_font.pointSizeF() * device.logicalDpiY() / 72.0);
-    else m_glyphFont = QRawFont();
+    m_glyphFont = GlyphFont(device);
     m_cellLayout = std::make_unique<QTextLayout>(QString(), m_font, &device);
     m_fitMargin = kFitMargin * device.logicalDpiX() / kCssDpi;
     m_pageHeight = pageSize.height();
@@ -647,47 +646,48 @@ bool THtmlTablePrint::Layout(QPaintDevice& device, QSizeF pageSize, int threads,
     // The rows' lines, worked out on several threads for a long table: each value that
     // needs more than one line is laid out, which takes most of the time. The rows are placed
     // as their chunks come in, and the pages before the last row placed are told of meanwhile.
-    m_breaks = {};
+    // Pages may be drawn on other threads meanwhile: what they read is never moved (the
+    // places have their room from the start, each chunk keeps its lines) nor changed once told.
     m_places.clear();
     m_places.reserve(rows);
     const int workers = PartsFor(int(m_rows.size()), threads);
-    const int chunkCount = TChunks(int(m_rows.size()), workers).Count;
-    std::vector<TRowBreaks> chunks(static_cast<size_t>(chunkCount));
-    const auto chunkDone = std::make_unique<std::atomic<bool>[]>(size_t(chunkCount));
+    const TChunks cut(int(m_rows.size()), workers);
+    m_chunkRows = cut.Rows;
+    m_breaks = std::vector<TRowBreaks>(size_t(cut.Count));
+    const auto chunkDone = std::make_unique<std::atomic<bool>[]>(size_t(cut.Count));
     const auto breakRows = [&](int, int chunk, int from, int to, TRowCounter& counter) {
-        BreakRows(device, from, to, chunks[size_t(chunk)], counter);
+        TRowBreaks& breaks = m_breaks[size_t(chunk)];
+        BreakRows(device, from, to, breaks, counter);
+        breaks.RowStart.push_back(int(breaks.Entries.size()));
         chunkDone[size_t(chunk)].store(true, std::memory_order_release);
     };
     int placed = 0; // chunks
     const TRowsDone report = reportFrom(rows);
     const auto placeDone = [&](int done) {
         const int before = placed;
-        for (; placed < chunkCount && chunkDone[size_t(placed)].load(std::memory_order_acquire); ++placed) {
-            PlaceChunk(std::move(chunks[size_t(placed)]));
-            chunks[size_t(placed)] = {};
-        }
+        for (; placed < cut.Count && chunkDone[size_t(placed)].load(std::memory_order_acquire); ++placed)
+            PlaceChunk(m_breaks[size_t(placed)]);
         if (report) report(done);
+        if (placed == before) return;
         // A row placed later may stretch the last one placed, down to its page's foot.
-        m_pageCount = m_places.isEmpty() ? 0 : int(std::floor(m_places.back().Top / m_pageHeight));
-        if (pagesReady && placed > before) pagesReady(m_pageCount);
+        m_drawable.store(int(m_places.size()) - 1, std::memory_order_release);
+        m_pageCount = int(std::floor(m_places.back().Top / m_pageHeight));
+        if (pagesReady) pagesReady(m_pageCount);
     };
     RunChunks(int(m_rows.size()), workers, breakRows, placeDone);
-    m_breaks.RowStart.push_back(int(m_breaks.Entries.size()));
+    m_drawable.store(int(m_places.size()), std::memory_order_release);
     m_pageCount = PagesOfHeight(m_places.back().Top + m_places.back().Height + m_tailHeight);
     return true;
 }
 
-void THtmlTablePrint::PlaceChunk(TRowBreaks chunk)
+void THtmlTablePrint::PlaceChunk(TRowBreaks& chunk)
 {
-    const int offset = int(m_breaks.Entries.size());
-    for (const int start : chunk.RowStart) m_breaks.RowStart.push_back(start + offset);
-    m_breaks.Entries.insert(m_breaks.Entries.end(), chunk.Entries.begin(), chunk.Entries.end());
     for (const int lines : chunk.Lines) {
         const double top = m_places.isEmpty() ? m_rowOneTop + m_border
                                               : m_places.back().Top + m_places.back().Height + 2 * m_border;
         m_places.append(PlaceRow(top, lines, m_places.isEmpty() ? nullptr : &m_places.back()));
     }
-    m_breaks.Lines.insert(m_breaks.Lines.end(), chunk.Lines.begin(), chunk.Lines.end());
+    std::vector<int>().swap(chunk.Lines);
 }
 
 QList<int> THtmlTablePrint::FirstRowOfPages() const
@@ -701,7 +701,20 @@ QList<int> THtmlTablePrint::FirstRowOfPages() const
     return first;
 }
 
+QRawFont THtmlTablePrint::GlyphFont(const QPaintDevice& device) const
+{
+    if (m_font.pointSizeF() <= 0) return {};
+    QRawFont font = QRawFont::fromFont(m_font);
+    font.setPixelSize(m_font.pointSizeF() * device.logicalDpiY() / 72.0);
+    return font;
+}
+
 void THtmlTablePrint::DrawPage(QPainter& painter, int page) const
+{
+    DrawPage(painter, page, m_glyphFont);
+}
+
+void THtmlTablePrint::DrawPage(QPainter& painter, int page, const QRawFont& glyphFont) const
 {
     if (page < 0 || page >= m_pageCount) return;
     painter.save();
@@ -721,16 +734,18 @@ void THtmlTablePrint::DrawPage(QPainter& painter, int page) const
     painter.setClipRect(QRectF(0, clipTop, m_frameRight + m_frameLeft, clipBottom - clipTop));
     // The rows that reach onto the page: their places grow with them.
     const auto bottomOf = [&](const TRowPlace& place) { return place.Top + place.Height + m_border; };
-    const auto firstRow = std::partition_point(m_places.begin(), m_places.end(), [&](const TRowPlace& place) {
+    // The rows placed for good: the layout may still go on.
+    const auto placesEnd = m_places.cbegin() + m_drawable.load(std::memory_order_acquire);
+    const auto firstRow = std::partition_point(m_places.cbegin(), placesEnd, [&](const TRowPlace& place) {
         return bottomOf(place) <= pageTop + clipTop;
     });
     double top = -1;
     double bottom = -1;
     auto place = firstRow;
-    TTextBatch batch(m_glyphFont);
+    TTextBatch batch(glyphFont);
     const QFontMetricsF metrics(m_font, painter.device());
-    for (; place != m_places.end() && place->Top - m_border < pageTop + clipBottom; ++place) {
-        DrawRow(painter, batch, metrics, int(place - m_places.begin()) + 1, pageTop);
+    for (; place != placesEnd && place->Top - m_border < pageTop + clipBottom; ++place) {
+        DrawRow(painter, batch, metrics, int(place - m_places.cbegin()) + 1, pageTop);
         if (top < 0) top = std::max(place->Top - m_border - pageTop, clipTop);
         bottom = std::min(bottomOf(*place) - pageTop, clipBottom);
     }
@@ -752,8 +767,10 @@ void THtmlTablePrint::DrawRow(QPainter& painter, TTextBatch& batch, const QFontM
     const TRowPlace& place = m_places[row - 1];
     const double baseline = place.TextTop - pageTop + m_ascent;
     // The cells of more than one line, each with its line count and where its lines begin.
-    const int* wrapped = m_breaks.Entries.data() + m_breaks.RowStart[size_t(row - 1)];
-    const int* wrappedEnd = m_breaks.Entries.data() + m_breaks.RowStart[size_t(row)];
+    const TRowBreaks& chunk = m_breaks[size_t(row - 1) / size_t(m_chunkRows)];
+    const size_t inChunk = size_t(row - 1) % size_t(m_chunkRows);
+    const int* wrapped = chunk.Entries.data() + chunk.RowStart[inChunk];
+    const int* wrappedEnd = chunk.Entries.data() + chunk.RowStart[inChunk + 1];
     // Where the lines of the row's cells stand: the same for every cell.
     const QList<double> tops = wrapped == wrappedEnd ? QList<double>() : LineTops(place.TextTop, place.Lines);
     for (int c = 0; c < m_columns && c < cells.size(); ++c) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -75,8 +76,15 @@ public:
 
     int RowCount() const { return int(m_rows.size()); }
     int PageCount() const { return m_pageCount; }
-    // Paints page (from 0) at the painter's origin.
+    // Paints page (from 0) at the painter's origin, on the thread that lays the table out.
     void DrawPage(QPainter& painter, int page) const;
+    // The rows' font as glyphs at the device's size, for drawing pages on another thread: a
+    // font's glyphs are read by one thread only. Invalid when unknown.
+    QRawFont GlyphFont(const QPaintDevice& device) const;
+    // Paints a page on the thread that made the glyph font, any page but the first (its head
+    // is drawn by the stand-in, a document of the layout's thread). While the layout goes on,
+    // only the pages it told of as ready.
+    void DrawPage(QPainter& painter, int page, const QRawFont& glyphFont) const;
     // The first row whose text begins on each page, rows counted from 0 (the first row of
     // the table); -1 for a page where none begins.
     QList<int> FirstRowOfPages() const;
@@ -118,15 +126,15 @@ private:
     int LineCount(const THtmlTableCell& cell, int column) const;
     // The lines of rows from up to to (not included), appended to breaks.
     struct TRowBreaks {
-        std::vector<int> Lines;    // of each row's cell of the most lines
-        std::vector<int> RowStart; // each row's first entry
+        std::vector<int> Lines;    // of each row's cell of the most lines, until the rows are placed
+        std::vector<int> RowStart; // each row's first entry, and one past the last row's
         // Per cell of more than one line: its column, its line count and where each line
         // after the first begins in its text.
         std::vector<int> Entries;
     };
     void BreakRows(QPaintDevice& device, int from, int to, TRowBreaks& breaks, TRowCounter& counter) const;
-    // Takes the lines of the rows after those placed so far, and places those rows.
-    void PlaceChunk(TRowBreaks chunk);
+    // Places the rows of a chunk after those placed so far, by their lines.
+    void PlaceChunk(TRowBreaks& chunk);
     // Places a row of that many lines whose cells would begin at top, after the row before
     // (null for the first), which a row moved to the next page stretches to the page's foot.
     TRowPlace PlaceRow(double top, int lines, TRowPlace* previous) const;
@@ -170,8 +178,10 @@ private:
     double m_rowOneTop = 0;  // where the first row's cells end and the second's begin
     double m_tailHeight = 0; // from the last row's cells to the document's end
     QList<TRowPlace> m_places; // the rows from 1
-    TRowBreaks m_breaks;       // the rows from 1, with a last RowStart after them
-    int m_pageCount = 0;
+    std::atomic<int> m_drawable = 0;  // of the places, those that pages are drawn from
+    std::vector<TRowBreaks> m_breaks; // the rows from 1, a chunk of m_chunkRows each
+    int m_chunkRows = 1;
+    std::atomic<int> m_pageCount = 0;
     QFont m_font; // of the rows' text, and of their links
     QFont m_linkFont;
     QColor m_color;

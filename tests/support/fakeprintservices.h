@@ -3,7 +3,9 @@
 #include "baHtmlPrint.h"
 
 #include <QPrinter>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -36,4 +38,26 @@ inline int PdfPageCount(const QByteArray& pdf)
     for (qsizetype at = pdf.indexOf("/Type /Page"); at >= 0; at = pdf.indexOf("/Type /Page", at + 1))
         if (pdf.mid(at + 11, 1) != "s") ++count;
     return count;
+}
+
+// A PDF file as an outside reader reads it: the text of each page in their order, and what the
+// reader complained of (nothing for a sound file).
+struct TPdfReading {
+    QStringList pages;
+    QString complaints;
+};
+
+inline TPdfReading ReadPdf(const QString& fileName)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), fileName, QStringLiteral("-")});
+    reader.waitForFinished(60000);
+    TPdfReading reading;
+    reading.complaints = QString::fromUtf8(reader.readAllStandardError());
+    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
+        reading.complaints += QStringLiteral("pdftotext failed: %1").arg(reader.errorString());
+    // Each page ends with a form feed.
+    reading.pages = QString::fromUtf8(reader.readAllStandardOutput()).split(u'\f');
+    if (!reading.pages.isEmpty() && reading.pages.back().isEmpty()) reading.pages.removeLast();
+    return reading;
 }

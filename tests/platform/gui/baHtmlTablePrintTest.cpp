@@ -5,6 +5,7 @@
 #include "cuProgress.h"
 #include "fakeprintservices.h"
 #include "shownprogressform.h"
+#include "testsupport.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QRawFont>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextFrame>
@@ -21,6 +23,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <thread>
 #include <functional>
 #include <vector>
 
@@ -385,6 +389,76 @@ TEST_F(HtmlTablePrintTest, ALongTablePrintsAllItsPagesOrTheChosenOnes)
     EXPECT_EQ(printed(0, 0), whole);
     EXPECT_EQ(printed(2, 3), 2);
     EXPECT_EQ(printed(whole, whole + 5), 1);
+}
+
+// A long table printed to a PDF file, its pages written on several threads, reads as its
+// layout places the rows: the first row on each page, the first, a middle and the last, is
+// where the layout put it. A file that cannot be written leaves nothing under its name.
+TEST_F(HtmlTablePrintTest, ALongTablePrintedToPdfHasEachRowOnItsPage)
+{
+    const QString html = TablePage(400, 5, Mixed);
+    const QString pageFile = m_dir.filePath(QStringLiteral("page.html"));
+    WriteBytes(pageFile, "\xEF\xBB\xBF" + html.toUtf8());
+    THtmlTablePrint layout;
+    ASSERT_TRUE(layout.Load(AddHashToStyleColors(html)));
+    ASSERT_TRUE(layout.Layout(m_printer, m_pageSize));
+    const QList<int> firstRows = layout.FirstRowOfPages();
+    ASSERT_GE(firstRows.size(), 8);
+
+    const QString pdf = m_dir.filePath(QStringLiteral("rows.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ASSERT_EQ(PrintHtmlFileOn(pageFile, {}, printer, 50), phPrinted);
+    const TPdfReading reading = ReadPdf(pdf);
+    EXPECT_EQ(reading.complaints, QString());
+    ASSERT_EQ(reading.pages.size(), firstRows.size());
+    for (const int page : {0, int(firstRows.size()) / 2, int(firstRows.size()) - 1}) {
+        // The head row on the first page; the value of a record's first column is its number.
+        ASSERT_GE(firstRows[page], 0) << "page " << page;
+        const QString first = firstRows[page] == 0 ? QStringLiteral("Column 1") : QString::number(firstRows[page] - 1);
+        const QStringList lines = reading.pages[page].split(u'\n');
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.trimmed().startsWith(first + u' '); }))
+            << "page " << page << " lacks " << first.toStdString();
+    }
+
+    printer.setOutputFileName(m_dir.filePath(QStringLiteral("missing/rows.pdf")));
+    EXPECT_EQ(PrintHtmlFileOn(pageFile, {}, printer, 50), phCannotStart);
+    EXPECT_FALSE(QFile::exists(printer.outputFileName()));
+}
+
+// Pages drawn on other threads while the rows after them are still laid out are those drawn
+// once the layout is over.
+TEST_F(HtmlTablePrintTest, PagesDrawnOnOtherThreadsDuringTheLayoutAreDrawnAsAfterIt)
+{
+    const QString html = AddHashToStyleColors(TablePage(1200, 3, Short));
+    const QImage blank = [] {
+        QImage image(827, 1169, QImage::Format_RGB32);
+        image.setDotsPerMeterX(int(100 / 0.0254));
+        image.setDotsPerMeterY(int(100 / 0.0254));
+        image.fill(Qt::white);
+        return image;
+    }();
+    THtmlTablePrint print;
+    // Each page from 1 on its own thread, drawn in an image of its own with the thread's font.
+    const auto drawOnThread = [&](int page) {
+        QImage image = blank;
+        std::thread([&] {
+            const QRawFont glyphFont = print.GlyphFont(image);
+            QPainter painter(&image);
+            print.DrawPage(painter, page, glyphFont);
+        }).join();
+        return image;
+    };
+    std::vector<std::future<QImage>> early;
+    ASSERT_TRUE(print.Load(html));
+    QImage layoutDevice = blank;
+    ASSERT_TRUE(print.Layout(layoutDevice, QSizeF(blank.size()), 3, {}, [&](int ready) {
+        while (int(early.size()) + 1 < ready) early.push_back(std::async(std::launch::async, drawOnThread, int(early.size()) + 1));
+    }));
+    ASSERT_GE(early.size(), 2u);
+    ASSERT_LT(int(early.size()) + 1, print.PageCount());
+    for (size_t i = 0; i < early.size(); ++i) EXPECT_EQ(early[i].get(), drawOnThread(int(i) + 1)) << "page " << i + 1;
 }
 
 // A clock whose every reading is a quarter of a second on: the progress window comes up at its

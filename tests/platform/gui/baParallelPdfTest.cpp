@@ -1,0 +1,220 @@
+#include "baParallelPdf.h"
+
+#include "fakeprintservices.h"
+#include "testsupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QPageSize>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+TPdfSettings Settings()
+{
+    TPdfSettings settings;
+    settings.Layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10));
+    settings.Resolution = 300;
+    settings.Title = QStringLiteral("Pages");
+    return settings;
+}
+
+QString PageText(int page)
+{
+    return QStringLiteral("Page %1 (link)").arg(page + 1);
+}
+
+// Draws each page's text, as the pages of a print are drawn on the threads.
+TDrawPdfPage DrawPageText(QPaintDevice&)
+{
+    return [](QPainter& painter, int page) {
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 20));
+        painter.drawText(QPointF(100, 200), PageText(page));
+    };
+}
+
+// Writes pages pages as a print does: the first on this thread, the others on the threads,
+// told ready a step of pages at a time while more come.
+bool WritePages(const QString& fileName, int pages, int threads, int mostPagesPerPart, int step)
+{
+    TParallelPdf pdf(fileName, Settings(), threads, mostPagesPerPart);
+    if (!pdf.Open()) return false;
+    TPdfPart first(pdf.Settings());
+    DrawPageText(first.Device())(first.Painter(), 0);
+    pdf.Append(first.Finish());
+    pdf.Start(1, DrawPageText);
+    for (int ready = 1; ready < pages; ready += step) pdf.PagesReady(ready, false);
+    pdf.PagesReady(pages, true);
+    int lastHeard = 0;
+    const bool written = pdf.Wait([&](int drawn) {
+        EXPECT_GE(drawn, lastHeard);
+        lastHeard = drawn;
+    });
+    if (written) EXPECT_EQ(lastHeard, pages - 1);
+    return written && pdf.Commit();
+}
+
+// What is wrong with a PDF file's structure: an object not where the cross-reference table
+// says, a reference to an object that is not there, a page tree that does not count its pages
+// or whose branches do not name it as their parent, two embedded fonts of one name. Empty for a sound file of that many pages.
+QStringList StructureProblems(const QByteArray& pdf, int pages)
+{
+    QStringList problems;
+    const qsizetype xref = pdf.lastIndexOf("\nxref\n") + 1;
+    const QList<QByteArray> head = pdf.mid(xref, 40).split('\n');
+    const int size = head.value(1).split(' ').value(1).toInt();
+    QMap<int, QByteArray> objects; // by number, streams left out
+    for (int n = 1; n < size; ++n) {
+        const qsizetype offset = pdf.mid(xref + head[0].size() + head[1].size() + 2 + 20 * n, 10).toLongLong();
+        const QByteArray start = QByteArray::number(n) + " 0 obj";
+        if (pdf.mid(offset, start.size()) != start) problems << QStringLiteral("object %1 is not where the table says").arg(n);
+        QByteArray object = pdf.mid(offset, pdf.indexOf("endobj", offset) - offset);
+        const qsizetype stream = object.indexOf("stream");
+        objects[n] = stream < 0 ? object : object.left(stream);
+    }
+    static const QRegularExpression reference(QStringLiteral("\\b(\\d+) 0 R\\b"));
+    for (auto object = objects.cbegin(); object != objects.cend(); ++object)
+        for (const QRegularExpressionMatch& match : reference.globalMatch(QString::fromLatin1(object.value())))
+            if (!objects.contains(match.captured(1).toInt()))
+                problems << QStringLiteral("object %1 names a missing object %2").arg(object.key()).arg(match.captured(1));
+    const auto referenceAfter = [&](const QByteArray& text, const char* key) {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("%1 (\\d+) 0 R").arg(QLatin1String(key))).match(QString::fromLatin1(text));
+        return match.captured(1).toInt();
+    };
+    const int catalog = referenceAfter(pdf.mid(xref), "/Root");
+    const int root = referenceAfter(objects.value(catalog), "/Pages");
+    if (!objects.value(root).contains("/Count " + QByteArray::number(pages) + "\n")) problems << QStringLiteral("the root does not count the pages");
+    for (auto object = objects.cbegin(); object != objects.cend(); ++object)
+        if (object.key() != root && object.value().contains("/Type /Pages") && referenceAfter(object.value(), "/Parent") != root)
+            problems << QStringLiteral("branch %1 does not name the root as its parent").arg(object.key());
+    QSet<QByteArray> fontNames;
+    for (const QByteArray& object : std::as_const(objects)) {
+        const qsizetype at = object.indexOf("/FontName /");
+        if (at < 0) continue;
+        const QByteArray name = object.mid(at + 10, object.indexOf('\n', at) - at - 10);
+        if (fontNames.contains(name)) problems << QStringLiteral("two fonts are named %1").arg(QString::fromLatin1(name));
+        fontNames.insert(name);
+    }
+    return problems;
+}
+
+class ParallelPdfTest : public testing::Test {
+protected:
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+// The pages drawn on several threads make one sound document, every page in its order, however
+// the pages fall to the threads and parts.
+TEST_F(ParallelPdfTest, ThePagesOfAllThreadsMakeOneDocumentInTheirOrder)
+{
+    const struct {
+        const char* name;
+        int pages;
+        int threads;
+        int mostPagesPerPart;
+        int step; // pages told ready at a time while more come
+    } cases[] = {
+        {"one page", 1, 4, 256, 1},
+        {"fewer pages than threads", 3, 4, 256, 1},
+        {"pages the threads share unevenly", 10, 4, 256, 100},
+        {"more parts than threads, told ready a few at a time", 23, 3, 4, 5},
+        {"one thread", 7, 1, 2, 3},
+    };
+    for (const auto& c : cases) {
+        const QString file = Path(QStringLiteral("%1.pdf").arg(c.pages));
+        ASSERT_TRUE(WritePages(file, c.pages, c.threads, c.mostPagesPerPart, c.step)) << c.name;
+        const TPdfReading reading = ReadPdf(file);
+        EXPECT_EQ(reading.complaints, QString()) << c.name;
+        EXPECT_EQ(StructureProblems(ReadBytes(file), c.pages), QStringList()) << c.name;
+        ASSERT_EQ(reading.pages.size(), c.pages) << c.name;
+        for (int page = 0; page < c.pages; ++page)
+            EXPECT_EQ(reading.pages[page].trimmed(), PageText(page)) << c.name << " page " << page;
+        EXPECT_EQ(PdfPageCount(ReadBytes(file)), c.pages) << c.name;
+        EXPECT_TRUE(ReadBytes(file).contains(QByteArray("/Title (\xFE\xFF\0P\0a\0g\0e\0s)", 20))) << c.name;
+    }
+}
+
+// A device that takes so many bytes, then fails, as a full disk does.
+class TFullDevice : public QBuffer {
+public:
+    explicit TFullDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        if (pos() + length > m_room) return -1;
+        return QBuffer::writeData(data, length);
+    }
+
+private:
+    qint64 m_room;
+};
+
+QByteArray OnePagePart()
+{
+    TPdfPart part(Settings());
+    DrawPageText(part.Device())(part.Painter(), 0);
+    return part.Finish();
+}
+
+TEST_F(ParallelPdfTest, AJoinFailsOnAFullDeviceOrOnWhatQtDidNotWrite)
+{
+    const QByteArray part = OnePagePart();
+    {
+        TFullDevice full(part.size() / 2);
+        TPdfJoin join(full);
+        EXPECT_FALSE(join.Append(part));
+    }
+    {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        TPdfJoin join(out);
+        ASSERT_TRUE(join.Append(part));
+        TFullDevice full(out.pos() + 10);
+        TPdfJoin fullJoin(full);
+        EXPECT_TRUE(fullJoin.Append(part));
+        EXPECT_FALSE(fullJoin.Finish());
+    }
+    for (const QByteArray& broken : {QByteArray("%PDF-1.4\nnot a document"), part.left(part.size() / 2), QByteArray()}) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        TPdfJoin join(out);
+        EXPECT_FALSE(join.Append(broken));
+    }
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(TPdfJoin(out).Finish()) << "no part";
+}
+
+// Nothing is left under the file's name when it cannot be written whole: a folder that is
+// not there, a file grown beyond what the system allows (as on a full disk).
+TEST_F(ParallelPdfTest, AFileThatCannotBeWrittenWholeLeavesNothingUnderItsName)
+{
+    EXPECT_FALSE(TParallelPdf(Path(QStringLiteral("missing/out.pdf")), Settings()).Open());
+
+    const QString file = Path(QStringLiteral("big.pdf"));
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = limit;
+    small.rlim_cur = 20000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WritePages(file, 40, 3, 4, 10);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList());
+}
+
+} // namespace
