@@ -5,9 +5,12 @@
 #include "cuKnot.h"
 
 #include "baCodePage.h"
+#include "baException.h"
 #include "baSafeFile.h"
 #include "baStream.h"
 #include "cuCodeWriter.h"
+#include "cuLocalization.h"
+#include "cuUtils.h"
 
 #include <QHash>
 
@@ -15,6 +18,9 @@
 #include <vector>
 
 namespace {
+
+// Message 3283: a file that would be too large to be read back.
+constexpr int kKnotFileTooLargeMessage = 3283;
 
 bool IsBlank(QChar c)
 {
@@ -443,5 +449,11 @@ void TKnot::SaveToFile(const QString& fileName, TKnotEncoding encoding) const
 {
     TSafeFileStream file(fileName);
     SaveToStream(file, encoding);
+    // A file that LoadFromFile would refuse is not written: the old one, which it would
+    // replace, still opens.
+    const qint64 size = file.GetSize();
+    if (size > kKnotMaxFileSize)
+        throw EFileError(LoadMessageFmt(kKnotFileTooLargeMessage,
+                                        {fileName, IntToStrGrouped(size), IntToStrGrouped(kKnotMaxFileSize)}));
     file.Commit();
 }

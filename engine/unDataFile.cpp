@@ -35,6 +35,9 @@ constexpr quint16 kLastRecordStreamVersion = 199;
 // A version 100 record holds all its values in one text of at most this many bytes.
 constexpr qint32 kMaxVersion100Bytes = 0x1000100;
 constexpr char16_t kVersion100ValueEnd = u'\x0001';
+// Message 3280: a value refused as it enters, for its length; 3281: a save refused for one.
+constexpr int kValueTooLongToStoreMessage = 3280;
+constexpr int kValueTooLongToSaveMessage = 3281;
 
 // The builder every record that is read is collected in, kept between records so that
 // reading one allocates nothing but the record itself. Comes back empty.
@@ -252,7 +255,7 @@ void BuildLines(const TRecords& records, QChar separator, bool progress, Write w
         scope.Step(i, records.Count());
         records.PrefetchAhead(i);
         line.resize(0);
-        WriteDelimitedFields(records[i]->Values(), line, used, quoteAll);
+        WriteDelimitedFields(records[i]->Values(), line, used, quoteAll, records.Columns().RealCount());
         write(line);
     }
 }
@@ -260,14 +263,16 @@ void BuildLines(const TRecords& records, QChar separator, bool progress, Write w
 // Appends the UTF-8 bytes of data file lines, each ended by CR LF.
 class TLineBytes {
 public:
-    TLineBytes(QChar separator, bool quoteAll)
-        : m_separator(separator), m_separatorBytes(QString(separator).toUtf8()), m_quoteAll(quoteAll)
+    // Every line holds count values at least.
+    TLineBytes(QChar separator, bool quoteAll, int count)
+        : m_separator(separator), m_separatorBytes(QString(separator).toUtf8()), m_quoteAll(quoteAll), m_count(count)
     {
     }
 
     void Append(const TFieldValues& values, QByteArray& bytes)
     {
-        if (values.IsWide() || m_separator.unicode() > 0xFF) AppendEncoded(values, bytes);
+        const bool loneEmpty = m_count <= 1 && values.TotalLength() == 0; // rare: WriteDelimitedFields decides
+        if (values.IsWide() || m_separator.unicode() > 0xFF || loneEmpty) AppendEncoded(values, bytes);
         else AppendLatin1(values, bytes);
     }
 
@@ -277,7 +282,8 @@ private:
     void AppendLatin1(const TFieldValues& values, QByteArray& bytes)
     {
         const qsizetype used = bytes.size();
-        bytes.resize(used + 2 * (values.TotalLength() + 2 * qsizetype(values.Count())) + 2);
+        const qsizetype written = std::max(values.Count(), m_count);
+        bytes.resize(used + 2 * (values.TotalLength() + 2 * written) + 2);
         const auto* chars = static_cast<const char*>(values.AllChars().data());
         char* out = bytes.data() + used;
         qsizetype start = 0;
@@ -287,8 +293,15 @@ private:
                 out += m_separatorBytes.size();
             }
             const qsizetype end = values.End(i);
-            out = AppendDelimitedUtf8(out, QLatin1StringView(chars + start, end - start), m_separator, m_quoteAll);
+            out = AppendDataFileUtf8(out, QLatin1StringView(chars + start, end - start), m_separator, m_quoteAll);
             start = end;
+        }
+        for (qsizetype i = values.Count(); i < written; ++i) {
+            if (i > 0) {
+                std::memcpy(out, m_separatorBytes.constData(), size_t(m_separatorBytes.size()));
+                out += m_separatorBytes.size();
+            }
+            out = AppendDataFileUtf8(out, QLatin1StringView(), m_separator, m_quoteAll);
         }
         *out++ = '\r';
         *out++ = '\n';
@@ -298,13 +311,14 @@ private:
     void AppendEncoded(const TFieldValues& values, QByteArray& bytes)
     {
         m_line.resize(0);
-        WriteDelimitedFields(values, m_line, m_separator, m_quoteAll);
+        WriteDelimitedFields(values, m_line, m_separator, m_quoteAll, m_count);
         AppendDataLine(bytes, m_line);
     }
 
     const QChar m_separator;
     const QByteArray m_separatorBytes;
     const bool m_quoteAll;
+    const int m_count;
     QString m_line;
 };
 
@@ -340,17 +354,28 @@ QByteArray ReadBytes(TStream& stream, qint64 count)
     return bytes;
 }
 
-// count UTF-16LE code units as one more value of the builder.
+// count UTF-16LE code units as one more value of the builder. A U+0000 is left out, as
+// StorableValue leaves it out: older programs let it into protected files, and a table that
+// held it could not be saved as a text file that opens again.
 void ReadUtf16Value(TStream& stream, qint32 count, TFieldValuesBuilder& builder)
 {
     const QByteArray bytes = ReadBytes(stream, qint64(count) * 2);
-    for (qsizetype i = 0; i < bytes.size(); i += 2) builder.Append(QChar(qFromLittleEndian<quint16>(bytes.constData() + i)));
+    for (qsizetype i = 0; i < bytes.size(); i += 2) {
+        const QChar c(qFromLittleEndian<quint16>(bytes.constData() + i));
+        if (!c.isNull()) builder.Append(c);
+    }
     builder.EndValue();
 }
 
+// The value without its U+0000 characters as one more value of the builder, as ReadUtf16Value.
 void AppendValue(TFieldValuesBuilder& builder, QStringView value)
 {
-    builder.Append(value);
+    for (qsizetype start = 0; start <= value.size();) {
+        qsizetype end = value.indexOf(QChar(0), start);
+        if (end < 0) end = value.size();
+        builder.Append(value.sliced(start, end - start));
+        start = end + 1;
+    }
     builder.EndValue();
 }
 
@@ -423,12 +448,28 @@ QChar OptionSeparator()
     return DataSeparatorOfIndex(Options().Main().SeparatorIndex().Value());
 }
 
-void WriteDelimitedFields(const TFieldValues& values, QString& line, QChar separator, bool quoteAll)
+void WriteDelimitedFields(const TFieldValues& values, QString& line, QChar separator, bool quoteAll, int count)
 {
-    for (int i = 0; i < values.Count(); ++i) {
-        if (i > 0) line.append(separator);
-        AppendDelimitedValue(line, values.View(i), separator, quoteAll);
+    const int written = std::max(values.Count(), count);
+    if (written == 1 && values.Length(0) == 0) {
+        line.append(u"\"\"");
+        return;
     }
+    for (int i = 0; i < written; ++i) {
+        if (i > 0) line.append(separator);
+        AppendDataFileValue(line, i < values.Count() ? values.View(i) : QAnyStringView(), separator, quoteAll);
+    }
+}
+
+QString StorableValue(QStringView value, const TColumns& columns, int dataIndex)
+{
+    QString stored = value.toString();
+    stored.remove(QChar(0));
+    if (stored.size() > kMaxValueLength)
+        throw Exception(LoadMessageFmt(kValueTooLongToStoreMessage, {ColumnNameOfDataIndex(columns, dataIndex),
+                                                                      QString::number(stored.size()),
+                                                                      QString::number(kMaxValueLength)}));
+    return stored;
 }
 
 void CheckRecordValues(const TRecords& records, int index)
@@ -439,12 +480,9 @@ void CheckRecordValues(const TRecords& records, int index)
     if (values.TotalLength() <= kMaxValueLength) return;
     for (int i = 0; i < values.Count(); ++i) {
         if (values.Length(i) <= kMaxValueLength) continue;
-        throw EStreamError(QStringLiteral("Record %1 cannot be saved: its value in column \"%2\" has %3 characters, "
-                                          "and a data file holds at most %4 characters in one value.")
-                               .arg(index + 1)
-                               .arg(ColumnNameOfDataIndex(records.Columns(), i))
-                               .arg(values.Length(i))
-                               .arg(kMaxValueLength));
+        throw EStreamError(LoadMessageFmt(kValueTooLongToSaveMessage,
+                                          {QString::number(index + 1), ColumnNameOfDataIndex(records.Columns(), i),
+                                           QString::number(values.Length(i)), QString::number(kMaxValueLength)}));
     }
 }
 
@@ -469,7 +507,7 @@ void WriteDataText(const TRecords& records, TStream& stream, QChar separator, bo
     TLoopProgress scope(progress);
     stream.WriteBytes(QByteArray(kDataTextMark));
     const auto build = [&](qsizetype block, QByteArray& bytes) {
-        TLineBytes line(used, quoteAll);
+        TLineBytes line(used, quoteAll, records.Columns().RealCount());
         const int first = int(block * kRecordsPerBlock);
         const int last = std::min(count, first + kRecordsPerBlock);
         for (int r = first; r < last; ++r) {

@@ -4,9 +4,11 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 
+class TColumns;
 class TFieldValues;
 class TRecords;
 class TSafeFileStream;
@@ -24,9 +26,18 @@ QChar SeparatorForFile(const QString& fileName);
 // The separator of the option "SeparatorIndex" (category "Main").
 QChar OptionSeparator();
 
-// Appends the delimited form of a record's values: every value through
-// AppendDelimitedValue, the separator between them.
-void WriteDelimitedFields(const TFieldValues& values, QString& line, QChar separator, bool quoteAll);
+// Appends the delimited form of a record's values as the data file holds them: every value
+// through AppendDataFileValue, the separator between them, and empty values after the
+// record's own up to count values, so that every line of a table splits alike. A line of one
+// empty value is written as two quotes: the reader takes a text of nothing but empty lines for
+// no records at all.
+void WriteDelimitedFields(const TFieldValues& values, QString& line, QChar separator, bool quoteAll, int count);
+
+// The value as a record stores it, so that the data file saved holds it and reads it back:
+// without the character U+0000, which the file would hold as a NUL byte, the mark of a binary
+// file that the reader refuses. A value longer than the reader accepts (kMaxValueLength) is
+// refused with an Exception naming the real column of dataIndex; nothing is cut.
+QString StorableValue(QStringView value, const TColumns& columns, int dataIndex);
 
 // Raises EStreamError naming the record and the column when a value is longer than the
 // reader accepts (kMaxValueLength), so that a save never writes a file that cannot be read

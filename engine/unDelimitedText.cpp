@@ -1302,29 +1302,44 @@ struct TByteSet {
     }
 };
 
-// Whether the value holds a quote, the separator, CR or LF: the characters that make the
-// writer quote a value. Latin-1 values (most) are searched eight bytes at a time.
-template <typename View>
-bool NeedsQuotes(View value, QChar separator)
+bool IsDataSeparator(char16_t c)
 {
+    return std::find(kDataSeparators.begin(), kDataSeparators.end(), c) != kDataSeparators.end();
+}
+
+// Which characters besides a quote, CR and LF make the writer quote a value: the separator
+// written, or every separator a data file may have been written with.
+enum class TQuoted { Separator, AnySeparator };
+
+// Whether the value holds a character that makes the writer quote it. Latin-1 values (most)
+// are searched eight bytes at a time.
+template <typename View>
+bool NeedsQuotes(View value, QChar separator, TQuoted quoted)
+{
+    const auto* bytes = reinterpret_cast<const uchar*>(value.data());
     if constexpr (std::is_same_v<View, QLatin1StringView>) {
+        if (quoted == TQuoted::AnySeparator && IsDataSeparator(separator.unicode())) {
+            static constexpr TByteSet<7> kSpecials({uchar(kQuote), uchar(kCR), uchar(kLF), uchar(kDataSeparators[0]),
+                                                    uchar(kDataSeparators[1]), uchar(kDataSeparators[2]),
+                                                    uchar(kDataSeparators[3])});
+            return kSpecials.FindFirst(bytes, bytes + value.size()) != bytes + value.size();
+        }
         if (separator.unicode() < 0x80) {
             const TByteSet<4> specials({uchar(kQuote), uchar(kCR), uchar(kLF), uchar(separator.unicode())});
-            const auto* bytes = reinterpret_cast<const uchar*>(value.data());
             return specials.FindFirst(bytes, bytes + value.size()) != bytes + value.size();
         }
     }
     return std::any_of(value.begin(), value.end(), [&](auto unit) {
         const QChar c(unit);
-        return c == kQuote || c == separator || IsLineEnd(c);
+        return c == kQuote || c == separator || IsLineEnd(c) || (quoted == TQuoted::AnySeparator && IsDataSeparator(c.unicode()));
     });
 }
 
 // Line is a QString, or TUtf8Bytes for the UTF-8 bytes of Latin-1 values.
 template <typename Line, typename View>
-void AppendDelimited(Line& line, View value, QChar separator, bool quoteAll)
+void AppendDelimited(Line& line, View value, QChar separator, bool quoteAll, TQuoted quoted = TQuoted::Separator)
 {
-    const bool special = NeedsQuotes(value, separator);
+    const bool special = NeedsQuotes(value, separator, quoted);
     const bool blankAtEnd = !value.isEmpty() && (QChar(value.front()) == u' ' || QChar(value.back()) == u' ');
     if (!quoteAll && !special && !blankAtEnd) {
         line.append(value);
@@ -1652,10 +1667,20 @@ void AppendDataLine(QByteArray& bytes, QStringView line)
     bytes.truncate(out - bytes.constData());
 }
 
-char* AppendDelimitedUtf8(char* out, QLatin1StringView value, QChar separator, bool quoteAll)
+void AppendDataFileValue(QString& line, QAnyStringView value, QChar separator, bool quoteAll)
+{
+    value.visit([&](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QUtf8StringView>)
+            AppendDelimited(line, QStringView(view.toString()), separator, quoteAll, TQuoted::AnySeparator);
+        else
+            AppendDelimited(line, view, separator, quoteAll, TQuoted::AnySeparator);
+    });
+}
+
+char* AppendDataFileUtf8(char* out, QLatin1StringView value, QChar separator, bool quoteAll)
 {
     TUtf8Bytes line{out};
-    AppendDelimited(line, value, separator, quoteAll);
+    AppendDelimited(line, value, separator, quoteAll, TQuoted::AnySeparator);
     return line.Out;
 }
 

@@ -196,10 +196,17 @@ private:
 // ends with a blank; as it is otherwise (so an empty value is nothing).
 void AppendDelimitedValue(QString& line, QAnyStringView value, QChar separator, bool quoteAll);
 
-// AppendDelimitedValue for a Latin-1 value and a separator below U+0100, written as UTF-8 at
+// AppendDelimitedValue for a table's data file: a value is quoted also when it holds any
+// other of kDataSeparators. The file does not say which separator it was written with, and
+// the reader takes the one that splits its lines best: a separator that stood unquoted in
+// the values could split them into more columns than were saved (a one-column table of
+// "Smith, John" and the like), or win over the one written when the option has changed.
+void AppendDataFileValue(QString& line, QAnyStringView value, QChar separator, bool quoteAll);
+
+// AppendDataFileValue for a Latin-1 value and a separator below U+0100, written as UTF-8 at
 // out, which has room for 2 * (value.size() + 1) bytes; returns the end of what was written.
-// The bytes are those of AppendDelimitedValue's characters encoded as UTF-8.
-char* AppendDelimitedUtf8(char* out, QLatin1StringView value, QChar separator, bool quoteAll);
+// The bytes are those of AppendDataFileValue's characters encoded as UTF-8.
+char* AppendDataFileUtf8(char* out, QLatin1StringView value, QChar separator, bool quoteAll);
 
 // Decodes the bytes from the stream's position to its end by the rules of TDataText, in
 // blocks, so that the bytes are never held whole beside the text.

@@ -38,6 +38,7 @@ constexpr auto kCommitPoll = std::chrono::milliseconds(20);
 constexpr int kDamagedCompanionKept = 3256;
 constexpr int kDamagedCompanionReadOnly = 3257;
 constexpr int kCompanionNotAFile = 3258;
+constexpr int kCompanionTooLargeMessage = 3282;
 
 // ---- The table host ----
 
@@ -254,7 +255,7 @@ void TTable::DeleteRecord(const TRecord& record)
 
 void TTable::EditRecord(const TRecord& record, const QStringList& values)
 {
-    RunOperation<TTableEditRecordOperation>(*this, m_sources->All().IndexOf(&record), TFieldValues(values));
+    RunOperation<TTableEditRecordOperation>(*this, m_sources->All().IndexOf(&record), StorableValues(values));
 }
 
 void TTable::EditRecords(const std::vector<TRecord*>& records, const std::vector<const TColumn*>& columns,
@@ -265,13 +266,28 @@ void TTable::EditRecords(const std::vector<TRecord*>& records, const std::vector
     const std::vector<int> positions = PositionsIn(m_sources->All(), records);
     std::vector<TTableEditRecordsOperation::TCell> cells;
     cells.reserve(records.size());
-    for (size_t i = 0; i < records.size(); ++i) cells.push_back({positions[i], columns[i]->Position()});
-    RunOperation<TTableEditRecordsOperation>(*this, std::move(cells), TFieldValues(values));
+    QStringList stored;
+    stored.reserve(values.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        cells.push_back({positions[i], columns[i]->Position()});
+        stored.append(StorableValue(values[qsizetype(i)], m_sources->Columns(), columns[i]->DataIndex()));
+    }
+    RunOperation<TTableEditRecordsOperation>(*this, std::move(cells), TFieldValues(stored));
 }
 
 void TTable::InsertRecord(int index, const QStringList& values)
 {
-    RunOperation<TTableInsertRecordOperation>(*this, index, TFieldValues(values));
+    RunOperation<TTableInsertRecordOperation>(*this, index, StorableValues(values));
+}
+
+// Every value of an edit enters as the data file can hold it, or the edit is refused before
+// anything changes: a save must never write a file that cannot be opened again.
+TFieldValues TTable::StorableValues(const QStringList& values) const
+{
+    QStringList stored;
+    stored.reserve(values.size());
+    for (qsizetype i = 0; i < values.size(); ++i) stored.append(StorableValue(values[i], m_sources->Columns(), int(i)));
+    return TFieldValues(stored);
 }
 
 void TTable::MoveColumn(const TColumn& column, int newIndex)
@@ -643,6 +659,11 @@ std::unique_ptr<TSafeFileStream> TTable::WriteCompanionFile(const QString& fileN
     CheckReplaceable(fileName, false);
     auto stream = std::make_unique<TSafeFileStream>(fileName);
     root->SaveToStream(*stream, TKnotEncoding::Ansi);
+    // A ".gg" the next open would refuse fails the save: its columns would be lost.
+    const qint64 size = stream->GetSize();
+    if (size > kKnotMaxFileSize)
+        throw EFileError(LoadMessageFmt(kCompanionTooLargeMessage,
+                                        {fileName, IntToStrGrouped(size), IntToStrGrouped(kKnotMaxFileSize)}));
     return stream;
 }
 

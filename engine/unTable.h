@@ -19,6 +19,7 @@
 class QObject;
 class TCardDesign;
 class TColumnProperties;
+class TFieldValues;
 class TFileStream;
 class TKnot;
 class TProtectionKeys;
@@ -221,6 +222,7 @@ private:
     void OptionsChanged(TItfObject* sender, NativeInt notify, NativeInt param1, NativeInt param2);
     void ApplyUseChoice();
     void RefreshFlags(TRecords& list, bool found, bool value);
+    TFieldValues StorableValues(const QStringList& values) const;
 
     void RemoveStaleFiles() const;
     TNodePtr<TKnot> OpenPair(bool readOnlyRequest, TCompanionState& companionState);

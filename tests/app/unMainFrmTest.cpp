@@ -5,6 +5,7 @@
 #include "AppForms.h"
 #include "baAppCmpns.h"
 #include "baExceptionGuard.h"
+#include "baSafeFile.h"
 #include "baTreeViewEx.h"
 #include "cuLocalization.h"
 #include "cuUndoRedo.h"
@@ -209,11 +210,13 @@ TEST_F(MainFrmTest, AFailedSaveKeepsTheTableAndRefusesToCloseTheWindow)
     TMainForm& form = MakeForm();
     const QString fileName = TableFile();
     ASSERT_TRUE(form.OpenTable(fileName));
-    // A value longer than the reader takes back is refused before anything is written.
-    form.Table()->InsertRecord(0, {QString(70000, 'x'), "Wren"});
+    form.Table()->InsertRecord(0, {QStringLiteral("x"), QStringLiteral("Wren")});
     m_question.answers = {idYes};
     QCloseEvent close;
-    QApplication::sendEvent(&form, &close);
+    {
+        const TSafeFileWriteFault diskFull(0, fileName);
+        QApplication::sendEvent(&form, &close);
+    }
 
     EXPECT_FALSE(close.isAccepted());
     ASSERT_NE(form.Table(), nullptr);

@@ -534,6 +534,18 @@ TEST(Knot, FilesSaveSafelyAndReportMissingOnes)
     EXPECT_EQ(file.readAll(), ReadFixture("Quillery.settings"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"Quillery.settings"}));
 
+    // Nor is a file written that would be too large to be read back: the old one still is.
+    again->AddKnot("Huge")->WriteString("x", QString(kKnotMaxFileSize / 3 + 1, QChar(0x20AC)));
+    try {
+        again->SaveToFile(name);
+        ADD_FAILURE() << "written";
+    } catch (const EFileError& e) {
+        EXPECT_TRUE(e.Message().contains(u'"' + name + u'"')) << e.Message().toStdString();
+    }
+    ASSERT_TRUE(file.seek(0));
+    EXPECT_EQ(file.readAll(), ReadFixture("Quillery.settings"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"Quillery.settings"}));
+
     // A folder exists but cannot be read as a file.
     EXPECT_THROW(knot->LoadFromFile(dir.path()), EFileError);
 }

@@ -310,7 +310,8 @@ TEST_F(DataFileTest, SavedFileIsUtf8WithByteOrderMarkAndCrLfAfterEveryLine)
     AddRecord({"a", "x\"y", " b"});
     AddRecord({"", "ü;€"});
     EXPECT_EQ(Saved(), QByteArray("\xEF\xBB\xBF" "a;\"x\"\"y\";\" b\"\r\n;\"\xC3\xBC;\xE2\x82\xAC\"\r\n"));
-    EXPECT_EQ(Saved(u'\t'), QByteArray("\xEF\xBB\xBF" "a\t\"x\"\"y\"\t\" b\"\r\n\t\xC3\xBC;\xE2\x82\xAC\r\n"));
+    // Another separator is quoted too, so that the file never splits by it.
+    EXPECT_EQ(Saved(u'\t'), QByteArray("\xEF\xBB\xBF" "a\t\"x\"\"y\"\t\" b\"\r\n\t\"\xC3\xBC;\xE2\x82\xAC\"\r\n"));
     Options().Main().SeparatorIndex().SetValue(3);
     Options().Other().QuoteAllFields().SetValue(true);
     EXPECT_EQ(Saved(), QByteArray("\xEF\xBB\xBF\"a\"|\"x\"\"y\"|\" b\"\r\n\"\"|\"\xC3\xBC;\xE2\x82\xAC\"\r\n"));

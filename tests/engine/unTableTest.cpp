@@ -135,7 +135,7 @@ TEST_F(TableTest, SavingWritesTheDataFileAsUtf8WithBomAndTheCompanionInItsSectio
     table.Save();
     EXPECT_FALSE(table.UndoRedo().Modified());
     EXPECT_EQ(ReadBytes(table.FileName()),
-              kBom + "Ann;30;Paris;\r\nBob;25;;\r\nCid;41;Rome;x\r\n" + QString("Dée;7").toUtf8() + "\r\n");
+              kBom + "Ann;30;Paris;\r\nBob;25;;\r\nCid;41;Rome;x\r\n" + QString("Dée;7;;").toUtf8() + "\r\n"); // as wide as the table
 
     TNodePtr<TKnot> companion = MakeNode<TKnot>();
     companion->LoadFromFile(table.CompanionFileName());
