@@ -105,10 +105,13 @@ class ExportFormatTest : public ExportTest, public testing::WithParamInterface<T
 TEST_P(ExportFormatTest, MatchesTheExpectedFile)
 {
     const TFormatCase& c = GetParam();
+    TFakeUserInterface userInterface;
     c.SetOptions();
     const QByteArray expected = ReadBytes(FixturePath(QStringLiteral("export/") + c.Expected));
     ASSERT_FALSE(expected.isEmpty()) << c.Expected;
     EXPECT_EQ(Exported(c.Format, QString::fromLatin1(c.Expected)), expected);
+    // Only XML loses a character: the control character 1.
+    EXPECT_EQ(userInterface.messageBoxes.size(), c.Format == efXML ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
