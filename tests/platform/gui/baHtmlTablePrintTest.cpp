@@ -361,7 +361,7 @@ TEST_F(HtmlTablePrintTest, ValuesTheStandInCannotStandForAreLeftToTheWholeLayout
 }
 
 // A page too long for one slice is printed from the stand-in: all its pages, or those the
-// dialog chose.
+// dialog chose; in colour on several threads, in grey as on a printer, on one.
 TEST_F(HtmlTablePrintTest, ALongTablePrintsAllItsPagesOrTheChosenOnes)
 {
     const QString html = TablePage(200, 5, Mixed);
@@ -373,11 +373,13 @@ TEST_F(HtmlTablePrintTest, ALongTablePrintsAllItsPagesOrTheChosenOnes)
     }
     const int whole = WholeLayout(html, m_printer, m_pageSize).count;
     ASSERT_GE(whole, 4);
+    QPrinter::ColorMode mode = QPrinter::Color;
     const auto printed = [&](int from, int to) {
-        const QString pdf = m_dir.filePath(QStringLiteral("out%1-%2.pdf").arg(from).arg(to));
+        const QString pdf = m_dir.filePath(QStringLiteral("out%1-%2-%3.pdf").arg(from).arg(to).arg(int(mode)));
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
+        printer.setColorMode(mode);
         if (from > 0) {
             printer.setPrintRange(QPrinter::PageRange);
             printer.setFromTo(from, to);
@@ -386,9 +388,12 @@ TEST_F(HtmlTablePrintTest, ALongTablePrintsAllItsPagesOrTheChosenOnes)
         QFile file(pdf);
         return file.open(QIODevice::ReadOnly) ? PdfPageCount(file.readAll()) : 0;
     };
-    EXPECT_EQ(printed(0, 0), whole);
-    EXPECT_EQ(printed(2, 3), 2);
-    EXPECT_EQ(printed(whole, whole + 5), 1);
+    for (const QPrinter::ColorMode m : {QPrinter::Color, QPrinter::GrayScale}) {
+        mode = m;
+        EXPECT_EQ(printed(0, 0), whole) << m;
+        EXPECT_EQ(printed(2, 3), 2) << m;
+        EXPECT_EQ(printed(whole, whole + 5), 1) << m;
+    }
 }
 
 // A long table printed to a PDF file, its pages written on several threads, reads as its
