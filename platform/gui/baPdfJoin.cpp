@@ -173,7 +173,8 @@ bool ReadPart(QByteArrayView bytes, TPart& part)
     QList<qsizetype> offsets;
     for (QByteArrayView first = xref.Next(); first != "trailer"; first = xref.Next()) {
         const QByteArrayView count = xref.Next();
-        if (!IsDigits(first) || !IsDigits(count)) return false;
+        // Each entry takes twenty bytes of the table.
+        if (!IsDigits(first) || !IsDigits(count) || first.toLongLong() + count.toLongLong() > bytes.size() / 20) return false;
         const int from = first.toInt();
         offsets.resize(std::max(offsets.size(), qsizetype(from) + count.toInt()));
         for (int n = from; n < from + count.toInt(); ++n) {
@@ -202,12 +203,14 @@ bool ReadPart(QByteArrayView bytes, TPart& part)
     part.Ends = QList<qsizetype>(offsets.size(), 0);
     for (int n = 1; n < offsets.size(); ++n) {
         if (offsets[n] <= 0) continue;
+        if (offsets[n] >= order.back()) return false;
         TTokens object(bytes, offsets[n]);
         const QByteArrayView number = object.Next();
         const QByteArrayView generation = object.Next();
         if (number.toInt() != n || !IsDigits(generation) || object.Next() != "obj") return false;
         part.Begins[n] = object.At();
         part.Ends[n] = *std::upper_bound(order.begin(), order.end(), offsets[n]);
+        if (part.Begins[n] > part.Ends[n]) return false;
     }
     return part.Begins[part.Root] > 0 && (part.Info == 0 || part.Begins[part.Info] > 0);
 }
@@ -246,7 +249,8 @@ bool TPdfJoin::Append(QByteArrayView bytes)
     if (!ReadPart(bytes, part)) return false;
     const bool first = m_branches.isEmpty();
     const int branch = part.ReferenceAt(part.Root, "/Pages");
-    if (branch <= 0 || branch >= part.Begins.size() || part.Begins[branch] == 0) return false;
+    if (branch <= 0 || branch >= part.Begins.size() || part.Begins[branch] == 0 || !part.Body(branch).contains("<<"))
+        return false;
     TTokens count(part.Body(branch));
     if (!count.SkipTo("/Count")) return false;
     const QByteArrayView pages = count.Next();

@@ -185,7 +185,13 @@ TEST_F(ParallelPdfTest, AJoinFailsOnAFullDeviceOrOnWhatQtDidNotWrite)
         EXPECT_TRUE(fullJoin.Append(part));
         EXPECT_FALSE(fullJoin.Finish());
     }
-    for (const QByteArray& broken : {QByteArray("%PDF-1.4\nnot a document"), part.left(part.size() / 2), QByteArray()}) {
+    // The table's first object placed at the table itself, past every object.
+    QByteArray pastTheObjects = part;
+    const qsizetype table = part.lastIndexOf("\nxref\n") + 1;
+    const qsizetype firstEntry = pastTheObjects.indexOf("\n", pastTheObjects.indexOf("\n", table) + 1) + 21;
+    pastTheObjects.replace(firstEntry, 10, QByteArray::number(table).rightJustified(10, '0'));
+    for (const QByteArray& broken :
+         {QByteArray("%PDF-1.4\nnot a document"), part.left(part.size() / 2), QByteArray(), pastTheObjects}) {
         QBuffer out;
         out.open(QIODevice::WriteOnly);
         TPdfJoin join(out);
