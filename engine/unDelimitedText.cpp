@@ -882,6 +882,9 @@ constexpr qsizetype MaxLineBytes(qsizetype unitBytes)
 {
     return kMaxLineValues * unitBytes * (kMaxValueLength + 3);
 }
+// The longest line the program writes reads back: every value of three-byte characters in
+// quotes, the separators and CR LF.
+static_assert(kMaxLineValues * (3 * kMaxValueLength + 2) + (kMaxLineValues - 1) + 2 <= MaxLineBytes(3));
 
 // Raised when a line needs more bytes than MaxLineBytes: it breaks a limit whatever the
 // separator, and the bytes beyond are never read.
@@ -1273,16 +1276,17 @@ constexpr quint64 kHighBits = 0x8080808080808080ULL;
 template <size_t N>
 struct TByteSet {
     std::array<quint64, N> Repeated;
+    std::array<quint64, 4> Members; // one bit a byte value, for the bytes after the last word
 
-    constexpr explicit TByteSet(const std::array<uchar, N>& bytes) : Repeated()
+    constexpr explicit TByteSet(const std::array<uchar, N>& bytes) : Repeated(), Members()
     {
-        for (size_t i = 0; i < N; ++i) Repeated[i] = kOnes * bytes[i];
+        for (size_t i = 0; i < N; ++i) {
+            Repeated[i] = kOnes * bytes[i];
+            Members[bytes[i] >> 6] |= quint64(1) << (bytes[i] & 63);
+        }
     }
 
-    bool Contains(uchar byte) const
-    {
-        return std::find(Repeated.begin(), Repeated.end(), kOnes * byte) != Repeated.end();
-    }
+    bool Contains(uchar byte) const { return (Members[byte >> 6] >> (byte & 63)) & 1; }
 
     // The first byte of [p, end) in the set, or end. A byte of the word that equals a byte
     // of the set becomes zero under the exclusive or; the lowest zero byte is found exactly.
