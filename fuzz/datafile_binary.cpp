@@ -1,8 +1,9 @@
 // Reads arbitrary bytes as the binary record stream of a password-protected table and checks
 // that a stream that cannot be read raises a stream error ("Stream read error", or message
 // 3232 for a newer version) and leaves the list as it was, that a stream that reads appends
-// records of the stored column count (version 100: at most a table's columns), and that the
-// records written again as version 102 read back the same.
+// records of the stored column count (version 100: at most a table's columns), that the
+// records written again as version 102 read back the same, and that written as a table's
+// data file they read back the same too, or refuse the save for a value too long for it.
 
 #include "baException.h"
 #include "baStream.h"
@@ -12,6 +13,7 @@
 #include "unRecord.h"
 #include "unRecords.h"
 #include "fuzzCheck.h"
+#include "fuzzUtf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +30,21 @@ QList<QStringList> Values(const TRecords& records, int first, int count)
         while (record.size() < count) record << QString();
         values << record.mid(0, count);
     }
+    return values;
+}
+
+bool HasValueLongerThan(const TRecords& records, qsizetype length)
+{
+    for (const TRecord* record : records)
+        for (int i = 0; i < record->Values().Count(); ++i)
+            if (record->Values().Length(i) > length) return true;
+    return false;
+}
+
+QList<QStringList> AsWrittenInUtf8(QList<QStringList> values)
+{
+    for (QStringList& record : values)
+        for (QString& value : record) value = AsWrittenInUtf8(value);
     return values;
 }
 
@@ -59,5 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TRecords again(columns);
     Check(again.LoadFromBinary(written) == columnCount);
     Check(Values(again, 0, columnCount) == Values(records, 0, columnCount));
+
+    // The data file of the table once its password is taken away, read as an open reads it.
+    TMemoryStream text;
+    try {
+        again.SaveToStream(text, QChar(), false);
+    } catch (const EStreamError&) {
+        Check(HasValueLongerThan(again, kMaxValueLength));
+        return 0;
+    }
+    text.SetPosition(0);
+    TRecords reread(columns);
+    Check(reread.LoadFromText(text, QChar(), columnCount) == columnCount);
+    Check(Values(reread, 0, columnCount) == AsWrittenInUtf8(Values(again, 0, columnCount)));
     return 0;
 }

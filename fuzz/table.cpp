@@ -7,7 +7,8 @@
 //   the data file;
 // - an open table has at most the column limit, a real column for every value of its
 //   records, a data file held open, and is not modified;
-// - the columns read write a ".gg" section that reads back to the same section.
+// - the columns read write a ".gg" section that reads back to the same section;
+// - the table saved under another name opens again with the same columns and records.
 // The first two bytes give the length of the ".gg" part (little-endian), the third picks the
 // options that steer the reading and the data file: the rest of the input, or a valid one of
 // 1, 2, 3 or 256 values a line.
@@ -23,6 +24,7 @@
 #include "unSources.h"
 #include "unTable.h"
 #include "fuzzCheck.h"
+#include "fuzzUtf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +60,38 @@ QByteArray ColumnsText(const TColumns& columns)
     return stream.Data();
 }
 
+// The values of the table's records, each padded to the real columns, as the saved file
+// holds them.
+QList<QStringList> SavedValues(const TTable& table)
+{
+    const int count = table.Sources().Columns().RealCount();
+    QList<QStringList> values;
+    for (const TRecord* record : table.Sources().All()) {
+        QStringList row = record->Values().ToStringList();
+        while (row.size() < count) row.append(QString());
+        for (QString& value : row) value = AsWrittenInUtf8(value);
+        values.append(row);
+    }
+    return values;
+}
+
+// Whatever opened is saved under another name, and those files open again with the same
+// columns and records.
+void CheckSavedTableOpensAgain(TTable& table, const QString& fileName)
+{
+    const QList<QStringList> values = SavedValues(table);
+    const int count = table.Sources().Columns().RealCount();
+    try {
+        table.SaveAs(fileName);
+        TTable again;
+        again.Open(fileName, QString(), true);
+        Check(again.Sources().Columns().RealCount() == count);
+        Check(SavedValues(again) == values);
+    } catch (const Exception&) {
+        Check(false);
+    }
+}
+
 void CheckOpenTable(const TTable& table)
 {
     const TColumns& columns = table.Sources().Columns();
@@ -91,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString fileName = folder.filePath(flags & 1 ? QStringLiteral("t.tsv") : QStringLiteral("t.csv"));
     const QString companionName = folder.filePath(QStringLiteral("t.gg"));
     const QString keptName = companionName + QStringLiteral(".damaged");
+    const QString savedName = folder.filePath(flags & 1 ? QStringLiteral("saved.tsv") : QStringLiteral("saved.csv"));
     const QByteArray companion(reinterpret_cast<const char*>(data + 3), qsizetype(companionSize));
     QFile::remove(companionName);
     if (!(flags & 2)) WriteFile(companionName, companion.constData(), companion.size());
@@ -110,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             table.Open(fileName, QString(), false);
             CheckOpenTable(table);
             Check(!table.ReadOnly());
+            CheckSavedTableOpensAgain(table, savedName);
         } catch (const Exception&) {
             Check(anyDataFile && table.Stream() == nullptr);
         }
@@ -119,5 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     QFile::remove(keptName);
     QFile::remove(fileName);
+    QFile::remove(savedName);
+    QFile::remove(folder.filePath(QStringLiteral("saved.gg")));
     return 0;
 }
