@@ -352,9 +352,13 @@ void TRecords::KeepOnly(const std::vector<char>& keep)
     const auto firstDropped = std::find(keep.begin(), keep.end(), char(0));
     if (firstDropped == keep.end()) return;
     InUpdate(*this, [&] {
+        // Every item is written and the count moves by the flag: a search keeps records in no
+        // foreseeable pattern, and a branch on each flag would be mispredicted half the time.
         size_t kept = size_t(firstDropped - keep.begin());
-        for (size_t i = kept + 1; i < m_items.size(); ++i)
-            if (keep[i]) m_items[kept++] = m_items[i];
+        for (size_t i = kept + 1; i < m_items.size(); ++i) {
+            m_items[kept] = m_items[i];
+            kept += keep[i] != 0;
+        }
         m_items.resize(kept);
         m_changed = true;
     });
