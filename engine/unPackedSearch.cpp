@@ -123,8 +123,8 @@ int TPackedContains::Scan(const Char* chars, qsizetype total, const TFieldValues
     // Whether the scan can stop after the place at.
     const auto found = [&](qsizetype at) {
         if (!MatchesAt(chars + at)) return false;
-        while (values.End(value) <= at) ++value;
-        if (at + length > values.End(value)) return false;
+        value = values.ValueAt(at, value);
+        if (value != values.ValueAt(at + length - 1, value)) return false;
         const int rank = size_t(value) < ranks.size() ? ranks[size_t(value)] : -1;
         if (rank < 0) return false;
         best = std::min(best, rank);
@@ -142,17 +142,29 @@ int TPackedContains::Scan(const Char* chars, qsizetype total, const TFieldValues
             firstSet[i] = Broadcast<Char>(first.Units[i]);
             lastSet[i] = Broadcast<Char>(last.Units[i]);
         }
-        // Both loads stay within the characters: the second ends at at + length - 1 + kLanes.
-        for (; at + kLanes - 1 <= lastStart; at += kLanes) {
-            const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
-            const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at + length - 1));
-            unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(AnyOf<Char>(head, firstSet), AnyOf<Char>(tail, lastSet))));
-            if constexpr (sizeof(Char) == 2) mask &= 0x5555; // one bit a lane
-            while (mask) {
-                const int bit = __builtin_ctz(mask);
-                mask &= mask - 1;
-                if (found(at + bit / qsizetype(sizeof(Char)))) return best;
-            }
+        // The places from start on that could begin a match, one bit a lane (the low bit of
+        // its bytes). Both loads stay within the characters: the second ends at start +
+        // length - 1 + kLanes.
+        const auto places = [&](qsizetype start) {
+            const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + start));
+            const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + start + length - 1));
+            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(AnyOf<Char>(head, firstSet), AnyOf<Char>(tail, lastSet))));
+            return sizeof(Char) == 2 ? mask & 0x5555 : mask;
+        };
+        const auto tryPlaces = [&](qsizetype start, unsigned mask) {
+            for (; mask; mask &= mask - 1)
+                if (found(start + __builtin_ctz(mask) / qsizetype(sizeof(Char)))) return true;
+            return false;
+        };
+        for (; at + kLanes - 1 <= lastStart; at += kLanes)
+            if (tryPlaces(at, places(at))) return best;
+        // The places left, fewer than a chunk, as the lanes of a last chunk that ends at the
+        // last place, without those already tried.
+        const qsizetype lastChunk = lastStart - (kLanes - 1);
+        if (at <= lastStart && lastChunk >= 0) {
+            const unsigned tried = (1u << ((at - lastChunk) * qsizetype(sizeof(Char)))) - 1;
+            if (tryPlaces(lastChunk, places(lastChunk) & ~tried)) return best;
+            at = lastStart + 1;
         }
     }
 #endif

@@ -282,6 +282,20 @@ qsizetype TFieldValues::End(int index) const
     return index >= 0 && index < Count() ? m_block->End(index) : 0;
 }
 
+int TFieldValues::ValueAt(qsizetype position, int from) const
+{
+    const auto after = [&](const auto* ends) {
+        while (qsizetype(ends[from]) <= position) ++from;
+        return from;
+    };
+    const uchar* ends = m_block->OffsetsData();
+    switch (m_block->OffsetShift()) {
+    case 0: return after(ends);
+    case 1: return after(reinterpret_cast<const quint16*>(ends));
+    default: return after(reinterpret_cast<const quint32*>(ends));
+    }
+}
+
 QStringList TFieldValues::ToStringList() const
 {
     QStringList list;

@@ -54,6 +54,9 @@ public:
     // whole record; value i ends at End(i) in them (0 beyond the end).
     QAnyStringView AllChars() const;
     qsizetype End(int index) const;
+    // The value that holds the character at position of AllChars (below its size), looked
+    // for from value from on: scans over AllChars find their values so, one call a find.
+    int ValueAt(qsizetype position, int from = 0) const;
     // Starts loading the values into the processor's cache, for loops over many records: the
     // counts and the first characters (a prefetch never faults, whatever the address).
     [[gnu::always_inline]] void Prefetch() const

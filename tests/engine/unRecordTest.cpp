@@ -109,6 +109,12 @@ TEST(FieldValuesTest, EveryOffsetWidthAndOddCountsOfWideValues)
                 EXPECT_EQ(values.End(1), total);
                 const QAnyStringView all = values.AllChars();
                 EXPECT_EQ(reinterpret_cast<std::uintptr_t>(all.data()) % (values.IsWide() ? 2 : 1), 0u) << total;
+                // The value of a character, an empty value passed over.
+                if (total > 0) {
+                    EXPECT_EQ(values.ValueAt(0), total / 2 > 0 ? 0 : 1) << total;
+                    EXPECT_EQ(values.ValueAt(total / 2), 1) << total;
+                    EXPECT_EQ(values.ValueAt(total - 1, 1), 1) << total;
+                }
                 // Growing or shrinking across a width keeps every value.
                 values.SetValue(2, u"yz");
                 EXPECT_EQ(values.ToStringList(), (QStringList{list[0], list[1], "yz"})) << total;
