@@ -480,9 +480,9 @@ void TFastSearch::Filter(TRecords& records) const
     constexpr int kParallelRecords = 20000;
     const int cores = UsableCores();
     if (computed.empty() && count >= kParallelRecords && cores > 1) {
-        TThreadTeam team(cores);
+        TLentTeam team(cores);
         constexpr size_t kPieceRecords = 4096;
-        team.RunPieces(size_t(count), size_t(count) / kPieceRecords + 1, [&](int member, size_t begin, size_t end) {
+        team.Team().RunPieces(size_t(count), size_t(count) / kPieceRecords + 1, [&](int member, size_t begin, size_t end) {
             if (member == 0) progress.Step(0, int(begin));
             visit(begin, end);
         });

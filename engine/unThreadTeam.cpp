@@ -85,3 +85,29 @@ void TThreadTeam::Serve(int member)
         m_ended.notify_one();
     }
 }
+
+namespace {
+
+std::mutex g_keptMutex;
+std::unique_ptr<TThreadTeam> g_keptTeam; // waiting for its next borrower; ends at exit
+
+} // namespace
+
+TLentTeam::TLentTeam(int members)
+{
+    {
+        std::lock_guard lock(g_keptMutex);
+        if (g_keptTeam && g_keptTeam->Members() == std::max(members, 1)) m_team = std::move(g_keptTeam);
+    }
+    if (!m_team) m_team = std::make_unique<TThreadTeam>(members);
+}
+
+TLentTeam::~TLentTeam()
+{
+    {
+        std::lock_guard lock(g_keptMutex);
+        g_keptTeam.swap(m_team);
+    }
+    // The team kept before, if any, ends here, outside the lock: its threads are joined.
+    m_team.reset();
+}

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -47,4 +48,22 @@ private:
     unsigned m_round = 0;  // counts the tasks started; a member runs each round once
     int m_running = 0;     // members of the team's own threads still at the round's task
     bool m_closing = false;
+};
+
+// A team for one task, lent from a team kept waiting between tasks: work that runs often and
+// takes only milliseconds over every core, as a quick search over a large table does, would
+// otherwise spend a good part of them starting threads and ending them again. The kept team
+// serves one borrower at a time; a borrower that finds it out, or of another size, gets a
+// team of its own. The team given back last is the one kept.
+class TLentTeam {
+public:
+    explicit TLentTeam(int members);
+    ~TLentTeam();
+    TLentTeam(const TLentTeam&) = delete;
+    TLentTeam& operator=(const TLentTeam&) = delete;
+
+    TThreadTeam& Team() { return *m_team; }
+
+private:
+    std::unique_ptr<TThreadTeam> m_team;
 };

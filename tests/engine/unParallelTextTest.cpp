@@ -86,6 +86,34 @@ TEST(ThreadTeam, RunPiecesCoversEveryItemOnce)
     }
 }
 
+// A team lent again is the one kept since the last lease ended, its threads still waiting;
+// a lease taken while it is out, or of another size, gets a team of its own.
+TEST(ThreadTeam, LentTeamsAreKeptOneAtATime)
+{
+    TThreadTeam* first = nullptr;
+    {
+        TLentTeam lease(3);
+        first = &lease.Team();
+        TLentTeam meanwhile(3);
+        EXPECT_NE(&meanwhile.Team(), first);
+        std::atomic<int> sum = 0;
+        meanwhile.Team().Run([&](int member) { sum += member; });
+        EXPECT_EQ(sum.load(), 0 + 1 + 2);
+    }
+    TThreadTeam* kept = nullptr;
+    {
+        TLentTeam lease(3);
+        kept = &lease.Team();
+        EXPECT_EQ(lease.Team().Members(), 3);
+        std::vector<std::atomic<int>> runs(3);
+        lease.Team().Run([&](int member) { ++runs[size_t(member)]; });
+        for (const auto& count : runs) EXPECT_EQ(count.load(), 1);
+        EXPECT_EQ(TLentTeam(2).Team().Members(), 2);
+    }
+    TLentTeam again(3);
+    EXPECT_EQ(&again.Team(), kept);
+}
+
 // ---- Lines and the counting pass ----
 
 // Joins the lines that the pieces take, in the order of the pieces, after each window.
