@@ -461,10 +461,14 @@ void WriteDelimitedFields(const TFieldValues& values, QString& line, QChar separ
     }
 }
 
+QString WithoutNul(QString value)
+{
+    return value.remove(QChar(0));
+}
+
 QString StorableValue(QStringView value, const TColumns& columns, int dataIndex)
 {
-    QString stored = value.toString();
-    stored.remove(QChar(0));
+    const QString stored = WithoutNul(value.toString());
     if (stored.size() > kMaxValueLength)
         throw Exception(LoadMessageFmt(kValueTooLongToStoreMessage, {ColumnNameOfDataIndex(columns, dataIndex),
                                                                       QString::number(stored.size()),

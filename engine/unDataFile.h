@@ -33,10 +33,14 @@ QChar OptionSeparator();
 // no records at all.
 void WriteDelimitedFields(const TFieldValues& values, QString& line, QChar separator, bool quoteAll, int count);
 
+// The value without the character U+0000, which a data file would hold as a NUL byte, the
+// mark of a binary file that the reader refuses. Editors take the text of their values through
+// it, so that their checks see what will be stored.
+QString WithoutNul(QString value);
+
 // The value as a record stores it, so that the data file saved holds it and reads it back:
-// without the character U+0000, which the file would hold as a NUL byte, the mark of a binary
-// file that the reader refuses. A value longer than the reader accepts (kMaxValueLength) is
-// refused with an Exception naming the real column of dataIndex; nothing is cut.
+// WithoutNul. A value longer than the reader accepts (kMaxValueLength) is refused with an
+// Exception naming the real column of dataIndex; nothing is cut.
 QString StorableValue(QStringView value, const TColumns& columns, int dataIndex);
 
 // Raises EStreamError naming the record and the column when a value is longer than the

@@ -8,6 +8,7 @@
 #include "cuUtils.h"
 #include "unCardDesign.h"
 #include "unColumns.h"
+#include "unDataFile.h"
 #include "unMacros.h"
 #include "unOpenPicDialog.h"
 #include "unOptions.h"
@@ -301,8 +302,9 @@ QString TCardItem::GetText() const
         text = edit->text();
     else if (const TCardMemo* memo = Memo())
         text = memo->toPlainText();
-    if (m_items.Trim() && m_column.IsReal()) text = text.trimmed();
-    return text;
+    if (!m_column.IsReal()) return text;
+    text = WithoutNul(std::move(text));
+    return m_items.Trim() ? text.trimmed() : text;
 }
 
 void TCardItem::SetText(const QString& text)

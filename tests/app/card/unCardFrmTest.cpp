@@ -129,6 +129,13 @@ TEST_F(CardForm, ARefusedRecordKeepsTheCardOpenWithItsValues)
     EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("This record already exists in this table.")});
     EXPECT_EQ(Row(*form, 0).GetText(), QStringLiteral("Ann"));
     EXPECT_EQ(All().Count(), 3);
+
+    // A U+0000, which the record would not keep, makes no other record.
+    Row(*form, 0).SetText(QStringLiteral("An") + QChar(0) + u'n');
+    form->bt1()->click();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(All().Count(), 3);
 }
 
 TEST_F(CardForm, AFailingOperationIsShownAndTheCardStaysOpen)
