@@ -40,6 +40,16 @@ constexpr int kDamagedCompanionReadOnly = 3257;
 constexpr int kCompanionNotAFile = 3258;
 constexpr int kCompanionTooLargeMessage = 3282;
 
+// The most values a record of the list holds. An old binary record stream's record may hold
+// more than the stored column count: they get columns, so that they are seen, and a save
+// that writes every record as wide as the columns keeps them.
+int WidestRecord(const TRecords& records)
+{
+    int widest = 0;
+    for (const TRecord* record : records) widest = std::max(widest, record->Values().Count());
+    return widest;
+}
+
 // ---- The table host ----
 
 QString ExceptionText(std::exception_ptr error)
@@ -567,6 +577,7 @@ void TTable::ReadRecords()
             TMemoryStream body;
             TProtecter::Load(*m_stream, Keys(), body);
             fieldCount = all.LoadFromBinary(body);
+            fieldCount = std::max(fieldCount, WidestRecord(all));
         } else {
             fieldCount = all.LoadFromText(*m_stream, SeparatorForFile(m_fileName), 0);
         }

@@ -122,17 +122,26 @@ TEST_F(RoundTripTest, NulCharactersOfABinaryRecordStreamAreLeftOutSoThatItsTextR
 }
 
 // A protected file may hold what a data file cannot: its NUL characters are left out as it
-// opens, and a value too long stays, but a save without the password is refused with both
-// files whole until the value is shortened.
+// opens, a record of an old version wider than the stored column count gets its columns, and
+// a value too long stays, but a save without the password is refused with both files whole
+// until the value is shortened.
 TEST_F(RoundTripTest, AProtectedTableSavesAsTextFileThatOpensAgainOrNotAtAll)
 {
     const QString fileName = Path(QStringLiteral("secret.csv"));
-    const QString value(kMaxValueLength + 1, u'v');
-    WriteProtected(fileName, TStreamBytes().Add<quint16>(102).Add<qint32>(2).Add<qint32>(1)
-                                 .Add<qint32>(qint32(value.size())).Add(Utf16(value))
-                                 .Add<qint32>(3).Add(Utf16(QStringLiteral("a") + QChar(0) + u'b')).Bytes());
+    const QByteArray value(kMaxValueLength + 1, 'v');
+    const QByteArray text = value + QByteArray("\1a\0b\1extra", 10);
+    WriteProtected(fileName, TStreamBytes().Add<quint16>(100).Add<qint32>(2).Add<qint32>(1)
+                                 .Add<qint32>(qint32(text.size())).Add(text).Bytes());
     TTable table;
     table.Open(fileName, QStringLiteral("pass"), false);
+    EXPECT_EQ(table.Sources().Columns().RealCount(), 3);
+    TMemoryStream body; // as the protected file is saved
+    table.Sources().All().SaveToBinary(body);
+    body.SetPosition(0);
+    TRecords again(table.Sources().Columns());
+    again.LoadFromBinary(body);
+    EXPECT_TRUE(Rows(again) == (value + ",ab,extra").toStdString()) << "the values of the stream saved";
+
     table.SetPassword(QString());
     const QByteArray data = ReadBytes(fileName);
     const QByteArray companion = ReadBytes(table.CompanionFileName());
@@ -146,8 +155,8 @@ TEST_F(RoundTripTest, AProtectedTableSavesAsTextFileThatOpensAgainOrNotAtAll)
     EXPECT_EQ(ReadBytes(table.CompanionFileName()), companion);
     EXPECT_TRUE(table.UndoRedo().Modified());
 
-    table.EditRecord(*table.Sources().All()[0], {"v", "ab"});
-    EXPECT_EQ(SavedRows(table), "v,ab");
+    table.EditRecord(*table.Sources().All()[0], {"v", "ab", "extra"});
+    EXPECT_EQ(SavedRows(table), "v,ab,extra");
 }
 
 TEST_F(RoundTripTest, NulCharactersOfAnEditAreLeftOut)
