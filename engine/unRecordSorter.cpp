@@ -22,14 +22,14 @@ void TRecordSorter::Spread(size_t count, Work work)
         work(size_t(0), size_t(0), count);
         return;
     }
-    m_team->RunPieces(count, size_t(m_team->Members()) * 16,
+    m_team->Team().RunPieces(count, size_t(m_team->Team().Members()) * 16,
                       [&](int member, size_t begin, size_t end) { work(size_t(member), begin, end); });
 }
 
 template <typename Work>
 void TRecordSorter::Share(size_t count, Work work)
 {
-    m_team->RunPieces(count, count, [&](int member, size_t k, size_t) { work(size_t(member), k); });
+    m_team->Team().RunPieces(count, count, [&](int member, size_t k, size_t) { work(size_t(member), k); });
 }
 
 TRecordSorter::TRecordSorter(const std::vector<TRecord*>& records, const TColumn& primary,
@@ -51,7 +51,7 @@ TRecordSorter::TRecordSorter(const std::vector<TRecord*>& records, const TColumn
     const bool laterComputed =
         std::any_of(m_keys.begin() + 1, m_keys.end(), [](const TKey& key) { return key.Column->IsVirtual(); });
     if (threads.Threads > 1 && !laterComputed && !m_records.empty()) m_team.emplace(threads.Threads);
-    m_scratch.resize(m_team ? size_t(m_team->Members()) : 1);
+    m_scratch.resize(m_team ? size_t(m_team->Team().Members()) : 1);
     BuildTexts(m_keys.front());
     m_entries.resize(m_records.size());
     BuildKeys(m_keys.front(), m_alphabet, [this](size_t i, const TSortKey& key) {

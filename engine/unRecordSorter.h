@@ -131,7 +131,7 @@ private:
     std::unique_ptr<TSortAlphabet> m_secondAlphabet;
     size_t m_secondComparisons = 0;
     TValueFormats m_formats;
-    std::optional<TThreadTeam> m_team;
+    std::optional<TLentTeam> m_team; // its threads wait on for the next sort or search
     qsizetype m_leafEntries;
     std::vector<TScratch> m_scratch; // by member of the team; one without it
 };
