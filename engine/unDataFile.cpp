@@ -281,22 +281,14 @@ private:
     // the separator take at most two bytes, and a value at most two quotes more.
     void AppendLatin1(const TFieldValues& values, QByteArray& bytes)
     {
+        const QAnyStringView all = values.AllChars();
+        const QLatin1StringView chars(static_cast<const char*>(all.data()), all.size());
+        values.Ends(m_ends);
         const qsizetype used = bytes.size();
-        const qsizetype written = std::max(values.Count(), m_count);
-        bytes.resize(used + 2 * (values.TotalLength() + 2 * written) + 2);
-        const auto* chars = static_cast<const char*>(values.AllChars().data());
-        char* out = bytes.data() + used;
-        qsizetype start = 0;
-        for (int i = 0; i < values.Count(); ++i) {
-            if (i > 0) {
-                std::memcpy(out, m_separatorBytes.constData(), size_t(m_separatorBytes.size()));
-                out += m_separatorBytes.size();
-            }
-            const qsizetype end = values.End(i);
-            out = AppendDataFileUtf8(out, QLatin1StringView(chars + start, end - start), m_separator, m_quoteAll);
-            start = end;
-        }
-        for (qsizetype i = values.Count(); i < written; ++i) {
+        const qsizetype written = std::max(qsizetype(m_ends.size()), qsizetype(m_count));
+        bytes.resize(used + 2 * (chars.size() + 2 * written) + 2);
+        char* out = AppendDataFileLineUtf8(bytes.data() + used, chars, m_ends, m_separator, m_quoteAll);
+        for (qsizetype i = qsizetype(m_ends.size()); i < written; ++i) {
             if (i > 0) {
                 std::memcpy(out, m_separatorBytes.constData(), size_t(m_separatorBytes.size()));
                 out += m_separatorBytes.size();
@@ -320,6 +312,7 @@ private:
     const bool m_quoteAll;
     const int m_count;
     QString m_line;
+    std::vector<qsizetype> m_ends; // of the values of the record at hand
 };
 
 QString ColumnNameOfDataIndex(const TColumns& columns, int dataIndex)

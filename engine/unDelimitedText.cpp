@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -1288,17 +1289,24 @@ struct TByteSet {
 
     bool Contains(uchar byte) const { return (Members[byte >> 6] >> (byte & 63)) & 1; }
 
-    // The first byte of [p, end) in the set, or end. A byte of the word that equals a byte
-    // of the set becomes zero under the exclusive or; the lowest zero byte is found exactly.
+    // Nonzero when a byte of word is in the set, its lowest bit the high bit of the first such
+    // byte. A byte of the word that equals a byte of the set becomes zero under the exclusive
+    // or; the lowest zero byte is found exactly, and none is found where there is none.
+    quint64 Hits(quint64 word) const
+    {
+        quint64 hits = 0;
+        for (const quint64 repeated : Repeated) {
+            const quint64 v = word ^ repeated;
+            hits |= (v - kOnes) & ~v & kHighBits;
+        }
+        return hits;
+    }
+
+    // The first byte of [p, end) in the set, or end.
     const uchar* FindFirst(const uchar* p, const uchar* end) const
     {
         for (; end - p >= 8; p += 8) {
-            const quint64 word = qFromLittleEndian<quint64>(p);
-            quint64 hits = 0;
-            for (const quint64 repeated : Repeated) {
-                const quint64 v = word ^ repeated;
-                hits |= (v - kOnes) & ~v & kHighBits;
-            }
+            const quint64 hits = Hits(qFromLittleEndian<quint64>(p));
             if (hits) return p + std::countr_zero(hits) / 8;
         }
         while (p < end && !Contains(*p)) ++p;
@@ -1681,11 +1689,99 @@ void AppendDataFileValue(QString& line, QAnyStringView value, QChar separator, b
     });
 }
 
+namespace {
+
+// What a line of Latin-1 values holds as a whole, from one pass over all its characters.
+struct TLatin1Line {
+    bool Special = false; // a character that makes AppendDataFileUtf8 quote the value holding it
+    bool Ascii = true;    // no character from U+0080 on: the UTF-8 bytes are the characters
+};
+
+// separator is below U+0080.
+TLatin1Line ScanLatin1Line(QLatin1StringView chars, char separator)
+{
+    const TByteSet<8> specials({uchar(kQuote), uchar(kCR), uchar(kLF), uchar(separator), uchar(kDataSeparators[0]),
+                                uchar(kDataSeparators[1]), uchar(kDataSeparators[2]), uchar(kDataSeparators[3])});
+    const auto* p = reinterpret_cast<const uchar*>(chars.data());
+    const uchar* const end = p + chars.size();
+    quint64 hits = 0;
+    quint64 all = 0;
+    const auto scan = [&](const uchar* at) {
+        const quint64 word = qFromUnaligned<quint64>(at);
+        hits |= specials.Hits(word);
+        all |= word;
+    };
+    for (; end - p >= 8; p += 8) scan(p);
+    // The last bytes as the last word of the line, partly seen already.
+    if (p < end && chars.size() >= 8) scan(end - 8);
+    for (; p < end && chars.size() < 8; ++p) {
+        hits |= specials.Contains(*p) ? 1 : 0;
+        all |= *p;
+    }
+    return {hits != 0, (all & kHighBits) == 0};
+}
+
+// count ASCII bytes from from to out. A short value is moved as one 16-byte piece when the
+// line's characters go on that far (mayOverrun): the bytes after it are written over next.
+char* CopyAscii(char* out, const char* from, qsizetype count, bool mayOverrun)
+{
+    if (count <= 16 && mayOverrun) std::memcpy(out, from, 16);
+    else std::memcpy(out, from, size_t(count));
+    return out + count;
+}
+
+// The line of a record whose values need quotes for nothing but a blank at their start or end
+// (the usual record), without looking for the characters that need quotes value by value.
+char* AppendPlainLatin1Line(char* out, QLatin1StringView chars, std::span<const qsizetype> ends, char separator, bool ascii)
+{
+    const char* const data = chars.data();
+    const qsizetype total = chars.size();
+    qsizetype start = 0;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        if (i > 0) *out++ = separator;
+        const qsizetype end = ends[i];
+        const bool blank = end > start && (data[start] == ' ' || data[end - 1] == ' ');
+        if (blank) *out++ = char(kQuote);
+        if (ascii) {
+            out = CopyAscii(out, data + start, end - start, start + 16 <= total);
+        } else {
+            TUtf8Bytes bytes{out};
+            bytes.append(QLatin1StringView(data + start, end - start));
+            out = bytes.Out;
+        }
+        if (blank) *out++ = char(kQuote);
+        start = end;
+    }
+    return out;
+}
+
+} // namespace
+
 char* AppendDataFileUtf8(char* out, QLatin1StringView value, QChar separator, bool quoteAll)
 {
     TUtf8Bytes line{out};
     AppendDelimited(line, value, separator, quoteAll, TQuoted::AnySeparator);
     return line.Out;
+}
+
+char* AppendDataFileLineUtf8(char* out, QLatin1StringView chars, std::span<const qsizetype> ends, QChar separator,
+                             bool quoteAll)
+{
+    if (!quoteAll && separator.unicode() < 0x80) {
+        const TLatin1Line line = ScanLatin1Line(chars, char(separator.unicode()));
+        if (!line.Special) return AppendPlainLatin1Line(out, chars, ends, char(separator.unicode()), line.Ascii);
+    }
+    qsizetype start = 0;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        if (i > 0) {
+            TUtf8Bytes bytes{out};
+            bytes.append(separator);
+            out = bytes.Out;
+        }
+        out = AppendDataFileUtf8(out, QLatin1StringView(chars.data() + start, ends[i] - start), separator, quoteAll);
+        start = ends[i];
+    }
+    return out;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <span>
 
 class TFieldValuesBuilder;
 class TStream;
@@ -207,6 +208,13 @@ void AppendDataFileValue(QString& line, QAnyStringView value, QChar separator, b
 // out, which has room for 2 * (value.size() + 1) bytes; returns the end of what was written.
 // The bytes are those of AppendDataFileValue's characters encoded as UTF-8.
 char* AppendDataFileUtf8(char* out, QLatin1StringView value, QChar separator, bool quoteAll);
+
+// AppendDataFileUtf8 for every value of a line of Latin-1 values, with the separator (below
+// U+0100) between them: chars holds the values one after the other, value i ending at
+// ends[i]. out has room for 2 * (chars.size() + 2 * ends.size()) bytes; returns the end of
+// what was written (the line end is not written).
+char* AppendDataFileLineUtf8(char* out, QLatin1StringView chars, std::span<const qsizetype> ends, QChar separator,
+                             bool quoteAll);
 
 // Decodes the bytes from the stream's position to its end by the rules of TDataText, in
 // blocks, so that the bytes are never held whole beside the text.

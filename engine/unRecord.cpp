@@ -54,6 +54,16 @@ struct TFieldValues::TBlock {
         default: return reinterpret_cast<const quint32*>(OffsetsData())[i];
         }
     }
+    // visit(offsets) with the offsets as an array of their size.
+    template <typename Visit>
+    auto VisitEnds(Visit visit) const
+    {
+        switch (OffsetShift()) {
+        case 0: return visit(OffsetsData());
+        case 1: return visit(reinterpret_cast<const quint16*>(OffsetsData()));
+        default: return visit(reinterpret_cast<const quint32*>(OffsetsData()));
+        }
+    }
     qsizetype Start(qsizetype i) const { return i == 0 ? 0 : End(i - 1); }
     qsizetype TotalLength() const { return Count == 0 ? 0 : End(Count - 1); }
     void SetEnd(qsizetype i, qsizetype end)
@@ -284,16 +294,18 @@ qsizetype TFieldValues::End(int index) const
 
 int TFieldValues::ValueAt(qsizetype position, int from) const
 {
-    const auto after = [&](const auto* ends) {
+    return m_block->VisitEnds([&](const auto* ends) {
         while (qsizetype(ends[from]) <= position) ++from;
         return from;
-    };
-    const uchar* ends = m_block->OffsetsData();
-    switch (m_block->OffsetShift()) {
-    case 0: return after(ends);
-    case 1: return after(reinterpret_cast<const quint16*>(ends));
-    default: return after(reinterpret_cast<const quint32*>(ends));
-    }
+    });
+}
+
+void TFieldValues::Ends(std::vector<qsizetype>& ends) const
+{
+    const qsizetype count = Count();
+    ends.resize(size_t(count));
+    if (count == 0) return;
+    m_block->VisitEnds([&](const auto* offsets) { std::copy(offsets, offsets + count, ends.begin()); });
 }
 
 QStringList TFieldValues::ToStringList() const

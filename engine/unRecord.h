@@ -57,6 +57,9 @@ public:
     // The value that holds the character at position of AllChars (below its size), looked
     // for from value from on: scans over AllChars find their values so, one call a find.
     int ValueAt(qsizetype position, int from = 0) const;
+    // End(i) of every value, in order, for loops over all values of many records: one call
+    // and one look at the offsets' size for a whole record.
+    void Ends(std::vector<qsizetype>& ends) const;
     // Starts loading the values into the processor's cache, for loops over many records: the
     // counts and the first characters (a prefetch never faults, whatever the address).
     [[gnu::always_inline]] void Prefetch() const

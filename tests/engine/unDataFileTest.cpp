@@ -341,6 +341,7 @@ TEST_F(DataFileTest, LinesBuiltOnThreadsAreTheLinesOfOneThread)
     const QStringList values = {
         "", "plain", " lead", "trail ", " ", "x\"y", "\"", "a;b", "a,b", "tab\there", "bar|x", "line\r\nbreak",
         "cr\ronly", "lf\nonly", "M\u00fcller", "caf\u00e9;", "\u00a7 \u00ff", "\u00fc\u20ac", "\u0416\"\u0416",
+        "sixteen letters.", "seventeen letters", " a lead blank and more than thirty", "caf\u00e9 and more than sixteen",
         QString::fromUtf16(u"\U0001F600"), QString(QChar(0xD800)), QString(QChar(0xDC00)) + u'x', QString(QChar(0)),
         QString(kMaxValueLength, u'x'), QString(kMaxValueLength / 2, u'\u00e9'), QString(kMaxValueLength, u'\u0416'),
     };
