@@ -19,6 +19,10 @@
 namespace {
 
 constexpr qsizetype kBufferSize = 1 << 16;
+// Once this many bytes have been written since the disk was last asked, it is asked to begin
+// writing them while the rest is still being made: the sync before the rename then waits for
+// the last piece, not for the whole file.
+constexpr qint64 kWritebackStep = qint64(8) << 20;
 constexpr int kNameAttempts = 100;
 constexpr int kSuffixLength = 6;
 
@@ -346,10 +350,19 @@ void TSafeFileStream::WriteToFile(const char* data, qint64 count)
         }
         File().Write(data, count);
         m_written += count;
+        StartWriteback();
     } catch (...) {
         Discard();
         throw;
     }
+}
+
+void TSafeFileStream::StartWriteback()
+{
+    if (m_written - m_writebackFrom < kWritebackStep) return;
+    // Only a hint: a failure of the disk shows in the sync of Prepare, which waits for all.
+    ::sync_file_range(m_file->Handle(), m_writebackFrom, m_written - m_writebackFrom, SYNC_FILE_RANGE_WRITE);
+    m_writebackFrom = m_written;
 }
 
 // The target's permission bits, or for a new file the usual 0666 less the umask. A folder
