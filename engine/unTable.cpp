@@ -280,7 +280,10 @@ void TTable::EditRecords(const std::vector<TRecord*>& records, const std::vector
     stored.reserve(values.size());
     for (size_t i = 0; i < records.size(); ++i) {
         cells.push_back({positions[i], columns[i]->Position()});
-        stored.append(StorableValue(values[qsizetype(i)], m_sources->Columns(), columns[i]->DataIndex()));
+        // A virtual column stores nothing: its value is left to the operation, which passes it by.
+        const TColumn& column = *columns[i];
+        const QString& value = values[qsizetype(i)];
+        stored.append(column.IsReal() ? StorableValue(value, m_sources->Columns(), column.DataIndex()) : value);
     }
     RunOperation<TTableEditRecordsOperation>(*this, std::move(cells), TFieldValues(stored));
 }

@@ -211,10 +211,13 @@ TEST_F(RoundTripTest, AValueLongerThanADataFileHoldsIsRefusedAsItEntersAndNothin
         EXPECT_FALSE(table.UndoRedo().Modified());
         EXPECT_EQ(SavedRows(table), "x,y");
     }
-    // The longest value a data file holds enters and comes back.
+    // The longest value a data file holds enters and comes back; a virtual column stores none.
     TTable table;
     OpenTable(table);
     table.EditRecord(*table.Sources().All()[0], {longest, "y"});
+    table.AddColumn(true);
+    const TColumn* computed = table.Sources().Columns()[2];
+    EXPECT_NO_THROW(table.EditRecords({table.Sources().All()[0]}, {computed}, {tooLong}));
     EXPECT_EQ(SavedRows(table), (longest + ",y").toStdString());
 }
 
