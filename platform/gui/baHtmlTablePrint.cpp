@@ -1,6 +1,7 @@
 #include "baHtmlTablePrint.h"
 
 #include "baHtmlPrint.h"
+#include "baTextMeasure.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -186,25 +187,11 @@ private:
 
 // A value's width as the rows' font sets it, white space at its ends left out: rounded up to
 // what a float holds, so that a value kept as one is never taken for narrower than it is.
-float TextWidth(const QFontMetricsF& metrics, const QString& text)
+float TextWidth(TTextMeasure& measure, const QString& text)
 {
-    const double width = metrics.horizontalAdvance(QStringView(text).trimmed().toString());
+    const double width = measure.Width(QStringView(text).trimmed());
     const float kept = float(width);
     return double(kept) < width ? std::nextafter(kept, std::numeric_limits<float>::infinity()) : kept;
-}
-
-// Whether the font's glyphs for the text, one for each character and each at the advance of
-// the one before, are what shaping would give: letters of the scripts that neither join nor
-// combine.
-bool NeedsNoShaping(QStringView text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool simple = (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u < 0x250) || (u >= 0x370 && u < 0x500)
-            || (u >= 0x2010 && u < 0x2028) || (u >= 0x2030 && u < 0x205F);
-        if (!simple) return false;
-    }
-    return true;
 }
 
 // The parts a walk over rows 1 to count (not included) is cut into: one for each thread that
@@ -372,6 +359,8 @@ bool THtmlTablePrint::MeasureColumns(QPaintDevice& device, int threads, QList<in
         bool Taken = true;
         std::vector<TWidest> Values;
         std::vector<TWidest> Words;
+        // Made on the part's thread, and kept for its chunks: it learns the font as it goes.
+        std::unique_ptr<TTextMeasure> Measure;
     };
     std::vector<TPart> parts(size_t(PartsFor(int(m_rows.size()), threads)));
     for (TPart& part : parts) {
@@ -387,6 +376,8 @@ bool THtmlTablePrint::MeasureColumns(QPaintDevice& device, int threads, QList<in
         // A font's metrics of its own: this may run beside other threads.
         const QFontMetricsF metrics(m_font, &device);
         TFontCoverage coverage(metrics);
+        if (!measured.Measure) measured.Measure = std::make_unique<TTextMeasure>(m_font, &device);
+        TTextMeasure& measure = *measured.Measure;
         QList<THtmlTableCell> cells;
         QTextBoundaryFinder words;
         for (int row = from; row < to; ++row, counter.Done()) {
@@ -401,7 +392,7 @@ bool THtmlTablePrint::MeasureColumns(QPaintDevice& device, int threads, QList<in
                     measured.Taken = false;
                     return;
                 }
-                const float width = TextWidth(metrics, text);
+                const float width = TextWidth(measure, text);
                 m_cellWidths[size_t(row - 1) * size_t(m_columns) + size_t(c)] = width;
                 measured.Values[size_t(c)].Offer(width, row);
                 // Most values are too narrow for any of their words to be among the widest.
@@ -410,7 +401,7 @@ bool THtmlTablePrint::MeasureColumns(QPaintDevice& device, int threads, QList<in
                 double widest = 0;
                 qsizetype start = 0;
                 for (qsizetype end = words.toNextBoundary(); end > 0; end = words.toNextBoundary()) {
-                    widest = std::max(widest, end - start == text.size() ? width : metrics.horizontalAdvance(text.mid(start, end - start).trimmed()));
+                    widest = std::max(widest, end - start == text.size() ? width : measure.Width(QStringView(text).sliced(start, end - start).trimmed()));
                     start = end;
                 }
                 measured.Words[size_t(c)].Offer(widest, row);
@@ -446,11 +437,12 @@ QString THtmlTablePrint::StandInPage(const QList<int>& wideRows, int repeats) co
     return page + m_tail;
 }
 
-bool THtmlTablePrint::FitsOneLine(double width, int column) const
+bool THtmlTablePrint::FitsOneLine(TTextMeasure& measure, double width, const QString& text, int column) const
 {
-    // Most values are narrower than their column by far.
+    // Most values are narrower than their column by far; many others, as wide as the widest,
+    // are of characters whose overhang the column surely holds.
     const double room = m_columnWidth[column] - m_fitMargin;
-    return m_widestValue[column] <= room || width <= room;
+    return m_widestValue[column] <= room || width <= room || measure.SurelyOneLine(text, m_columnWidth[column]);
 }
 
 void THtmlTablePrint::LayOutCell(QTextLayout& layout, const THtmlTableCell& cell, int column) const
@@ -467,12 +459,12 @@ void THtmlTablePrint::LayOutCell(QTextLayout& layout, const THtmlTableCell& cell
 
 int THtmlTablePrint::LineCount(const THtmlTableCell& cell, int column) const
 {
-    if (FitsOneLine(TextWidth(*m_metrics, cell.Text), column)) return 1;
+    if (FitsOneLine(*m_measure, TextWidth(*m_measure, cell.Text), cell.Text, column)) return 1;
     LayOutCell(*m_cellLayout, cell, column);
     return std::max(m_cellLayout->lineCount(), 1);
 }
 
-void THtmlTablePrint::BreakRows(QPaintDevice& device, int from, int to, TRowBreaks& breaks, TRowCounter& counter) const
+void THtmlTablePrint::BreakRows(QPaintDevice& device, TTextMeasure& measure, int from, int to, TRowBreaks& breaks, TRowCounter& counter) const
 {
     // A layout of its own: this may run beside other threads.
     QTextLayout layout(QString(), m_font, &device);
@@ -482,7 +474,7 @@ void THtmlTablePrint::BreakRows(QPaintDevice& device, int from, int to, TRowBrea
         breaks.RowStart.push_back(int(breaks.Entries.size()));
         int most = 1;
         for (int c = 0; c < m_columns; ++c) {
-            if (FitsOneLine(m_cellWidths[size_t(row - 1) * size_t(m_columns) + size_t(c)], c)) continue;
+            if (FitsOneLine(measure, m_cellWidths[size_t(row - 1) * size_t(m_columns) + size_t(c)], cells[c].Text, c)) continue;
             LayOutCell(layout, cells[c], c);
             if (layout.lineCount() < 2) continue;
             breaks.Entries.push_back(c);
@@ -627,7 +619,7 @@ bool THtmlTablePrint::Layout(QPaintDevice& device, QSizeF pageSize, int threads,
     if (m_rows.size() < 2 || Attribute(m_tableOpening, QStringLiteral("cellspacing")) != u"0") return false;
     QList<int> wideRows;
     if (!MeasureColumns(device, threads, wideRows, reportFrom(0))) return false;
-    m_metrics.emplace(m_font, &device);
+    m_measure = std::make_unique<TTextMeasure>(m_font, &device);
     // The rows' font at the device's size, for drawing a page's text at once.
     m_glyphFont = GlyphFont(device);
     m_cellLayout = std::make_unique<QTextLayout>(QString(), m_font, &device);
@@ -655,9 +647,13 @@ bool THtmlTablePrint::Layout(QPaintDevice& device, QSizeF pageSize, int threads,
     m_chunkRows = cut.Rows;
     m_breaks = std::vector<TRowBreaks>(size_t(cut.Count));
     const auto chunkDone = std::make_unique<std::atomic<bool>[]>(size_t(cut.Count));
-    const auto breakRows = [&](int, int chunk, int from, int to, TRowCounter& counter) {
+    // Each made on its worker's thread, and kept for its chunks: it learns the font as it goes.
+    std::vector<std::unique_ptr<TTextMeasure>> measures(static_cast<size_t>(workers));
+    const auto breakRows = [&](int worker, int chunk, int from, int to, TRowCounter& counter) {
         TRowBreaks& breaks = m_breaks[size_t(chunk)];
-        BreakRows(device, from, to, breaks, counter);
+        std::unique_ptr<TTextMeasure>& measure = measures[size_t(worker)];
+        if (!measure) measure = std::make_unique<TTextMeasure>(m_font, &device);
+        BreakRows(device, *measure, from, to, breaks, counter);
         breaks.RowStart.push_back(int(breaks.Entries.size()));
         chunkDone[size_t(chunk)].store(true, std::memory_order_release);
     };

@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include <functional>
@@ -21,6 +20,7 @@ class TRowCounter;
 class QPaintDevice;
 class QTextLayout;
 class THtmlPageDocument;
+class TTextMeasure;
 
 // Printing a print page that is one long table of text cells (a record list as the record
 // exporter writes it) without laying out every row through the rich-text layout, which takes
@@ -119,7 +119,7 @@ private:
     QString StandInPage(const QList<int>& wideRows, int repeats) const;
     bool ReadStandIn(QPaintDevice& device, const QList<int>& wideRows, int repeats);
     // Whether a cell's text of that width (TextWidth) surely stands on one line in its column.
-    bool FitsOneLine(double width, int column) const;
+    bool FitsOneLine(TTextMeasure& measure, double width, const QString& text, int column) const;
     // Lays a cell's text out in its column as the layout does.
     void LayOutCell(QTextLayout& layout, const THtmlTableCell& cell, int column) const;
     // The lines of a cell's text in its column.
@@ -132,7 +132,7 @@ private:
         // after the first begins in its text.
         std::vector<int> Entries;
     };
-    void BreakRows(QPaintDevice& device, int from, int to, TRowBreaks& breaks, TRowCounter& counter) const;
+    void BreakRows(QPaintDevice& device, TTextMeasure& measure, int from, int to, TRowBreaks& breaks, TRowCounter& counter) const;
     // Places the rows of a chunk after those placed so far, by their lines.
     void PlaceChunk(TRowBreaks& chunk);
     // Places a row of that many lines whose cells would begin at top, after the row before
@@ -163,7 +163,7 @@ private:
     QList<double> m_columnWidth; // of each column's text
     QList<double> m_widestValue; // of each column, by our measure
     std::vector<float> m_cellWidths; // by our measure, of each cell of the rows from 1 while they are laid out
-    std::optional<QFontMetricsF> m_metrics; // of the rows' font on the device
+    std::unique_ptr<TTextMeasure> m_measure; // of the rows' font on the device, for the layout's thread
     QRawFont m_glyphFont; // the rows' font at the device's size; invalid when unknown
     double m_fitMargin = 0; // that a value must stay narrower than its column by
     std::unique_ptr<QTextLayout> m_cellLayout; // one cell's text at a time
