@@ -1,9 +1,11 @@
 // Times the life of a large table: opening the data file (decoding, separator detection,
 // building the records), making its columns, sorting by a text, a number and a date column,
-// the quick search over all columns for a word and for a word the file lacks, and saving
-// through the safe-save writer beside `dd conv=fsync` of the same bytes; then the memory the
-// process held after opening and at its peak, and its ratio to the file's size. The file is
-// opened on THREADS threads, and at the end once more on one thread alone.
+// the quick search over all columns for a word and for a word the file lacks, saving through
+// the safe-save writer beside `dd conv=fsync` of the same bytes, and building the lines of the
+// save once more without writing them (the part of the save that is ours, not the disk's);
+// then the memory the process held after opening and at its peak, and its ratio to the
+// file's size. The file is opened on THREADS threads, and at the end once more on one thread
+// alone.
 // The sorts and the searches use every core the process may run on: `taskset -c 0
 // tablebench ...` times them on one.
 //
@@ -76,6 +78,22 @@ void PrintDiskFloor(const QString& savedName, double saveSeconds)
     std::printf("dd fsync     %8.3f s (the save takes %.2f x)\n", seconds, saveSeconds / seconds);
 }
 
+// Takes bytes and keeps only their count: the lines of a save built without a disk, so that
+// their making is timed apart from the writing.
+class TCountingStream : public TStream {
+public:
+    qint64 Read(void*, qint64) override { return 0; }
+    qint64 Write(const void*, qint64 count) override
+    {
+        m_size += count;
+        return count;
+    }
+    qint64 Seek(qint64, TSeekOrigin) override { return m_size; }
+
+private:
+    qint64 m_size = 0;
+};
+
 constexpr double kMegabyte = 1e6;
 
 // A figure of /proc/self/status (in kB there) in MB: "VmRSS" now, "VmHWM" the peak so far.
@@ -139,6 +157,10 @@ int Run(const QString& fileName, const int sortColumns[3], const QStringList& wo
     const double saveSeconds = Timed("save", [&] { WriteDataFile(records, savedName, true)->Commit(); });
     PrintDiskFloor(savedName, saveSeconds);
     QFile::remove(savedName);
+    Timed("save lines", [&] {
+        TCountingStream lines;
+        WriteDataText(records, lines, SeparatorForFile(fileName), false, DefaultWriteThreads(records.Count()));
+    });
 
     std::printf("file         %8.1f MB\n", fileMegabytes);
     PrintMemory("after open", openMegabytes, fileMegabytes);
