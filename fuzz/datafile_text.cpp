@@ -104,11 +104,9 @@ void CheckBytesReadAsText(const QByteArray& bytes, QChar separator)
 
 void CheckSavedReadsBack(const TRecords& records, QChar separator, int fieldCount)
 {
-    bool anyValue = false;
-    for (const TRecord* record : records)
-        for (const QString& value : record->Values().ToStringList()) anyValue = anyValue || !value.isEmpty();
-    // Records of empty values only are empty lines, and a file of empty lines holds none.
-    if (!anyValue) return;
+    // A file without records tells no field count. Records of empty values only read back: a
+    // lone empty value is written as two quotes.
+    if (records.Count() == 0) return;
     TMemoryStream saved;
     records.SaveToStream(saved, separator, false);
     saved.SetPosition(0);
