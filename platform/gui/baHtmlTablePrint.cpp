@@ -24,6 +24,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 // The rows a part of a walk has done, told to the walk a few at a time.
@@ -44,6 +45,37 @@ private:
     static constexpr int kRowsPerCount = 256;
     std::atomic<int>& m_done;
     int m_pending = 0;
+};
+
+// The lines a worker breaks cells' texts into, kept by their break keys: a column's values
+// are often of a few patterns ("v14000-1", "v23456-7"), each then laid out once.
+class TCellLines {
+public:
+    TCellLines(const QFont& font, const QPaintDevice& device) : Measure(font, &device), Layout(QString(), font, &device) {}
+    // Where each line begins in the text, laid out in its column by layOut(Layout) unless known.
+    template <typename LayOut>
+    const std::vector<int>& Starts(QStringView text, int column, const LayOut& layOut)
+    {
+        m_key.assign(reinterpret_cast<const char*>(&column), sizeof column);
+        const bool keyed = Measure.AppendBreakKey(text, m_key);
+        if (keyed)
+            if (const auto known = m_known.find(m_key); known != m_known.end()) return known->second;
+        layOut(Layout);
+        m_starts.clear();
+        for (int i = 0; i < Layout.lineCount(); ++i) m_starts.push_back(Layout.lineAt(i).textStart());
+        if (keyed && m_known.size() < kMostKept) return m_known.emplace(m_key, m_starts).first->second;
+        return m_starts;
+    }
+
+    TTextMeasure Measure;
+    QTextLayout Layout;
+
+private:
+    // Patterns kept, at most: a few megabytes.
+    static constexpr size_t kMostKept = 20000;
+    std::string m_key;
+    std::vector<int> m_starts;
+    std::unordered_map<std::string, std::vector<int>> m_known;
 };
 
 namespace {
@@ -464,23 +496,23 @@ int THtmlTablePrint::LineCount(const THtmlTableCell& cell, int column) const
     return std::max(m_cellLayout->lineCount(), 1);
 }
 
-void THtmlTablePrint::BreakRows(QPaintDevice& device, TTextMeasure& measure, int from, int to, TRowBreaks& breaks, TRowCounter& counter) const
+void THtmlTablePrint::BreakRows(TCellLines& lines, int from, int to, TRowBreaks& breaks, TRowCounter& counter) const
 {
-    // A layout of its own: this may run beside other threads.
-    QTextLayout layout(QString(), m_font, &device);
     QList<THtmlTableCell> cells;
     for (int row = from; row < to; ++row, counter.Done()) {
         ParseHtmlTableRow(m_rows[row], cells);
         breaks.RowStart.push_back(int(breaks.Entries.size()));
         int most = 1;
         for (int c = 0; c < m_columns; ++c) {
-            if (FitsOneLine(measure, m_cellWidths[size_t(row - 1) * size_t(m_columns) + size_t(c)], cells[c].Text, c)) continue;
-            LayOutCell(layout, cells[c], c);
-            if (layout.lineCount() < 2) continue;
+            if (FitsOneLine(lines.Measure, m_cellWidths[size_t(row - 1) * size_t(m_columns) + size_t(c)], cells[c].Text, c))
+                continue;
+            const std::vector<int>& starts
+                = lines.Starts(cells[c].Text, c, [&](QTextLayout& layout) { LayOutCell(layout, cells[c], c); });
+            if (starts.size() < 2) continue;
             breaks.Entries.push_back(c);
-            breaks.Entries.push_back(layout.lineCount());
-            for (int i = 1; i < layout.lineCount(); ++i) breaks.Entries.push_back(layout.lineAt(i).textStart());
-            most = std::max(most, layout.lineCount());
+            breaks.Entries.push_back(int(starts.size()));
+            breaks.Entries.insert(breaks.Entries.end(), starts.begin() + 1, starts.end());
+            most = std::max(most, int(starts.size()));
         }
         breaks.Lines.push_back(most);
     }
@@ -647,13 +679,14 @@ bool THtmlTablePrint::Layout(QPaintDevice& device, QSizeF pageSize, int threads,
     m_chunkRows = cut.Rows;
     m_breaks = std::vector<TRowBreaks>(size_t(cut.Count));
     const auto chunkDone = std::make_unique<std::atomic<bool>[]>(size_t(cut.Count));
-    // Each made on its worker's thread, and kept for its chunks: it learns the font as it goes.
-    std::vector<std::unique_ptr<TTextMeasure>> measures(static_cast<size_t>(workers));
+    // Each made on its worker's thread, as a layout of its own must be, and kept for its
+    // chunks: it learns the font and the values' patterns as it goes.
+    std::vector<std::unique_ptr<TCellLines>> cellLines(static_cast<size_t>(workers));
     const auto breakRows = [&](int worker, int chunk, int from, int to, TRowCounter& counter) {
         TRowBreaks& breaks = m_breaks[size_t(chunk)];
-        std::unique_ptr<TTextMeasure>& measure = measures[size_t(worker)];
-        if (!measure) measure = std::make_unique<TTextMeasure>(m_font, &device);
-        BreakRows(device, *measure, from, to, breaks, counter);
+        std::unique_ptr<TCellLines>& lines = cellLines[size_t(worker)];
+        if (!lines) lines = std::make_unique<TCellLines>(m_font, device);
+        BreakRows(*lines, from, to, breaks, counter);
         breaks.RowStart.push_back(int(breaks.Entries.size()));
         chunkDone[size_t(chunk)].store(true, std::memory_order_release);
     };

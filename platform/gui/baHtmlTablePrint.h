@@ -21,6 +21,7 @@ class QPaintDevice;
 class QTextLayout;
 class THtmlPageDocument;
 class TTextMeasure;
+class TCellLines;
 
 // Printing a print page that is one long table of text cells (a record list as the record
 // exporter writes it) without laying out every row through the rich-text layout, which takes
@@ -132,7 +133,7 @@ private:
         // after the first begins in its text.
         std::vector<int> Entries;
     };
-    void BreakRows(QPaintDevice& device, TTextMeasure& measure, int from, int to, TRowBreaks& breaks, TRowCounter& counter) const;
+    void BreakRows(TCellLines& lines, int from, int to, TRowBreaks& breaks, TRowCounter& counter) const;
     // Places the rows of a chunk after those placed so far, by their lines.
     void PlaceChunk(TRowBreaks& chunk);
     // Places a row of that many lines whose cells would begin at top, after the row before

@@ -2,6 +2,7 @@
 
 #include <QGlyphRun>
 #include <QString>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <cmath>
@@ -65,6 +66,7 @@ int TTextMeasure::Index(char16_t c)
     m_advances.push_back(advance);
     m_overhangs.push_back(std::max(0.0, -m_metrics.rightBearing(character)));
     m_scripts.push_back(character.script() == QChar::Script_Inherited ? QChar::Script_Common : character.script());
+    m_blanks.push_back(!character.isSpace() ? 0 : character.decompositionTag() == QChar::NoBreak ? 2 : 1);
     return index;
 }
 
@@ -136,4 +138,24 @@ bool TTextMeasure::SurelyOneLine(QStringView text, qreal lineWidth)
     qreal overhang = 0;
     for (const int index : m_indexes) overhang = std::max(overhang, m_overhangs[size_t(index)]);
     return width + overhang + 1.0 / 64 <= lineWidth;
+}
+
+bool TTextMeasure::AppendBreakKey(QStringView text, std::string& key)
+{
+    if (!Indexes(text) || text.contains(QChar::SoftHyphen)) return false;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text.data(), text.size());
+    qsizetype nextBreak = breaks.toNextBoundary();
+    const auto append = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    for (size_t i = 0; i < m_indexes.size(); ++i) {
+        const int index = m_indexes[i];
+        std::int64_t kerning = 0;
+        if (i > 0 && !Kerning(m_indexes[i - 1], index, kerning)) return false;
+        const bool breakBefore = qsizetype(i) == nextBreak;
+        if (breakBefore) nextBreak = breaks.toNextBoundary();
+        append(m_advances[size_t(index)]);
+        append(kerning);
+        append(m_overhangs[size_t(index)]);
+        key += char(m_blanks[size_t(index)] | (breakBefore ? 4 : 0));
+    }
+    return true;
 }

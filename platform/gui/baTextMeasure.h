@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Whether the font's glyphs for the text, one for each character and each at the advance of
@@ -27,6 +28,12 @@ public:
     // laying it out: the text and what its glyphs reach out right of their advances fit.
     // False when not sure.
     bool SurelyOneLine(QStringView text, qreal lineWidth);
+    // Appends to key what QTextLayout in that font breaks the text into lines by: for each
+    // character its advance, its kerning with the one before, its overhang, whether it is a
+    // blank and whether a line may break before it. Texts of the same key are broken alike
+    // at any width, "v14000-1" as "v23456-7". False when the text is shaped, or holds a soft
+    // hyphen (the layout shows one at a break).
+    bool AppendBreakKey(QStringView text, std::string& key);
 
 private:
     // The index of a character in the tables, learnt on the way; -1 when it is shaped.
@@ -48,6 +55,7 @@ private:
     std::vector<std::int64_t> m_advances;   // of each index, in 64ths
     std::vector<qreal> m_overhangs;         // of each index
     std::vector<QChar::Script> m_scripts;   // of each index, Common for one of any
+    std::vector<char> m_blanks;             // of each index: 0 not a blank, 1 a blank, 2 one that binds
     std::vector<std::int32_t> m_kernings;   // of each pair of indexes, in 64ths, or kUnknownKerning
     std::vector<int> m_indexes;             // of a text's characters, kept between calls
 };

@@ -183,6 +183,7 @@ TEST_F(HtmlTablePrintTest, PagesAndTheRowsOnThemAreThoseOfTheWholeLayout)
         {"one row more than a page", TablePage(fillFirstPage + 1, 4, Short)},
         {"page breaks inside", TablePage(150, 4, Short)},
         {"wide columns", TablePage(90, 8, wide)},
+        {"narrow columns whose values wrap alike", TablePage(150, 14, Short)},
         {"rows of several lines, links and entities", TablePage(140, 5, Mixed)},
         {"without borders", TablePage(100, 5, Mixed, QStringLiteral("0"))},
         {"without a head", TablePage(100, 5, Mixed, QStringLiteral("1"), false)},

@@ -6,7 +6,10 @@
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -49,6 +52,21 @@ void ForEachDevice(const std::function<void(const char* name, const QFontMetrics
         }
 }
 
+// Where each line begins of the text laid out as a cell's text in lines of that width.
+QList<int> LineStarts(QTextLayout& layout, const QString& text, qreal width)
+{
+    layout.setText(text);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) line.setLineWidth(width);
+    layout.endLayout();
+    QList<int> starts;
+    for (int i = 0; i < layout.lineCount(); ++i) starts.append(layout.lineAt(i).textStart());
+    return starts;
+}
+
 } // namespace
 
 // The sum of what was learnt is the width the shaper gives, to the last bit: for every text
@@ -88,22 +106,52 @@ TEST(TextMeasure, TextSurelyOnOneLineIsLaidOutOnOne)
             const QString string = QString::fromUtf16(text);
             const qreal width = metrics.horizontalAdvance(string);
             EXPECT_FALSE(measure.SurelyOneLine(string, width - 0.5)) << name << ": " << string.toStdString();
+            if (!measure.SurelyOneLine(string, width + metrics.maxWidth())) continue;
             // The narrowest line that it is sure of, by 64ths.
             qreal lineWidth = width;
-            for (int step = 0; step < 64 * 64 && !measure.SurelyOneLine(string, lineWidth); ++step) lineWidth += 1.0 / 64;
-            if (!measure.SurelyOneLine(string, lineWidth)) continue;
+            while (!measure.SurelyOneLine(string, lineWidth)) lineWidth += 1.0 / 64;
             ++sure;
-            layout.setText(string);
-            QTextOption option;
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) line.setLineWidth(lineWidth);
-            layout.endLayout();
-            EXPECT_EQ(layout.lineCount(), 1) << name << ": " << string.toStdString();
+            EXPECT_EQ(LineStarts(layout, string, lineWidth).size(), 1) << name << ": " << string.toStdString();
         }
         // Texts that need shaping are not among them.
         EXPECT_GT(sure, 6) << name;
         EXPECT_LT(sure, int(std::size(kTexts)) - 3) << name;
+    });
+}
+
+// Texts of one break key are broken into lines alike at every width, and values of one
+// pattern share their key while a pair kerned otherwise or another break does not.
+TEST(TextMeasure, TextsOfOneBreakKeyBreakAlike)
+{
+    ForEachDevice([](const char* name, const QFontMetricsF& metrics, const QFont& font, QPaintDevice& device) {
+        TTextMeasure measure(font, &device);
+        QTextLayout layout(QString(), font, &device);
+        const auto starts = [&](const QString& text, qreal width) { return LineStarts(layout, text, width); };
+        const auto key = [&](const QString& text) {
+            std::string key;
+            return measure.AppendBreakKey(text, key) ? key : std::string();
+        };
+        QStringList texts;
+        for (const char16_t* text : kTexts) texts << QString::fromUtf16(text);
+        for (const int number : {14000, 23456, 99999, 10101, 777})
+            for (const QString& pattern : {QStringLiteral("v%1-7"), QStringLiteral("%1 AV/To-%1"), QStringLiteral("x%1y %1.%1z")})
+                texts << pattern.arg(number);
+        texts << QStringLiteral("AV AV") << QStringLiteral("AX AX") << QStringLiteral("AV-AV") << QStringLiteral("AV\u00A0AV")
+              << QStringLiteral("soft\u00ADhyphen");
+        std::map<std::string, QStringList> byKey;
+        for (const QString& text : texts)
+            if (const std::string k = key(text); !k.empty()) byKey[k] << text;
+        // The patterns' values share keys.
+        EXPECT_GE(std::count_if(byKey.begin(), byKey.end(), [](const auto& entry) { return entry.second.size() > 1; }), 3) << name;
+        for (const auto& [k, alike] : byKey)
+            for (const qreal width : {0.5, 2.0, 3.5, 6.0})
+                for (const QString& text : alike)
+                    EXPECT_EQ(starts(text, width * metrics.averageCharWidth()), starts(alike.front(), width * metrics.averageCharWidth()))
+                        << name << ": " << text.toStdString() << " and " << alike.front().toStdString();
+        EXPECT_EQ(key(QStringLiteral("v14000-7")), key(QStringLiteral("v23456-7"))) << name;
+        for (const auto& [a, b] : {std::pair{u"AV AV", u"AX AX"}, {u"AV AV", u"AV-AV"}, {u"AV AV", u"AV\u00A0AV"}})
+            EXPECT_NE(key(QString::fromUtf16(a)), key(QString::fromUtf16(b))) << name;
+        EXPECT_EQ(key(QStringLiteral("soft\u00ADhyphen")), std::string()) << name;
+        EXPECT_EQ(key(QString::fromUtf16(u"\u6771\u4EAC\u90FD")), std::string()) << name;
     });
 }
