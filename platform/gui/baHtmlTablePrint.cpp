@@ -313,20 +313,28 @@ private:
 
 bool ParseHtmlTableRow(QStringView line, QList<THtmlTableCell>& cells)
 {
-    cells.clear();
+    // The cells of the row before keep their room for this row's texts: rows are parsed by
+    // the million, a few times each.
+    qsizetype count = 0;
+    const auto done = [&](bool parsed) {
+        cells.resize(count);
+        return parsed && count > 0;
+    };
     QStringView rest = line.trimmed();
-    if (!rest.startsWith(u"<tr>") || !rest.endsWith(u"</tr>")) return false;
+    if (!rest.startsWith(u"<tr>") || !rest.endsWith(u"</tr>")) return done(false);
     rest = rest.sliced(4, rest.size() - 9);
     while (!rest.isEmpty()) {
-        if (!rest.startsWith(u"<td>")) return false;
+        if (!rest.startsWith(u"<td>")) return done(false);
         const qsizetype end = rest.indexOf(u"</td>");
-        if (end < 0) return false;
-        THtmlTableCell cell;
-        if (!ParseCellContent(rest.sliced(4, end - 4), cell)) return false;
-        cells.append(cell);
+        if (end < 0) return done(false);
+        if (count == cells.size()) cells.emplace_back();
+        THtmlTableCell& cell = cells[count++];
+        cell.Text.resize(0);
+        cell.Links.resize(0);
+        if (!ParseCellContent(rest.sliced(4, end - 4), cell)) return done(false);
         rest = rest.sliced(end + 5);
     }
-    return !cells.isEmpty();
+    return done(true);
 }
 
 THtmlTablePrint::THtmlTablePrint() = default;
