@@ -1,6 +1,5 @@
 #include "unTableHost.h"
 
-#include "baExceptionGuard.h"
 #include "unGrid.h"
 #include "unSources.h"
 
@@ -38,9 +37,4 @@ std::unique_ptr<TTableView> TProgramTableHost::CreateGrid(TTable& table, QObject
     QList<QMenu*> menus;
     for (QObject* menu : popupMenus) menus.append(qobject_cast<QMenu*>(menu));
     return std::make_unique<TTableGrid>(table, qobject_cast<QWidget*>(panel), menus);
-}
-
-void TProgramTableHost::ShowException(std::exception_ptr error)
-{
-    ::ShowException(error);
 }

@@ -52,27 +52,10 @@ int WidestRecord(const TRecords& records)
 
 // ---- The table host ----
 
-QString ExceptionText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error.");
-    }
-}
-
-// Headless: no view, and errors in the program's message box.
+// Headless: no view.
 class TDefaultTableHost : public TTableHost {
 public:
     std::unique_ptr<TTableView> CreateGrid(TTable&, QObject*, const QList<QObject*>&) override { return nullptr; }
-    void ShowException(std::exception_ptr error) override
-    {
-        ShowMessageBox(ExceptionText(error), QString(), mbOK | mbIconError);
-    }
 };
 
 TTableHost* g_tableHost = nullptr;

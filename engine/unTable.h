@@ -80,8 +80,7 @@ public:
 };
 
 // What a table asks of the program's windows. The program installs its implementation at
-// start-up; without one (headless runs) a table gets no view and errors that are only shown
-// go to the message box.
+// start-up; without one (headless runs) a table gets no view.
 class TTableHost {
 public:
     virtual ~TTableHost() = default;
@@ -90,8 +89,6 @@ public:
     // widgets of the program). The grid asks table.FoundRange for the highlights of found
     // records and calls table.RecordActivated when a record is activated.
     virtual std::unique_ptr<TTableView> CreateGrid(TTable& table, QObject* panel, const QList<QObject*>& popupMenus) = 0;
-    // Shows an error that does not end the work in progress (the application's exception box).
-    virtual void ShowException(std::exception_ptr error) = 0;
 };
 
 // The host in use: the installed one, else the headless default.

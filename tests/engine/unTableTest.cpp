@@ -323,7 +323,6 @@ TEST_F(TableTest, ACompanionFileThatCannotBeReplacedFailsTheWholeSave)
         EXPECT_EQ(e.Message(), QStringLiteral("Cannot replace file \"%1\". %2")
                                    .arg(Path(QStringLiteral("people.gg")), qt_error_string(EISDIR)));
     }
-    EXPECT_TRUE(m_host.shown.isEmpty());
     EXPECT_EQ(ReadBytes(fileName), data);
     EXPECT_TRUE(table.UndoRedo().Modified());
     EXPECT_EQ(QDir(Path(QString())).entryList(QDir::Files | QDir::Hidden).join(u','), "people.csv");
@@ -372,7 +371,6 @@ TEST_F(TableTest, EveryFailingCallOfASaveLeavesTheOldPairOrTheNewPair)
             EXPECT_EQ(ReadBytes(fileName) == data, raised);
             EXPECT_EQ(ReadBytes(companionName) == companion, raised);
             EXPECT_EQ(QDir(Path(QString())).entryList(QDir::Files | QDir::Hidden).join(u','), "people.csv,people.gg");
-            EXPECT_TRUE(m_host.shown.isEmpty());
         }
     }
 }

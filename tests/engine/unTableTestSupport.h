@@ -27,17 +27,8 @@ public:
         gridMenus.append(int(popupMenus.size()));
         return std::make_unique<TTableView>();
     }
-    void ShowException(std::exception_ptr error) override
-    {
-        try {
-            std::rethrow_exception(error);
-        } catch (const Exception& e) {
-            shown.append(e.Message());
-        }
-    }
 
     QList<int> gridMenus;
-    QStringList shown;
 };
 
 // Every table test runs in a temporary folder with the options at their defaults, and leaves
