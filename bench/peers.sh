@@ -34,6 +34,21 @@ timed() {
     awk -v name="$name" -v start="$start" -v end="$end" 'BEGIN { printf "%-26s %8.3f s\n", name, end - start }'
 }
 
+# name command...: as timed, but the output goes to a file and its first line is shown: grep
+# stops at its first match when its output is /dev/null, since nobody reads its count.
+counted() {
+    local name=$1
+    shift
+    local output start end
+    output=$(mktemp)
+    start=$(date +%s.%N)
+    "$@" > "$output" || true
+    end=$(date +%s.%N)
+    awk -v name="$name" -v start="$start" -v end="$end" -v shown="$(head -n 1 "$output")" \
+        'BEGIN { printf "%-26s %8.3f s (%s)\n", name, end - start, shown }'
+    rm -f "$output"
+}
+
 have() {
     command -v "$1" > /dev/null || { echo "($1 is not installed: left out)"; return 1; }
 }
@@ -78,8 +93,8 @@ if have sqlite3; then
 fi
 timed "GNU sort, text column" env LC_ALL=C sort -t ';' -k1,1 "$file"
 timed "GNU sort, number column" env LC_ALL=C sort -t ';' -k2,2n "$file"
-timed "grep -ci $word" grep -ci -- "$word" "$file"
-timed "grep -ci $missing" grep -ci -- "$missing" "$file"
+counted "grep -ci $word" grep -ci -- "$word" "$file"
+counted "grep -ci $missing" grep -ci -- "$missing" "$file"
 copy="$file.peers-dd"
 timed "dd conv=fsync" dd if="$file" of="$copy" bs=1M conv=fsync status=none
 rm -f "$copy"

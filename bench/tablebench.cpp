@@ -1,11 +1,11 @@
 // Times the life of a large table: opening the data file (decoding, separator detection,
 // building the records), making its columns, sorting by a text, a number and a date column,
-// the quick search over all columns for a word and for a word the file lacks, saving through
-// the safe-save writer beside `dd conv=fsync` of the same bytes, and building the lines of the
-// save once more without writing them (the part of the save that is ours, not the disk's);
-// then the memory the process held after opening and at its peak, and its ratio to the
-// file's size. The file is opened on THREADS threads, and at the end once more on one thread
-// alone.
+// the quick search over all columns for a word and for a word the file lacks (each beside
+// `grep -ci` of the word counted in the file), saving through the safe-save writer beside
+// `dd conv=fsync` of the same bytes, and building the lines of the save once more without
+// writing them (the part of the save that is ours, not the disk's); then the memory the
+// process held after opening and at its peak, and its ratio to the file's size. The file is
+// opened on THREADS threads, and at the end once more on one thread alone.
 // The sorts and the searches use every core the process may run on: `taskset -c 0
 // tablebench ...` times them on one.
 //
@@ -60,22 +60,48 @@ double Timed(const char* name, Work work)
     return seconds;
 }
 
+// Runs a peer program to its end and gives its wall time, or a negative time when it did not
+// start or ended with a code above highestCode. Its output is read through a pipe: grep, given
+// /dev/null, stops at the first match, since nobody reads its count.
+double TimedPeer(const QString& program, const QStringList& arguments, int highestCode, QByteArray* output = nullptr)
+{
+    QProcess peer;
+    const auto start = std::chrono::steady_clock::now();
+    peer.start(program, arguments);
+    const bool ran = peer.waitForFinished(-1) && peer.exitStatus() == QProcess::NormalExit &&
+                     peer.exitCode() <= highestCode;
+    const double seconds = Seconds(start);
+    if (output) *output = peer.readAllStandardOutput().trimmed();
+    return ran ? seconds : -1;
+}
+
 // The floor of a save: the same bytes written and synced by `dd conv=fsync` (from the page
 // cache, where the save has just left them), with the save's ratio to it.
 void PrintDiskFloor(const QString& savedName, double saveSeconds)
 {
     const QString copyName = savedName + QStringLiteral(".dd");
-    QProcess dd;
-    const auto start = std::chrono::steady_clock::now();
-    dd.start(QStringLiteral("dd"), {u"if="_qs + savedName, u"of="_qs + copyName, u"bs=1M"_qs, u"conv=fsync"_qs});
-    const bool ran = dd.waitForFinished(-1) && dd.exitStatus() == QProcess::NormalExit && dd.exitCode() == 0;
-    const double seconds = Seconds(start);
+    const double seconds = TimedPeer(QStringLiteral("dd"),
+                                     {u"if="_qs + savedName, u"of="_qs + copyName, u"bs=1M"_qs, u"conv=fsync"_qs}, 0);
     QFile::remove(copyName);
-    if (!ran) {
+    if (seconds < 0) {
         std::printf("dd fsync     not run\n");
         return;
     }
     std::printf("dd fsync     %8.3f s (the save takes %.2f x)\n", seconds, saveSeconds / seconds);
+}
+
+// The peer of a quick search: `grep -ci word` counting the lines of the file that hold the
+// word (1 is grep's code for none), with the search's ratio to it.
+void PrintGrep(const QString& fileName, const QString& word, double searchSeconds)
+{
+    QByteArray lines;
+    const double seconds = TimedPeer(QStringLiteral("grep"), {u"-ci"_qs, u"--"_qs, word, fileName}, 1, &lines);
+    if (seconds < 0) {
+        std::printf("grep -ci     not run\n");
+        return;
+    }
+    std::printf("grep -ci     %8.3f s (%s lines; the search takes %.2f x)\n", seconds, lines.constData(),
+                searchSeconds / seconds);
 }
 
 // Takes bytes and keeps only their count: the lines of a save built without a disk, so that
@@ -149,8 +175,9 @@ int Run(const QString& fileName, const int sortColumns[3], const QStringList& wo
     for (int k = 0; k < 2; ++k) {
         TRecords found(columns, &records);
         found.Assign(records);
-        Timed(searchNames[k], [&] { TFastSearch(records, words[k]).Filter(found); });
+        const double seconds = Timed(searchNames[k], [&] { TFastSearch(records, words[k]).Filter(found); });
         std::printf("found        %8d\n", found.Count());
+        PrintGrep(fileName, words[k], seconds);
     }
 
     const QString savedName = fileName + QStringLiteral(".saved.csv");
