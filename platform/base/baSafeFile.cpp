@@ -19,10 +19,10 @@
 namespace {
 
 constexpr qsizetype kBufferSize = 1 << 16;
-// Once this many bytes have been written since the disk was last asked, it is asked to begin
-// writing them while the rest is still being made: the sync before the rename then waits for
-// the last piece, not for the whole file.
-constexpr qint64 kWritebackStep = qint64(8) << 20;
+// Once this many bytes have been written since the last sync began, they are synced while the
+// rest is still being made: the sync before the rename then waits for the last piece, not for
+// the whole file.
+constexpr qint64 kSyncStep = qint64(8) << 20;
 constexpr int kNameAttempts = 100;
 constexpr int kSuffixLength = 6;
 
@@ -350,19 +350,29 @@ void TSafeFileStream::WriteToFile(const char* data, qint64 count)
         }
         File().Write(data, count);
         m_written += count;
-        StartWriteback();
+        SyncInBackground();
     } catch (...) {
         Discard();
         throw;
     }
 }
 
-void TSafeFileStream::StartWriteback()
+void TSafeFileStream::SyncInBackground()
 {
-    if (m_written - m_writebackFrom < kWritebackStep) return;
-    // Only a hint: a failure of the disk shows in the sync of Prepare, which waits for all.
-    ::sync_file_range(m_file->Handle(), m_writebackFrom, m_written - m_writebackFrom, SYNC_FILE_RANGE_WRITE);
-    m_writebackFrom = m_written;
+    if (!m_backgroundSync) {
+        if (m_written < kSyncStep) return;
+        m_backgroundSync = std::make_unique<TBackgroundSync>(m_file->Handle(), kSyncStep);
+    }
+    m_backgroundSync->Written(m_written);
+}
+
+// Before the final sync: a write error that a sync of the thread met is reported to it alone.
+void TSafeFileStream::StopBackgroundSync()
+{
+    if (!m_backgroundSync) return;
+    const int error = m_backgroundSync->Finish();
+    m_backgroundSync.reset();
+    if (error != 0) RaiseFileError("Cannot write file", m_fileName, error);
 }
 
 // The target's permission bits, or for a new file the usual 0666 less the umask. A folder
@@ -389,6 +399,7 @@ void TSafeFileStream::Prepare()
     if (m_prepared) return;
     try {
         Flush();
+        StopBackgroundSync();
         KeepPermissions();
         if (Injected(TSafeFileCall::Sync)) RaiseFileError("Cannot write file", m_fileName, errno);
         m_file->Sync();
@@ -430,6 +441,7 @@ void TSafeFileStream::LeaveToJournal()
 void TSafeFileStream::Discard()
 {
     m_buffer.clear();
+    m_backgroundSync.reset(); // its thread may still use the descriptor
     if (!m_file || m_committed) return;
     m_file.reset();
     ::unlink(QFile::encodeName(m_temporaryName).constData());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "baBackgroundSync.h"
 #include "baFileStream.h"
 
 #include <QString>
@@ -19,7 +20,7 @@
 // that RemoveStaleTemporaries tells the file of a live save from one that a killed save left
 // behind; creating a stream first removes such leftovers of its target. When the target is a symbolic link, the file it points to is replaced and the
 // link stays. Writes are collected in a buffer of the stream, so many small writes cost few
-// system calls; the disk begins writing a large file while the rest is still coming, so that
+// system calls; a large file is synced step by step while the rest is still coming, so that
 // the sync of Commit waits for the last bytes only. A failed write or commit removes the temporary file at once: the stream is
 // then dead and the target untouched.
 class TSafeFileStream : public TStream {
@@ -70,7 +71,8 @@ public:
 private:
     void Flush();
     void WriteToFile(const char* data, qint64 count);
-    void StartWriteback();
+    void SyncInBackground();
+    void StopBackgroundSync();
     void KeepPermissions();
     TFileStream& File();
 
@@ -80,7 +82,7 @@ private:
     std::unique_ptr<TFileStream> m_file;
     QByteArray m_buffer;
     qint64 m_written = 0;        // bytes handed to the file
-    qint64 m_writebackFrom = 0;  // the disk was asked to write the bytes before
+    std::unique_ptr<TBackgroundSync> m_backgroundSync; // from the first step of a large file
     bool m_prepared = false;
     bool m_committed = false;
 };

@@ -150,6 +150,34 @@ TEST_F(SafeFileTest, DiscardAndDestructionLeaveTheTargetAlone)
     EXPECT_EQ(Names(), QStringList{u"t.csv"_qs});
 }
 
+// A large file is synced step by step on a thread of its own while it is written: what it
+// holds at the end is all of it, in order, and a discard halfway stops the thread before the
+// file goes.
+TEST_F(SafeFileTest, AFileOfManySyncStepsArrivesWholeOrNotAtAll)
+{
+    QByteArray piece(1 << 20, 'x');
+    const int pieces = 17; // two steps and a little
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "discarded");
+        WriteFile(u"t.csv"_qs, "old");
+        TSafeFileStream stream(PathOf(u"t.csv"_qs));
+        for (int i = 0; i < pieces; ++i) {
+            piece[0] = char('a' + i);
+            stream.WriteBytes(piece);
+        }
+        if (commit) stream.Commit();
+        else stream.Discard();
+        EXPECT_EQ(Names(), QStringList{u"t.csv"_qs});
+        const QByteArray content = ReadFile(u"t.csv"_qs);
+        if (!commit) {
+            EXPECT_EQ(content, "old");
+            continue;
+        }
+        ASSERT_EQ(content.size(), qsizetype(pieces) << 20);
+        for (int i = 0; i < pieces; ++i) EXPECT_EQ(content[qsizetype(i) << 20], char('a' + i)) << i;
+    }
+}
+
 TEST_F(SafeFileTest, AFailedRenameRemovesTheTemporaryFile)
 {
     ASSERT_TRUE(QDir(m_folder.path()).mkpath(u"t.csv/inner"_qs));
