@@ -6,6 +6,7 @@
 #include "unOptions.h"
 #include "unPackedSearch.h"
 #include "unRecord.h"
+#include "unRecordPlaces.h"
 #include "unRecords.h"
 #include "unThreadTeam.h"
 
@@ -482,10 +483,29 @@ void TFastSearch::Filter(TRecords& records) const
     if (computed.empty() && count >= kParallelRecords && cores > 1) {
         TLentTeam team(cores);
         constexpr size_t kPieceRecords = 4096;
-        team.Team().RunPieces(size_t(count), size_t(count) / kPieceRecords + 1, [&](int member, size_t begin, size_t end) {
-            if (member == 0) progress.Step(0, int(begin));
-            visit(begin, end);
-        });
+        TRecordPlaces places;
+        if (places.Build(std::span<TRecord* const>(records.begin(), records.end()), team.Team())) {
+            // The list scatters its records over memory: they are scanned in the order of
+            // their places, each result left at its place, and taken from there in list order.
+            const size_t total = places.Count();
+            constexpr size_t kPiecePlaces = 16384;
+            team.Team().RunPieces(total, total / kPiecePlaces + 1, [&](int member, size_t begin, size_t end) {
+                if (member == 0) progress.Step(0, int(begin * size_t(count) / total));
+                for (size_t place = begin; place < end; ++place) {
+                    const TRecord* record = places.RecordAt(place);
+                    if (record && scan.LowestRank(record->Values(), ranks, true) != TPackedContains::kNone)
+                        places.SetResult(place);
+                }
+            });
+            team.Team().RunPieces(size_t(count), size_t(count) / kPieceRecords + 1, [&](int, size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i) keep[i] = places.Result(records[int(i)]);
+            });
+        } else {
+            team.Team().RunPieces(size_t(count), size_t(count) / kPieceRecords + 1, [&](int member, size_t begin, size_t end) {
+                if (member == 0) progress.Step(0, int(begin));
+                visit(begin, end);
+            });
+        }
     } else {
         for (int step = 0; step < count; ++step) {
             progress.Step(0, step);

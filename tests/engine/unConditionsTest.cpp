@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -485,19 +486,21 @@ void AddRandomRecords(TRecords& all, int count)
     all.EndUpdate();
 }
 
-// The quick search keeps what a search of its conditions keeps, for each text.
-void ExpectQuickSearchAsConditions(TRecords& all, const QStringList& texts)
+// The quick search over source (all, or a list of its records) keeps what a search of its
+// conditions keeps, for each text.
+void ExpectQuickSearchAsConditions(TRecords& all, const QStringList& texts, const TRecords* source = nullptr)
 {
+    if (!source) source = &all;
     for (const QString& text : texts) {
         TExtendedSearch plain(all);
         for (TColumn* column : all.Columns()) plain.AddCondition(std::make_unique<TCondition>(column, ckContain, 0, text));
         plain.SetAnyCondition(true);
         plain.SetIgnoreCase(true);
         TRecords expected(all.Columns(), &all);
-        expected.Assign(all);
+        expected.Assign(*source);
         plain.Filter(expected);
         TRecords list(all.Columns(), &all);
-        list.Assign(all);
+        list.Assign(*source);
         TFastSearch(all, text).Filter(list);
         EXPECT_TRUE(std::equal(list.begin(), list.end(), expected.begin(), expected.end()))
             << text.toStdString() << " found " << list.Count() << " of " << expected.Count();
@@ -516,12 +519,41 @@ TEST_F(SearchTest, QuickSearchFindsWhatItsConditionsFind)
     ExpectQuickSearchAsConditions(all, texts);
 }
 
-// A long list of stored values only is searched on every core, in pieces.
+// A long list of stored values only is searched on every core, in pieces of the list when it
+// goes through memory forward, else in the order of the records' places; the result keeps the
+// order of the list either way.
 TEST(QuickSearch, OnEveryCoreFindsWhatItsConditionsFind)
 {
     TColumns columns;
     columns.EnsureRealColumns(5);
     TRecords all(columns);
-    AddRandomRecords(all, 30000);
-    ExpectQuickSearchAsConditions(all, {"a", "\u0178ves", "\u0416\u0423", "\U0001F600", "zzz"});
+    AddRandomRecords(all, 36000);
+    std::vector<TRecord*> byAddress(all.begin(), all.end());
+    std::sort(byAddress.begin(), byAddress.end(), std::less<TRecord*>());
+    std::vector<TRecord*> shuffled(byAddress);
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    const auto listOf = [&](const std::vector<TRecord*>& records, size_t leftOut) {
+        auto list = std::make_unique<TRecords>(columns, &all);
+        list->BeginUpdate();
+        for (size_t i = 0; i < records.size(); ++i)
+            if (leftOut == 0 || i % leftOut != 0) list->Add(records[i]);
+        list->EndUpdate();
+        return list;
+    };
+    auto sorted = std::make_unique<TRecords>(columns, &all);
+    sorted->Assign(all);
+    sorted->SortByColumn(columns[1], false);
+    struct TCase {
+        const char* Name;
+        std::unique_ptr<TRecords> List;
+    } cases[] = {
+        {"in the order of their addresses", listOf(byAddress, 0)},
+        {"shuffled", listOf(shuffled, 0)},
+        {"shuffled, a third left out", listOf(shuffled, 3)},
+        {"sorted by a column", std::move(sorted)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExpectQuickSearchAsConditions(all, {"a", "\u0178ves", "\u0416\u0423", "\U0001F600", "zzz"}, c.List.get());
+    }
 }
