@@ -1697,28 +1697,53 @@ struct TLatin1Line {
     bool Ascii = true;    // no character from U+0080 on: the UTF-8 bytes are the characters
 };
 
+// Sixteen bytes as one vector of the processor's: a line is looked through sixteen characters
+// at a time, one comparison for each character that needs quotes.
+using TByteVector = uchar __attribute__((vector_size(16)));
+
+TByteVector LoadBytes(const uchar* at)
+{
+    TByteVector bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    return bytes;
+}
+
+bool AnyByteSet(TByteVector bytes, uchar bits)
+{
+    quint64 halves[2];
+    std::memcpy(halves, &bytes, sizeof halves);
+    return ((halves[0] | halves[1]) & (kOnes * bits)) != 0;
+}
+
 // separator is below U+0080.
 TLatin1Line ScanLatin1Line(QLatin1StringView chars, char separator)
 {
-    const TByteSet<8> specials({uchar(kQuote), uchar(kCR), uchar(kLF), uchar(separator), uchar(kDataSeparators[0]),
-                                uchar(kDataSeparators[1]), uchar(kDataSeparators[2]), uchar(kDataSeparators[3])});
+    const std::array<uchar, 8> specials = {uchar(kQuote), uchar(kCR), uchar(kLF), uchar(separator),
+                                           uchar(kDataSeparators[0]), uchar(kDataSeparators[1]),
+                                           uchar(kDataSeparators[2]), uchar(kDataSeparators[3])};
     const auto* p = reinterpret_cast<const uchar*>(chars.data());
     const uchar* const end = p + chars.size();
-    quint64 hits = 0;
-    quint64 all = 0;
-    const auto scan = [&](const uchar* at) {
-        const quint64 word = qFromUnaligned<quint64>(at);
-        hits |= specials.Hits(word);
-        all |= word;
-    };
-    for (; end - p >= 8; p += 8) scan(p);
-    // The last bytes as the last word of the line, partly seen already.
-    if (p < end && chars.size() >= 8) scan(end - 8);
-    for (; p < end && chars.size() < 8; ++p) {
-        hits |= specials.Contains(*p) ? 1 : 0;
-        all |= *p;
+    if (chars.size() < qsizetype(sizeof(TByteVector))) {
+        const TByteSet<8> set(specials);
+        uchar all = 0;
+        bool special = false;
+        for (; p < end; ++p) {
+            special |= set.Contains(*p);
+            all |= *p;
+        }
+        return {special, all < 0x80};
     }
-    return {hits != 0, (all & kHighBits) == 0};
+    TByteVector hits{};
+    TByteVector all{};
+    const auto scan = [&](const uchar* at) {
+        const TByteVector bytes = LoadBytes(at);
+        all |= bytes;
+        for (const uchar special : specials) hits |= TByteVector(bytes == special);
+    };
+    for (; end - p >= qsizetype(sizeof(TByteVector)); p += sizeof(TByteVector)) scan(p);
+    // The last bytes as the last sixteen of the line, partly seen already.
+    if (p < end) scan(end - sizeof(TByteVector));
+    return {AnyByteSet(hits, 0xFF), !AnyByteSet(all, 0x80)};
 }
 
 // count ASCII bytes from from to out. A short value is moved as one 16-byte piece when the
