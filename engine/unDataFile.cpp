@@ -13,6 +13,7 @@
 #include "unRecord.h"
 #include "unRecordArena.h"
 #include "unRecords.h"
+#include "unThreadTeam.h"
 
 #include <QFileInfo>
 #include <QtEndian>
@@ -23,7 +24,6 @@
 #include <cstring>
 #include <exception>
 #include <span>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -493,7 +493,7 @@ void CheckDataFileValues(const TRecords& records)
 
 int DefaultWriteThreads(int records)
 {
-    return records >= kParallelRecords ? int(std::max(1u, std::thread::hardware_concurrency())) : 1;
+    return records >= kParallelRecords ? UsableCores() : 1;
 }
 
 void WriteDataText(const TRecords& records, TStream& stream, QChar separator, bool progress, int threads)

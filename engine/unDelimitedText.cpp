@@ -19,7 +19,6 @@
 #include <cstring>
 #include <optional>
 #include <span>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -1524,7 +1523,7 @@ TTextThreads DefaultTextThreads(qint64 bytes)
 {
     TTextThreads threads;
     threads.ShareBytes = kReadBlock;
-    const int cores = int(std::thread::hardware_concurrency());
+    const int cores = UsableCores();
     // Half a block a thread: the windows, the slabs the threads are filling and the records
     // together stay within twice the file at their peak.
     if (bytes >= kParallelTextBytes && cores > 1) threads = {cores, kReadBlock / 2};
