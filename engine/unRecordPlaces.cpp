@@ -6,16 +6,16 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <numeric>
 
 static_assert(alignof(TRecord) == 8 && sizeof(TRecord) >= 8, "one place for each record");
 
 namespace {
 
 constexpr size_t kPieceRecords = 16384;
-// A list whose records step back in memory at no more than one step in this many is taken as
-// in the order of their places.
+// A list whose records step back in memory at no more than one sampled step in this many is
+// taken as in the order of their places.
 constexpr size_t kOrderedShare = 16;
+constexpr size_t kSampledSteps = 4096;
 
 } // namespace
 
@@ -29,23 +29,24 @@ bool TRecordPlaces::Build(std::span<TRecord* const> records, TThreadTeam& team)
         team.RunPieces(records.size(), records.size() / kPieceRecords + 1,
                        [&](int member, size_t begin, size_t end) { work(member, records.subspan(begin, end - begin)); });
     };
+    // A list in the order of the file, or nearly, goes through memory forward already: a
+    // sample of its steps tells, at no cost worth counting.
+    const size_t stride = std::max<size_t>(1, records.size() / kSampledSteps);
+    size_t steps = 0, back = 0;
+    for (size_t i = stride; i < records.size(); i += stride, ++steps)
+        back += addressOf(records[i]) < addressOf(records[i - 1]);
+    if (back * kOrderedShare <= steps) return false;
     std::vector<std::uintptr_t> lows(size_t(team.Members()), regionOf(records[0]));
     std::vector<std::uintptr_t> highs(lows);
-    std::vector<size_t> descents(lows.size(), 0);
     eachPiece([&](int member, std::span<TRecord* const> piece) {
         std::uintptr_t low = lows[size_t(member)], high = highs[size_t(member)];
-        size_t descended = 0;
-        for (size_t i = 0; i < piece.size(); ++i) {
-            low = std::min(low, regionOf(piece[i]));
-            high = std::max(high, regionOf(piece[i]));
-            descended += i > 0 && addressOf(piece[i]) < addressOf(piece[i - 1]);
+        for (const TRecord* record : piece) {
+            low = std::min(low, regionOf(record));
+            high = std::max(high, regionOf(record));
         }
         lows[size_t(member)] = low;
         highs[size_t(member)] = high;
-        descents[size_t(member)] += descended;
     });
-    // A list in the order of the file, or nearly, goes through memory forward already.
-    if (std::accumulate(descents.begin(), descents.end(), size_t(0)) <= records.size() / kOrderedShare) return false;
     const std::uintptr_t low = *std::min_element(lows.begin(), lows.end());
     const std::uintptr_t high = *std::max_element(highs.begin(), highs.end());
     // The index of the regions takes no more than an int for each record.
