@@ -476,12 +476,12 @@ void TFastSearch::Filter(TRecords& records) const
             keep[size_t(count) - 1 - step] = found;
         }
     };
-    // Computed values are computed on this thread alone; stored ones are scanned on every core
-    // in pieces, this thread stepping the progress by the pieces it takes.
-    constexpr int kParallelRecords = 20000;
-    const int cores = UsableCores();
-    if (computed.empty() && count >= kParallelRecords && cores > 1) {
-        TLentTeam team(cores);
+    // Computed values are computed on this thread alone; stored ones of a long list are
+    // scanned in pieces on every core (on one core too, for the order of the places), this
+    // thread stepping the progress by the pieces it takes.
+    constexpr int kPiecedRecords = 20000;
+    if (computed.empty() && count >= kPiecedRecords) {
+        TLentTeam team(UsableCores());
         constexpr size_t kPieceRecords = 4096;
         TRecordPlaces places;
         if (places.Build(std::span<TRecord* const>(records.begin(), records.end()), team.Team())) {
