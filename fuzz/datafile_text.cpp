@@ -18,9 +18,8 @@
 #include "unRecord.h"
 #include "unRecords.h"
 #include "fuzzCheck.h"
+#include "fuzzUtf8.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <cstddef>
@@ -36,17 +35,12 @@ QList<QStringList> Values(const TRecords& records)
     return values;
 }
 
-// The values as UTF-8 keeps them: a lone surrogate (read from UTF-16) becomes U+FFFD, also
-// at the end of a value, where only a stateless encoder, as the writer's, does not hold it
-// back for a partner that never comes.
+// The values as UTF-8 keeps them.
 QList<QStringList> Utf8Values(const TRecords& records)
 {
     QList<QStringList> values = Values(records);
     for (QStringList& record : values)
-        for (QString& value : record) {
-            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-            value = decoder.decode(QStringEncoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless).encode(value));
-        }
+        for (QString& value : record) value = AsWrittenInUtf8(value);
     return values;
 }
 
