@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -113,7 +114,11 @@ private:
 
 void BlockPipeline::Run(int threads, qsizetype blocks, const TBuild& build, const TConsume& consume)
 {
-    if (threads <= 1 || blocks <= 1) {
+    // The thread that hands on waits for the disk or the builders most of the time: it is
+    // one more than the cores that build.
+    std::optional<TThreadTeam> team;
+    if (threads > 1 && blocks > 1) team.emplace(threads + 1);
+    if (!team || team->Members() < 2) {
         QByteArray bytes;
         for (qsizetype block = 0; block < blocks; ++block) {
             bytes.resize(0);
@@ -122,9 +127,6 @@ void BlockPipeline::Run(int threads, qsizetype blocks, const TBuild& build, cons
         }
         return;
     }
-    // The thread that hands on waits for the disk or the builders most of the time: it is
-    // one more than the cores that build.
-    TPipeline pipeline(threads, blocks, build, consume);
-    TThreadTeam team(threads + 1);
-    team.Run([&](int member) { pipeline.Serve(member); });
+    TPipeline pipeline(team->Members() - 1, blocks, build, consume);
+    team->Run([&](int member) { pipeline.Serve(member); });
 }

@@ -11,10 +11,10 @@
 // the whole file.
 //
 // The calling thread hands the blocks on (so consume may write to a stream that is not
-// shared, or show progress); the others build. With one thread, the calling thread builds
-// and hands on each block in turn. Whatever build or consume raises ends the run: blocks
-// after the first that failed are never handed on, and the failure of the lowest block (or
-// of consume) is raised from Run.
+// shared, or show progress); the others build, as many as could start. With one thread, or
+// when no other could start, the calling thread builds and hands on each block in turn.
+// Whatever build or consume raises ends the run: blocks after the first that failed are
+// never handed on, and the failure of the lowest block (or of consume) is raised from Run.
 namespace BlockPipeline {
 
 // Fills bytes (which come empty, with the capacity of an earlier block) with block number.

@@ -52,6 +52,9 @@ TRecordSorter::TRecordSorter(const std::vector<TRecord*>& records, const TColumn
         std::any_of(m_keys.begin() + 1, m_keys.end(), [](const TKey& key) { return key.Column->IsVirtual(); });
     if (threads.Threads > 1 && !laterComputed && !m_records.empty()) m_team.emplace(threads.Threads);
     m_scratch.resize(m_team ? size_t(m_team->Team().Members()) : 1);
+    // Dates without a year, and two-digit years, take the current year: read once, here, so
+    // that the threads that classify the values share it and one sort uses one year.
+    m_formats.CurrentYear();
     BuildTexts(m_keys.front());
     m_entries.resize(m_records.size());
     BuildKeys(m_keys.front(), m_alphabet, [this](size_t i, const TSortKey& key) {
@@ -247,12 +250,11 @@ void TRecordSorter::QuickSort(qsizetype left, qsizetype right, bool ascending, T
 // The parts still long are partitioned by all threads together, one generation of parts at a
 // time: every thread compares its share of the generation's entries with the pivots of their
 // parts, then each part is partitioned by those results. The short parts are sorted each by
-// one thread. Only a thread starting the sort reads the clock or computes values, so the
-// threads share nothing they write.
+// one thread. Only a thread starting the sort computes values (the clock was read when the
+// sorter was made), so the threads share nothing they write.
 void TRecordSorter::ParallelSort(bool ascending)
 {
     for (TKey& key : m_keys) BuildTexts(key);
-    m_formats.CurrentYear();
     if (m_keys.size() > 1 && ManySharedPrimaries()) BuildSecond();
     std::vector<qint8> signs(m_entries.size());
     std::vector<TRange> parts{{0, qsizetype(m_entries.size()) - 1}};

@@ -13,20 +13,34 @@ int UsableCores()
     return std::max(int(std::thread::hardware_concurrency()), 1);
 }
 
-TThreadTeam::TThreadTeam(int members) : m_members(std::max(members, 1)), m_failures(size_t(m_members))
+TThreadTeam::TThreadTeam(int members) : m_asked(std::max(members, 1)), m_failures(size_t(m_asked))
 {
-    m_threads.reserve(size_t(m_members - 1));
-    for (int member = 1; member < m_members; ++member) m_threads.emplace_back([this, member] { Serve(member); });
+    try {
+        for (int member = 1; member < m_asked; ++member)
+            if (!m_threads.Start([this, member] { Serve(member); })) break;
+    } catch (...) {
+        // No memory to keep one more: the members started end before what they wait on goes.
+        Close();
+        throw;
+    }
+    // The members started wait for the first round, which only Run begins: none reads the
+    // count before then.
+    m_members = m_threads.Count() + 1;
 }
 
 TThreadTeam::~TThreadTeam()
+{
+    Close();
+}
+
+void TThreadTeam::Close()
 {
     {
         std::lock_guard lock(m_mutex);
         m_closing = true;
     }
     m_started.notify_all();
-    for (std::thread& thread : m_threads) thread.join();
+    m_threads.Join();
 }
 
 void TThreadTeam::Run(const std::function<void(int)>& task)
@@ -97,14 +111,15 @@ TLentTeam::TLentTeam(int members)
 {
     {
         std::lock_guard lock(g_keptMutex);
-        if (g_keptTeam && g_keptTeam->Members() == std::max(members, 1)) m_team = std::move(g_keptTeam);
+        if (g_keptTeam && g_keptTeam->Asked() == std::max(members, 1)) m_team = std::move(g_keptTeam);
     }
     if (!m_team) m_team = std::make_unique<TThreadTeam>(members);
 }
 
 TLentTeam::~TLentTeam()
 {
-    {
+    // A team short of threads is not kept: the next borrower tries for all of them again.
+    if (m_team->Members() == m_team->Asked()) {
         std::lock_guard lock(g_keptMutex);
         g_keptTeam.swap(m_team);
     }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "baThreadStart.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 // The cores this process may run on (its affinity), at least 1.
@@ -16,7 +17,8 @@ int UsableCores();
 // as many shares as there are members: a reader that parses a text in pieces runs two steps
 // for every window of the text, and starting threads for each would cost more than a step.
 // The calling thread is the first member; the others are threads of the team's own, which
-// wait between tasks and end with the team.
+// wait between tasks and end with the team. A team whose threads could not all be started
+// (StartThread) has the members that could, down to the calling thread alone.
 class TThreadTeam {
 public:
     explicit TThreadTeam(int members);
@@ -24,7 +26,9 @@ public:
     TThreadTeam(const TThreadTeam&) = delete;
     TThreadTeam& operator=(const TThreadTeam&) = delete;
 
+    // The members that run each task: those asked for, or fewer when not all could start.
     int Members() const { return m_members; }
+    int Asked() const { return m_asked; }
 
     // Runs task(member) for every member at once, member 0 on the calling thread, and returns
     // when all have ended; then raises what the lowest member that raised raised.
@@ -35,11 +39,14 @@ public:
     void RunPieces(size_t count, size_t pieces, const std::function<void(int member, size_t begin, size_t end)>& work);
 
 private:
+    // Ends the members' threads.
+    void Close();
     void Serve(int member);
     void RunShare(int member);
 
-    const int m_members;
-    std::vector<std::thread> m_threads;
+    const int m_asked;
+    TThreadGroup m_threads;
+    int m_members = 1;
     std::mutex m_mutex;
     std::condition_variable m_started;
     std::condition_variable m_ended;

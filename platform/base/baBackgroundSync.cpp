@@ -1,7 +1,8 @@
 #include "baBackgroundSync.h"
 
+#include "baThreadStart.h"
+
 #include <cerrno>
-#include <system_error>
 #include <unistd.h>
 
 TBackgroundSync::TBackgroundSync(int fd, qint64 step) : m_fd(fd), m_step(step) {}
@@ -26,9 +27,8 @@ void TBackgroundSync::Written(qint64 bytes)
     }
     // The thread starts with the first step, so that small files never pay for one. Without a
     // thread the caller's own sync writes everything, only later.
-    try {
-        m_thread = std::thread([this] { Serve(); });
-    } catch (const std::system_error&) {
+    m_thread = StartThread([this] { Serve(); });
+    if (!m_thread.joinable()) {
         std::lock_guard lock(m_mutex);
         m_syncing = false;
         m_stopping = true;

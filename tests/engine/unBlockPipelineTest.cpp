@@ -3,6 +3,8 @@
 
 #include "unBlockPipeline.h"
 
+#include "threadstartlimit.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -35,6 +37,23 @@ TEST(BlockPipeline, HandsOnEveryBlockOnceInOrder)
             EXPECT_EQ(handedOn, expected) << threads << " " << blocks;
             for (const auto& count : builds) EXPECT_EQ(count.load(), 1);
         }
+    }
+}
+
+// Builders that cannot all start leave the blocks to those that could, or to the calling
+// thread alone.
+TEST(BlockPipeline, BuildsOnTheThreadsThatCouldStart)
+{
+    for (const int allowed : {0, 1, 2}) {
+        const TThreadStartLimit limit(allowed);
+        QByteArray handedOn;
+        QByteArray expected;
+        for (qsizetype block = 0; block < 200; ++block) expected += BytesOf(block);
+        BlockPipeline::Run(
+            4, 200, [](qsizetype block, QByteArray& bytes) { bytes += BytesOf(block); },
+            [&](qsizetype, const QByteArray& bytes) { handedOn += bytes; });
+        EXPECT_EQ(handedOn, expected) << allowed;
+        EXPECT_EQ(limit.Refused(), 1);
     }
 }
 

@@ -7,6 +7,9 @@
 #include "unFileMask.h"
 #include "unOptions.h"
 #include "unRecords.h"
+#include "unThreadTeam.h"
+
+#include "threadstartlimit.h"
 
 #include <gtest/gtest.h>
 
@@ -555,5 +558,13 @@ TEST(QuickSearch, OnEveryCoreFindsWhatItsConditionsFind)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         ExpectQuickSearchAsConditions(all, {"a", "\u0178ves", "\u0416\u0423", "\U0001F600", "zzz"}, c.List.get());
+    }
+    // With the team kept for searches out on loan, the search starts one of its own, and gets
+    // fewer threads than it asks for, or none.
+    const TLentTeam held(UsableCores());
+    for (const int allowed : {0, 1}) {
+        SCOPED_TRACE(allowed);
+        const TThreadStartLimit limit(allowed);
+        ExpectQuickSearchAsConditions(all, {"a", "\u0416\u0423"}, cases[1].List.get());
     }
 }

@@ -9,6 +9,7 @@
 #include "baStream.h"
 #include "cuLocalization.h"
 #include "testsupport.h"
+#include "threadstartlimit.h"
 #include "unColumns.h"
 #include "unOptions.h"
 #include "unRecord.h"
@@ -448,6 +449,27 @@ TEST_F(DataFileTest, WriteDataFileTouchesNothingWhenAValueIsTooLong)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"t.csv"});
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old"));
+}
+
+// A save of a large table whose threads cannot all start writes with those that could, down
+// to the calling thread alone, the same bytes, and leaves the file alone in its folder.
+TEST_F(DataFileTest, WriteDataFileWithTheThreadsThatCouldStart)
+{
+    m_columns.EnsureRealColumns(2);
+    for (int r = 0; r < kParallelRecords + 5; ++r) AddRecord({QString::number(r), QStringLiteral("caf\u00e9;%1").arg(r % 7)});
+    TMemoryStream alone;
+    WriteDataText(m_records, alone, QChar(), false, 1);
+    for (const int allowed : {0, 1, 2}) {
+        SCOPED_TRACE(allowed);
+        QTemporaryDir folder;
+        const QString fileName = folder.filePath(QStringLiteral("t.csv"));
+        {
+            const TThreadStartLimit limit(allowed);
+            WriteDataFile(m_records, fileName, false)->Commit();
+        }
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.csv"});
+        EXPECT_EQ(ReadBytes(fileName), alone.Data());
+    }
 }
 
 TEST_F(DataFileTest, WriteDataFileUsesTheSeparatorOfTheNameAndWaitsForCommit)

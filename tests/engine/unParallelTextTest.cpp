@@ -10,6 +10,7 @@
 #include "baException.h"
 #include "baStream.h"
 #include "testsupport.h"
+#include "threadstartlimit.h"
 #include "unColumns.h"
 #include "unOptions.h"
 #include "unRecord.h"
@@ -112,6 +113,42 @@ TEST(ThreadTeam, LentTeamsAreKeptOneAtATime)
     }
     TLentTeam again(3);
     EXPECT_EQ(&again.Team(), kept);
+}
+
+// A team whose threads could not all start runs every task on the members that did, down to
+// the calling thread alone, and ends; a lent one that is short is not kept for the next lease.
+TEST(ThreadTeam, RunsOnTheThreadsThatCouldStart)
+{
+    for (const int allowed : {0, 1, 3}) {
+        SCOPED_TRACE(allowed);
+        const TThreadStartLimit limit(allowed);
+        TThreadTeam team(6);
+        ASSERT_EQ(team.Members(), allowed + 1);
+        EXPECT_EQ(limit.Refused(), 1);
+        std::vector<std::atomic<int>> runs(6);
+        team.Run([&](int member) { ++runs[size_t(member)]; });
+        for (int member = 0; member < 6; ++member) EXPECT_EQ(runs[size_t(member)].load(), member <= allowed ? 1 : 0);
+        std::vector<std::atomic<int>> visits(1000);
+        team.RunPieces(visits.size(), 48, [&](int, size_t begin, size_t end) {
+            for (size_t k = begin; k < end; ++k) ++visits[k];
+        });
+        for (const auto& visit : visits) ASSERT_EQ(visit.load(), 1);
+        try {
+            team.Run([](int member) {
+                if (member == 0) throw std::runtime_error("member 0");
+            });
+            ADD_FAILURE() << "nothing raised";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "member 0");
+        }
+    }
+    {
+        const TThreadStartLimit limit(1);
+        TLentTeam lease(7);
+        EXPECT_EQ(lease.Team().Members(), 2);
+    }
+    TLentTeam again(7);
+    EXPECT_EQ(again.Team().Members(), 7);
 }
 
 // ---- Lines and the counting pass ----
@@ -371,6 +408,22 @@ TEST_F(ParallelTextTest, RandomTextsReadAsOnOneThread)
         if (round % 3 == 2) bytes = Utf16(QString::fromUtf8(bytes), round % 2 == 0);
         const TTextThreads spread{int(random() % 4) + 2, qsizetype(random() % 9) + 1};
         ExpectEveryReadingAgrees(("round " + std::to_string(round)).c_str(), bytes, &spread, 1);
+    }
+}
+
+// A reading asked to spread over threads that cannot all start reads on those that could.
+TEST_F(ParallelTextTest, ReadsAsOnOneThreadWithTheThreadsThatCouldStart)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 3000; ++i) bytes += "name " + QByteArray::number(i) + ";\"a;\r\nb\";\xC3\xA9\r\n";
+    const TLoaded alone = Load(bytes, QChar(), 0, {});
+    ASSERT_EQ(alone.Error, QString());
+    // With the team kept for readings out on loan, each reading starts one of its own.
+    const TLentTeam held(4);
+    for (const int allowed : {0, 1, 2}) {
+        const TThreadStartLimit limit(allowed);
+        ExpectSameLoad(alone, Load(bytes, QChar(), 0, {4, 4096}), "threads started " + std::to_string(allowed));
+        EXPECT_GT(limit.Refused(), 0);
     }
 }
 

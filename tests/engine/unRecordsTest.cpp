@@ -4,10 +4,16 @@
 #include "unBusRecorder.h"
 #include "unColumns.h"
 #include "unRecordSorter.h"
+#include "unThreadTeam.h"
+
+#include "baClock.h"
+#include "threadstartlimit.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -627,4 +633,61 @@ TEST_F(RecordsTest, KeepOnlyKeepsTheMarkedRecordsInOneBracket)
     view.Assign(all);
     EXPECT_THROW(view.KeepOnly({1, 0}), Exception);
     EXPECT_EQ(view.Count(), 5);
+}
+
+// A sort asked to spread over threads that cannot all start sorts on those that could, down
+// to the calling thread alone, into the order of one thread.
+TEST_F(RecordsTest, SortingWithTheThreadsThatCouldStart)
+{
+    const QStringList pool{"", "1", "1.0", "-3", "12/31/2023", "1/2", "10:30", "abc", "ABC", "\u0436", "b", "a10"};
+    std::mt19937 random(42);
+    all.BeginUpdate();
+    for (int i = 0; i < 3000; ++i) Add({pool[int(random() % pool.size())], QString::number(random() % 50), ""});
+    all.EndUpdate();
+    const std::vector<TRecord*> items(all.begin(), all.end());
+    TRecordSorter alone(items, *a, {b}, {});
+    alone.Sort(true);
+    const std::vector<TRecord*> expected = alone.Records();
+    // With the team kept for sorts out on loan, each sort starts one of its own.
+    const TLentTeam held(5);
+    for (const int allowed : {0, 1, 3}) {
+        const TThreadStartLimit limit(allowed);
+        TRecordSorter sorter(items, *a, {b}, TSortThreads{5, 6});
+        EXPECT_EQ(limit.Refused(), 1);
+        sorter.Sort(true);
+        EXPECT_EQ(sorter.Records(), expected) << allowed;
+    }
+}
+
+// Dates without a year take the current one: a sort reads it once, before its threads start,
+// so that they neither race to read it nor sort by two years.
+TEST_F(RecordsTest, ASortReadsTheYearOnceBeforeItsThreadsStart)
+{
+    struct TYearClock : TClock {
+        qint64 TickMs() const override { return 0; }
+        QDateTime Now() const override
+        {
+            const int call = ++Calls;
+            if (std::this_thread::get_id() != Caller) ++Elsewhere;
+            // The first reader stays a while, as a slow clock would, for the others to come by.
+            for (int i = 0; i < 20000 && Calls.load() == 1; ++i) std::this_thread::yield();
+            return QDateTime(QDate(2000 + call, 6, 1), QTime(12, 0));
+        }
+        mutable std::atomic<int> Calls = 0;
+        mutable std::atomic<int> Elsewhere = 0;
+        std::thread::id Caller = std::this_thread::get_id();
+    } clock;
+    all.BeginUpdate();
+    for (int i = 0; i < 4000; ++i) Add({QStringLiteral("%1/%2").arg(i % 12 + 1).arg(i % 28 + 1), "", ""});
+    all.EndUpdate();
+    const std::vector<TRecord*> items(all.begin(), all.end());
+    const TLentTeam held(5);
+    SetClock(&clock);
+    {
+        TRecordSorter sorter(items, *a, {}, TSortThreads{5, 6});
+        sorter.Sort(true);
+    }
+    SetClock(nullptr);
+    EXPECT_EQ(clock.Calls.load(), 1);
+    EXPECT_EQ(clock.Elsewhere.load(), 0);
 }
