@@ -1,6 +1,7 @@
 #include "baHtmlTablePrint.h"
 
 #include "baHtmlPrint.h"
+#include "baRowChunks.h"
 #include "baTextMeasure.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -18,34 +19,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <limits>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
-
-// The rows a part of a walk has done, told to the walk a few at a time.
-class TRowCounter {
-public:
-    explicit TRowCounter(std::atomic<int>& done) : m_done(done) {}
-    ~TRowCounter() { m_done += m_pending; }
-    TRowCounter(const TRowCounter&) = delete;
-    TRowCounter& operator=(const TRowCounter&) = delete;
-    void Done()
-    {
-        if (++m_pending < kRowsPerCount) return;
-        m_done += m_pending;
-        m_pending = 0;
-    }
-
-private:
-    static constexpr int kRowsPerCount = 256;
-    std::atomic<int>& m_done;
-    int m_pending = 0;
-};
 
 // The lines a worker breaks cells' texts into, kept by their break keys: a column's values
 // are often of a few patterns ("v14000-1", "v23456-7"), each then laid out once.
@@ -88,9 +66,6 @@ constexpr int kWidestKept = 3;
 constexpr double kFitMargin = 1.0;
 // Rows whose lines one thread works out, at least; and the threads at most.
 constexpr int kRowsPerThread = 2000;
-// Rows a worker takes at a time, at most: the rows are done about in their order, so that what
-// follows from the first ones begins while the others are worked on.
-constexpr int kRowsPerChunk = 1000;
 constexpr unsigned kMostThreads = 8;
 // The resolution the layout's pixel lengths (borders, padding) are given at.
 constexpr double kCssDpi = 96.0;
@@ -233,60 +208,6 @@ int PartsFor(int count, int threads)
 {
     if (threads > 0) return std::clamp(threads, 1, std::max(count - 1, 1));
     return count < 2 * kRowsPerThread ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
-}
-
-// How a walk over rows 1 to count on that many workers is cut: every worker gets some rows,
-// and a long walk is cut into chunks of kRowsPerChunk.
-struct TChunks {
-    TChunks(int count, int workers)
-        : Rows(std::clamp((count - 1 + workers - 1) / workers, 1, kRowsPerChunk)), Count((count - 1 + Rows - 1) / Rows)
-    {
-    }
-    int Rows;  // of a chunk
-    int Count; // of chunks
-};
-
-// Runs work(worker, chunk, from, to, counter) over rows 1 to count, cut into chunks (TChunks)
-// that that many workers, each a thread of its own, take in their order, and waits for all.
-// Meanwhile the calling thread calls waiting with the rows done so far whenever a chunk is
-// done, else about every 20 ms, and once more at the end.
-template <typename Work>
-void RunChunks(int count, int workers, const Work& work, const std::function<void(int done)>& waiting)
-{
-    const TChunks cut(count, workers);
-    const int chunks = cut.Count;
-    std::atomic<int> next = 0;
-    std::atomic<int> done = 0;
-    std::mutex mutex;
-    std::condition_variable changed;
-    int running = workers;
-    int chunksDone = 0;
-    {
-        std::vector<std::jthread> threads;
-        for (int worker = 0; worker < workers; ++worker)
-            threads.emplace_back([&, worker] {
-                TRowCounter counter(done);
-                for (int chunk = next++; chunk < chunks; chunk = next++) {
-                    const int from = 1 + chunk * cut.Rows;
-                    work(worker, chunk, from, std::min(from + cut.Rows, count), counter);
-                    const std::lock_guard lock(mutex);
-                    ++chunksDone;
-                    changed.notify_one();
-                }
-                const std::lock_guard lock(mutex);
-                --running;
-                changed.notify_one();
-            });
-        std::unique_lock lock(mutex);
-        for (int seen = 0; running > 0;) {
-            changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0 || chunksDone != seen; });
-            seen = chunksDone;
-            lock.unlock();
-            if (waiting) waiting(done);
-            lock.lock();
-        }
-    }
-    if (waiting) waiting(count - 1);
 }
 
 // Whether the font draws every character itself: one drawn by a stand-in font may make its

@@ -46,7 +46,7 @@ void TParallelPdf::Stop()
         m_stop = true;
     }
     m_pagesChanged.notify_all();
-    m_workers.clear();
+    m_workers.Join();
 }
 
 bool TParallelPdf::Open()
@@ -58,8 +58,25 @@ bool TParallelPdf::Open()
 
 bool TParallelPdf::Append(const QByteArray& part)
 {
-    if (!m_join || !m_join->Append(part)) m_failed = true;
+    if (!m_join || !Join(part)) {
+        const std::lock_guard lock(m_mutex);
+        Fail();
+    }
     return !m_failed;
+}
+
+bool TParallelPdf::Join(const QByteArray& part)
+{
+    // Flushed part by part: a disk that is full stops the print at the part that found it,
+    // not only at the end.
+    return m_join->Append(part) && m_file.flush();
+}
+
+void TParallelPdf::Fail()
+{
+    m_failed = true;
+    m_stop = true;
+    m_pagesChanged.notify_all();
 }
 
 void TParallelPdf::Start(int first, TMakePageDrawer makeDrawer)
@@ -69,7 +86,9 @@ void TParallelPdf::Start(int first, TMakePageDrawer makeDrawer)
         const std::lock_guard lock(m_mutex);
         m_next = first;
     }
-    for (int t = 0; t < m_threads; ++t) m_workers.emplace_back([this] { Work(); });
+    if (m_failed) return;
+    for (int t = 0; t < m_threads; ++t)
+        if (!m_workers.Start([this] { Work(); })) break;
 }
 
 TParallelPdf::TClaim TParallelPdf::NextClaim(std::unique_lock<std::mutex>& lock)
@@ -91,22 +110,33 @@ TParallelPdf::TClaim TParallelPdf::NextClaim(std::unique_lock<std::mutex>& lock)
 void TParallelPdf::Work()
 {
     std::unique_lock lock(m_mutex);
-    for (TClaim claim = NextClaim(lock); claim.Part >= 0; claim = NextClaim(lock)) {
-        lock.unlock();
-        QByteArray bytes;
-        {
-            TPdfPart part(m_settings);
-            const TDrawPdfPage draw = m_makeDrawer(part.Device());
-            for (int page = claim.From; page < claim.End; ++page, ++m_drawn) {
-                if (page > claim.From) part.Device().newPage();
-                draw(part.Painter(), page);
-            }
-            bytes = part.Finish();
-        }
-        lock.lock();
-        m_drawnParts.emplace(claim.Part, std::move(bytes));
+    try {
+        for (TClaim claim = NextClaim(lock); claim.Part >= 0; claim = NextClaim(lock)) Draw(claim, lock);
+    } catch (...) {
+        // Nothing may leave a thread: the calling thread raises it from Wait.
+        if (!lock.owns_lock()) lock.lock();
+        if (!m_failure) m_failure = std::current_exception();
+        Fail();
         m_partDrawn.notify_one();
     }
+}
+
+void TParallelPdf::Draw(const TClaim& claim, std::unique_lock<std::mutex>& lock)
+{
+    lock.unlock();
+    QByteArray bytes;
+    {
+        TPdfPart part(m_settings);
+        const TDrawPdfPage draw = m_makeDrawer(part.Device());
+        for (int page = claim.From; page < claim.End; ++page, ++m_drawn) {
+            if (page > claim.From) part.Device().newPage();
+            draw(part.Painter(), page);
+        }
+        bytes = part.Finish();
+    }
+    lock.lock();
+    m_drawnParts.emplace(claim.Part, std::move(bytes));
+    m_partDrawn.notify_one();
 }
 
 void TParallelPdf::AppendDrawn(std::unique_lock<std::mutex>& lock)
@@ -116,14 +146,12 @@ void TParallelPdf::AppendDrawn(std::unique_lock<std::mutex>& lock)
         const QByteArray bytes = std::move(part->second);
         m_drawnParts.erase(part);
         lock.unlock();
-        const bool appended = m_join->Append(bytes);
+        const bool appended = Join(bytes);
         lock.lock();
         ++m_appended;
         if (appended) continue;
         // The parts left are not drawn.
-        m_failed = true;
-        m_stop = true;
-        m_pagesChanged.notify_all();
+        Fail();
     }
 }
 
@@ -146,7 +174,12 @@ bool TParallelPdf::Wait(const std::function<void(int drawn)>& progress)
 {
     std::unique_lock lock(m_mutex);
     while (!AllDrawn()) {
-        m_partDrawn.wait_for(lock, std::chrono::milliseconds(20), [&] { return m_drawnParts.contains(m_appended); });
+        // Without threads of its own the print draws here, a part at a time.
+        if (m_workers.Count() == 0 && m_last) {
+            if (const TClaim claim = NextClaim(lock); claim.Part >= 0) Draw(claim, lock);
+        } else {
+            m_partDrawn.wait_for(lock, std::chrono::milliseconds(20), [&] { return m_stop || m_drawnParts.contains(m_appended); });
+        }
         AppendDrawn(lock);
         lock.unlock();
         if (progress) progress(m_drawn);
@@ -154,6 +187,7 @@ bool TParallelPdf::Wait(const std::function<void(int drawn)>& progress)
     }
     lock.unlock();
     Stop();
+    if (m_failure) std::rethrow_exception(m_failure);
     return !m_failed;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "baPdfJoin.h"
+#include "baThreadStart.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -11,12 +12,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 // A PDF file of many pages written on several threads: Qt's PDF writer takes about a
 // millisecond a page on one. Runs of pages are drawn on worker threads, each into a PDF
@@ -75,16 +75,18 @@ public:
     // Opens the file for writing: false when it cannot be.
     bool Open();
     // Appends the pages of a part drawn on the calling thread, before Start: false when
-    // writing failed.
+    // writing failed, which stops the print.
     bool Append(const QByteArray& part);
     // Starts the threads, which draw the pages from first, each part's in their order, as
-    // they become ready.
+    // they become ready; as many as could start, and none once the print stopped. Without
+    // any, Wait draws the pages on the calling thread.
     void Start(int first, TMakePageDrawer makeDrawer);
     // The pages before end are ready to be drawn; last, and no others come. The parts drawn
     // so far are appended in their order: false once writing failed.
     bool PagesReady(int end, bool last);
     // Waits for every page to be drawn, appending the parts; meanwhile the calling thread
-    // hears of the pages drawn so far, now and then. False when writing failed.
+    // hears of the pages drawn so far, now and then. False when writing failed; what the
+    // drawing of a page raised on a thread (the first such) is raised here.
     bool Wait(const std::function<void(int drawn)>& progress);
     // Ends the file and gives it its name: false when writing failed.
     bool Commit();
@@ -98,6 +100,12 @@ private:
     };
     TClaim NextClaim(std::unique_lock<std::mutex>& lock);
     void Work();
+    // Draws the claim's pages into a part of their own, unlocked meanwhile.
+    void Draw(const TClaim& claim, std::unique_lock<std::mutex>& lock);
+    // Appends a part to the file: false when writing failed.
+    bool Join(const QByteArray& part);
+    // Stops the drawing after a failure (under the lock).
+    void Fail();
     // Appends the parts drawn after those appended so far, in their order.
     void AppendDrawn(std::unique_lock<std::mutex>& lock);
     bool AllDrawn() const;
@@ -123,5 +131,6 @@ private:
     int m_claimed = 0;  // parts
     int m_appended = 0; // parts
     std::map<int, QByteArray> m_drawnParts; // by part, not appended yet
-    std::vector<std::jthread> m_workers;
+    std::exception_ptr m_failure;           // the first raised by a thread's drawing
+    TThreadGroup m_workers;
 };

@@ -2,6 +2,7 @@
 
 #include "fakeprintservices.h"
 #include "testsupport.h"
+#include "threadstartlimit.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -43,14 +45,15 @@ TDrawPdfPage DrawPageText(QPaintDevice&)
 
 // Writes pages pages as a print does: the first on this thread, the others on the threads,
 // told ready a step of pages at a time while more come.
-bool WritePages(const QString& fileName, int pages, int threads, int mostPagesPerPart, int step)
+bool WritePages(const QString& fileName, int pages, int threads, int mostPagesPerPart, int step,
+                const TMakePageDrawer& makeDrawer = DrawPageText)
 {
     TParallelPdf pdf(fileName, Settings(), threads, mostPagesPerPart);
     if (!pdf.Open()) return false;
     TPdfPart first(pdf.Settings());
     DrawPageText(first.Device())(first.Painter(), 0);
     pdf.Append(first.Finish());
-    pdf.Start(1, DrawPageText);
+    pdf.Start(1, makeDrawer);
     for (int ready = 1; ready < pages; ready += step) pdf.PagesReady(ready, false);
     pdf.PagesReady(pages, true);
     int lastHeard = 0;
@@ -123,16 +126,22 @@ TEST_F(ParallelPdfTest, ThePagesOfAllThreadsMakeOneDocumentInTheirOrder)
         int threads;
         int mostPagesPerPart;
         int step; // pages told ready at a time while more come
+        int started = -1; // threads that can start; -1 all
     } cases[] = {
         {"one page", 1, 4, 256, 1},
         {"fewer pages than threads", 3, 4, 256, 1},
         {"pages the threads share unevenly", 10, 4, 256, 100},
         {"more parts than threads, told ready a few at a time", 23, 3, 4, 5},
         {"one thread", 7, 1, 2, 3},
+        {"one of three threads started", 11, 3, 2, 3, 1},
+        {"no thread started", 9, 3, 2, 4, 0},
     };
     for (const auto& c : cases) {
         const QString file = Path(QStringLiteral("%1.pdf").arg(c.pages));
+        std::optional<TThreadStartLimit> limit;
+        if (c.started >= 0) limit.emplace(c.started);
         ASSERT_TRUE(WritePages(file, c.pages, c.threads, c.mostPagesPerPart, c.step)) << c.name;
+        limit.reset();
         const TPdfReading reading = ReadPdf(file);
         EXPECT_EQ(reading.complaints, QString()) << c.name;
         EXPECT_EQ(StructureProblems(ReadBytes(file), c.pages), QStringList()) << c.name;
@@ -212,15 +221,39 @@ TEST_F(ParallelPdfTest, AFileThatCannotBeWrittenWholeLeavesNothingUnderItsName)
     rlimit limit{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
     const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = limit;
-    small.rlim_cur = 20000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WritePages(file, 40, 3, 4, 10);
-    setrlimit(RLIMIT_FSIZE, &limit);
+    // Room for some parts, or not even for the first one, which this thread writes.
+    for (const rlim_t room : {rlim_t(20000), rlim_t(100)}) {
+        rlimit small = limit;
+        small.rlim_cur = room;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool written = WritePages(file, 40, 3, 4, 10);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        EXPECT_FALSE(written) << room;
+        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList()) << room;
+    }
     std::signal(SIGXFSZ, oldSignal);
-    EXPECT_FALSE(written);
-    EXPECT_FALSE(QFile::exists(file));
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList());
+}
+
+// What the drawing of a page raises on a thread (as a writer out of memory does) stops the
+// others and is raised to the caller, the file left unwritten; also when the calling thread
+// draws, no thread having started.
+TEST_F(ParallelPdfTest, WhatAPageRaisesIsRaisedToTheCaller)
+{
+    const QString file = Path(QStringLiteral("raised.pdf"));
+    const auto failingDrawer = [](QPaintDevice& device) -> TDrawPdfPage {
+        const TDrawPdfPage draw = DrawPageText(device);
+        return [draw](QPainter& painter, int page) {
+            if (page == 5) throw std::bad_alloc();
+            draw(painter, page);
+        };
+    };
+    for (const int started : {-1, 0}) {
+        std::optional<TThreadStartLimit> limit;
+        if (started >= 0) limit.emplace(started);
+        EXPECT_THROW(WritePages(file, 30, 3, 2, 4, failingDrawer), std::bad_alloc) << started;
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList()) << started;
+    }
 }
 
 } // namespace
