@@ -1549,13 +1549,16 @@ TDataText::TDataText(TStream& stream, TTextThreads threads)
 template <typename Units, typename ForEach>
 void TDataText::ReadUnits(QChar separator, bool scan, TLineWorkers* lines, ForEach forEach)
 {
-    std::optional<TThreadTeam> team;
-    if (m_threads.Threads > 1) team.emplace(m_threads.Threads);
-    TPiecePass<Units> pass(team ? &*team : nullptr, m_threads.Pieces(), separator.unicode(), scan, lines);
+    // A team kept between readings: a table opened again and again, or a file read twice
+    // (counted, then read), starts its threads once.
+    std::optional<TLentTeam> lent;
+    if (m_threads.Threads > 1) lent.emplace(m_threads.Threads);
+    TThreadTeam* team = lent ? &lent->Team() : nullptr;
+    TPiecePass<Units> pass(team, m_threads.Pieces(), separator.unicode(), scan, lines);
     const qint64 total = m_stream.GetSize() - m_start;
     bool overlong = false;
     try {
-        forEach(qsizetype(m_threads.Threads) * m_threads.ShareBytes, team ? &*team : nullptr,
+        forEach(qsizetype(m_threads.Threads) * m_threads.ShareBytes, team,
                 [&](const auto* begin, const auto* end, bool atEnd) {
             const qsizetype taken = pass.Window(begin, end, atEnd);
             if (lines) lines->JoinWindow(std::min(m_stream.GetPosition() - m_start, total), total);
