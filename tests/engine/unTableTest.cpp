@@ -18,6 +18,7 @@
 #include <functional>
 #include <thread>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +63,27 @@ protected:
     {
         table.Sources().All().Add(new TRecord(TFieldValues(values)));
     }
+    // A save of "x;y;z" with the column "X" into the table of fileName is killed between
+    // its two renames: the data file is new, the ".gg" still old.
+    void KillSaveBetweenRenames(const QString& fileName)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TSafeFileStream data(fileName);
+            TSafeFileStream companion(ReplaceExt(fileName));
+            data.WriteBytes("x;y;z\r\n");
+            companion.WriteBytes("<Table><Columns><Column><Caption value=\"X\"/></Column></Columns></Table>");
+            auto* journal = new TSafeFileJournal(fileName); // the process dies with it
+            journal->Begin({&data, &companion});
+            data.Commit();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    static QString ReplaceExt(const QString& fileName) { return fileName.chopped(3) + QStringLiteral("gg"); }
     TFakeUserInterface m_ui;
 };
 
@@ -671,21 +693,7 @@ TEST_F(TableTest, OpeningCompletesASaveKilledBetweenItsRenamesAndRemovesLeftover
 {
     const QString fileName = CopyFixture(QStringLiteral("people.csv"));
     CopyFixture(QStringLiteral("people.gg"));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        TSafeFileStream data(fileName);
-        TSafeFileStream companion(Path(QStringLiteral("people.gg")));
-        data.WriteBytes("x;y;z\r\n");
-        companion.WriteBytes("<Table><Columns><Column><Caption value=\"X\"/></Column></Columns></Table>");
-        auto* journal = new TSafeFileJournal(fileName); // the process dies with it
-        journal->Begin({&data, &companion});
-        data.Commit();
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_NO_FATAL_FAILURE(KillSaveBetweenRenames(fileName));
     WriteBytes(Path(QStringLiteral(".people.csv.tmp-Killed")), "an earlier killed save");
     WriteBytes(Path(QStringLiteral(".people.gg.tmp-Killed")), "<Table/>");
 
@@ -695,6 +703,66 @@ TEST_F(TableTest, OpeningCompletesASaveKilledBetweenItsRenamesAndRemovesLeftover
     EXPECT_EQ(Rows(table.Sources().All()), "x,y,z");
     EXPECT_EQ(QDir(Path(QString())).entryList(QDir::Files | QDir::Hidden).join(u','), "people.csv,people.gg");
 }
+
+// A save killed between its renames in a folder that a group shares, opened by another
+// member of the group: where the member may write the folder, the commit is completed; where
+// nobody may, every file stays as it is and the table opens read-only with the pair the
+// journal describes (both new files are whole: the new pair).
+struct TSharedFolderCase {
+    mode_t FolderMode;
+    bool ReadOnly;
+    bool Settled;
+};
+
+class TableSharedFolderTest : public TableTest, public testing::WithParamInterface<TSharedFolderCase> {};
+
+TEST_P(TableSharedFolderTest, AnotherMemberOpensTheStateTheJournalDescribes)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root to start";
+    const TSharedFolderCase& c = GetParam();
+    constexpr uid_t kNobody = 65534;
+    const QString folder = Path(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString fileName = folder + QStringLiteral("/people.csv");
+    ASSERT_TRUE(QFile::copy(CopyFixture(QStringLiteral("people.csv")), fileName));
+    ASSERT_TRUE(QFile::copy(CopyFixture(QStringLiteral("people.gg")), ReplaceExt(fileName)));
+    for (const QString& name : {fileName, ReplaceExt(fileName)}) {
+        ASSERT_EQ(::chown(QFile::encodeName(name).constData(), 0, kNobody), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0660), 0);
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, kNobody), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(Path(QString())).constData(), 0755), 0);
+    ASSERT_NO_FATAL_FAILURE(KillSaveBetweenRenames(fileName));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.FolderMode), 0);
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const gid_t group = kNobody;
+        if (::setgroups(1, &group) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+        try {
+            TTable table;
+            table.Open(fileName, QString(), false);
+            if (table.ReadOnly() != c.ReadOnly) ::_exit(3);
+            if (Captions(table.Sources().Columns()) != "X,Column1,Column2" || Rows(table.Sources().All()) != "x,y,z")
+                ::_exit(4);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(QFile::encodeName(folder).constData(), 0770);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              c.Settled ? QStringList({u"people.csv"_qs, u"people.gg"_qs}) : left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TableSharedFolderTest,
+                         testing::Values(TSharedFolderCase{02770, false, true}, TSharedFolderCase{0555, true, false}));
 
 TEST_F(TableTest, SubListFlagsFollowMembershipOutsideTheirUpdates)
 {
