@@ -41,6 +41,12 @@ QString KnotText(const TKnot& knot)
     return QString::fromUtf8(stream.Data());
 }
 
+bool LockedByATable(const QString& fileName)
+{
+    TFileStream other(fileName, TFileMode::OpenRead);
+    return IsLockedByOthers(other.Handle());
+}
+
 class TableTest : public TTableTestBase {
 protected:
     // The people fixture with its ".gg", opened.
@@ -306,6 +312,31 @@ TEST_F(TableTest, AnOpenTableKeepsOthersFromWritingAlsoAfterSaving)
     EXPECT_TRUE(readOnly.ReadOnly());
 }
 
+// A data file with a second name is written in place: both names show the saved records,
+// and the table holds its lock on the file after the save as before it, under Save and under
+// Save As onto another such file.
+TEST_F(TableTest, ADataFileWithASecondNameIsSavedInPlaceAndStaysLocked)
+{
+    TTable table;
+    OpenPeople(table);
+    const QString other = Path(QStringLiteral("other.csv"));
+    WriteBytes(other, "a;b\r\n");
+    for (const QString& name : {table.FileName(), other}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString second = name + QStringLiteral(".link");
+        ASSERT_EQ(::link(QFile::encodeName(name).constData(), QFile::encodeName(second).constData()), 0);
+        AddRecord(table, {QStringLiteral("Eve")});
+        table.SaveAs(name);
+        EXPECT_EQ(ReadBytes(second), ReadBytes(name));
+        EXPECT_TRUE(ReadBytes(name).contains("Eve"));
+        EXPECT_TRUE(LockedByATable(name));
+        AddRecord(table, {QStringLiteral("Max")});
+        table.Save();
+        EXPECT_TRUE(ReadBytes(second).contains("Max"));
+        EXPECT_TRUE(LockedByATable(name));
+    }
+}
+
 TEST_F(TableTest, ASaveThatFailsHalfwayLeavesBothOldFilesWholeAndTheTableModified)
 {
     TTable table;
@@ -455,12 +486,6 @@ TEST_F(TableTest, AProtectedTableOpensWithItsPasswordAndIsSavedProtected)
 }
 
 // Whether the file can be locked for writing by someone else: no open table holds it.
-bool LockedByATable(const QString& fileName)
-{
-    TFileStream other(fileName, TFileMode::OpenRead);
-    return IsLockedByOthers(other.Handle());
-}
-
 TEST_F(TableTest, AProtectedTableWithoutPasswordIsRefusedAndLeftAsItIs)
 {
     const QString fileName = Path(QStringLiteral("secret.csv"));
@@ -707,11 +732,14 @@ TEST_F(TableTest, OpeningCompletesASaveKilledBetweenItsRenamesAndRemovesLeftover
 // A save killed between its renames in a folder that a group shares, opened by another
 // member of the group: where the member may write the folder, the commit is completed; where
 // nobody may, every file stays as it is and the table opens read-only with the pair the
-// journal describes (both new files are whole: the new pair).
+// journal describes (both new files are whole: the new pair); a journal the member may not
+// even read fails the opening with the reason.
 struct TSharedFolderCase {
     mode_t FolderMode;
+    mode_t JournalMode;
     bool ReadOnly;
     bool Settled;
+    int ExitCode; // of the member's opening: 1 for an error
 };
 
 class TableSharedFolderTest : public TableTest, public testing::WithParamInterface<TSharedFolderCase> {};
@@ -733,6 +761,7 @@ TEST_P(TableSharedFolderTest, AnotherMemberOpensTheStateTheJournalDescribes)
     ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, kNobody), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(Path(QString())).constData(), 0755), 0);
     ASSERT_NO_FATAL_FAILURE(KillSaveBetweenRenames(fileName));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder + QStringLiteral("/.people.csv.journal")).constData(), c.JournalMode), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.FolderMode), 0);
     const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
 
@@ -756,13 +785,15 @@ TEST_P(TableSharedFolderTest, AnotherMemberOpensTheStateTheJournalDescribes)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ::chmod(QFile::encodeName(folder).constData(), 0770);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.ExitCode) << status;
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
               c.Settled ? QStringList({u"people.csv"_qs, u"people.gg"_qs}) : left);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TableSharedFolderTest,
-                         testing::Values(TSharedFolderCase{02770, false, true}, TSharedFolderCase{0555, true, false}));
+                         testing::Values(TSharedFolderCase{02770, 0660, false, true, 0},
+                                         TSharedFolderCase{0555, 0660, true, false, 0},
+                                         TSharedFolderCase{0555, 0600, true, false, 1}));
 
 TEST_F(TableTest, SubListFlagsFollowMembershipOutsideTheirUpdates)
 {
