@@ -19,6 +19,8 @@
 #include <thread>
 
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -794,6 +796,94 @@ INSTANTIATE_TEST_SUITE_P(Table, TableSharedFolderTest,
                          testing::Values(TSharedFolderCase{02770, 0660, false, true, 0},
                                          TSharedFolderCase{0555, 0660, true, false, 0},
                                          TSharedFolderCase{0555, 0600, true, false, 1}));
+
+// Runs check in a child process and expects it to exit with 0; a child that exits with 77
+// could not set up what the test needs, and the test is skipped.
+void ExpectInChild(const std::function<int()>& check)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(check());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the system does not allow the set-up";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A ".gg" that no rename can replace, as a file bind-mounted into a container: the save
+// fails naming it, with the data file, already renamed, given its old file back, and the
+// next opening finds the old pair and nothing else.
+TEST_F(TableTest, ACompanionThatNoRenameCanReplaceLeavesTheOldPair)
+{
+    const QString fileName = CopyFixture(QStringLiteral("people.csv"));
+    const QString companion = CopyFixture(QStringLiteral("people.gg"));
+    const QString mounted = Path(QStringLiteral("mounted"));
+    ASSERT_TRUE(QDir().mkdir(mounted));
+    ASSERT_TRUE(QFile::copy(companion, mounted + QStringLiteral("/people.gg")));
+    const QByteArray data = ReadBytes(fileName);
+    const QByteArray settings = ReadBytes(companion);
+    ExpectInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(QFile::encodeName(mounted + QStringLiteral("/people.gg")).constData(),
+                    QFile::encodeName(companion).constData(), nullptr, MS_BIND, nullptr) != 0)
+            return 77;
+        TTable table;
+        table.Open(fileName, QString(), false);
+        const std::string captions = Captions(table.Sources().Columns());
+        table.DeleteColumn(*table.Sources().Columns()[0]);
+        try {
+            table.Save();
+            return 1;
+        } catch (const EFileError& e) {
+            if (!e.Message().contains(u"people.gg\""_qs) || !e.Message().endsWith(qt_error_string(EBUSY))) return 2;
+        }
+        if (ReadBytes(fileName) != data || ReadBytes(companion) != settings || !table.UndoRedo().Modified()) return 3;
+        if (QDir(Path(QString())).entryList(QDir::Files | QDir::Hidden).join(u',') != "people.csv,people.gg") return 4;
+        TTable again;
+        again.Open(fileName, QString(), true);
+        return Captions(again.Sources().Columns()) == captions ? 0 : 5;
+    });
+}
+
+// Another user's ".gg" in a folder everyone may write but only owners may rename in (the
+// sticky bit), as in /tmp: the save writes it in place, and it stays its owner's.
+TEST_F(TableTest, AnotherUsersCompanionInAStickyFolderIsSavedInPlace)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root to start";
+    constexpr uid_t kNobody = 65534;
+    const QString folder = Path(QStringLiteral("sticky"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString fileName = folder + QStringLiteral("/people.csv");
+    const QString companion = folder + QStringLiteral("/people.gg");
+    ASSERT_TRUE(QFile::copy(CopyFixture(QStringLiteral("people.csv")), fileName));
+    ASSERT_TRUE(QFile::copy(CopyFixture(QStringLiteral("people.gg")), companion));
+    ASSERT_EQ(::chown(QFile::encodeName(fileName).constData(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(companion).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(Path(QString())).constData(), 0755), 0);
+    ExpectInChild([&] {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 77;
+        try {
+            TTable table;
+            table.Open(fileName, QString(), false);
+            if (table.ReadOnly()) return 1;
+            table.DeleteColumn(*table.Sources().Columns()[0]);
+            table.Save();
+            TTable again;
+            again.Open(fileName, QString(), true);
+            return Captions(again.Sources().Columns()) == Captions(table.Sources().Columns()) ? 0 : 2;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 3;
+        }
+    });
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(companion).constData(), &status), 0);
+    EXPECT_EQ(status.st_uid, 0u);
+    EXPECT_EQ(status.st_mode & 0777, 0666u);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).join(u','), "people.csv,people.gg");
+}
 
 TEST_F(TableTest, SubListFlagsFollowMembershipOutsideTheirUpdates)
 {
