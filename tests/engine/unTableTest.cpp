@@ -397,14 +397,18 @@ TEST_F(TableTest, EveryFailingCallOfASaveLeavesTheOldPairOrTheNewPair)
         return "call " + std::to_string(int(call)) + " #" + std::to_string(count);
     };
     for (const TSafeFileCall call :
-         {TSafeFileCall::Create, TSafeFileCall::Write, TSafeFileCall::Sync, TSafeFileCall::Chmod, TSafeFileCall::Rename}) {
+         {TSafeFileCall::Create, TSafeFileCall::Write, TSafeFileCall::Sync, TSafeFileCall::Chmod, TSafeFileCall::Rename,
+          TSafeFileCall::Stat, TSafeFileCall::Owner}) {
         for (int count = 1;; ++count) {
             SCOPED_TRACE(describe(call, count));
             WriteBytes(fileName, data);
             WriteBytes(companionName, companion);
-            // Not the temporary files' own permissions, so that they must be changed.
-            ASSERT_EQ(::chmod(QFile::encodeName(fileName).constData(), 0644), 0);
-            ASSERT_EQ(::chmod(QFile::encodeName(companionName).constData(), 0644), 0);
+            // Not the temporary files' own permissions nor owner, so that they must be changed
+            // (a new file that cannot take the owner makes the save write in place).
+            for (const QString& name : {fileName, companionName}) {
+                ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0644), 0);
+                if (::geteuid() == 0) ASSERT_EQ(::chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+            }
             TTable table;
             table.Open(fileName, QString(), false);
             table.DeleteColumn(*table.Sources().Columns()[0]); // changes both files
