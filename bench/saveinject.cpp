@@ -35,12 +35,17 @@ struct TCall {
     const char* Error;
 };
 
-// Each system call a save may make to write, sync, rename, set permissions or open, with
-// the error a real failure of it would give.
+// Each system call a save may make to write, sync, rename, link, set permissions, owner or
+// attributes, open, look at or read a file, with the error a real failure of it would give.
 constexpr TCall kCalls[] = {
-    {"write", "ENOSPC"},   {"pwrite64", "ENOSPC"}, {"writev", "ENOSPC"}, {"fsync", "EIO"},
-    {"fdatasync", "EIO"},  {"fchmod", "EPERM"},    {"rename", "EACCES"}, {"renameat", "EACCES"},
-    {"renameat2", "EACCES"}, {"openat", "EACCES"}, {"open", "EACCES"},
+    {"write", "ENOSPC"},     {"pwrite64", "ENOSPC"},   {"writev", "ENOSPC"},     {"fsync", "EIO"},
+    {"fdatasync", "EIO"},    {"ftruncate", "EIO"},     {"fchmod", "EPERM"},      {"fchown", "EPERM"},
+    {"rename", "EACCES"},    {"renameat", "EACCES"},   {"renameat2", "EACCES"},  {"linkat", "EPERM"},
+    {"link", "EPERM"},       {"unlink", "EIO"},        {"openat", "EACCES"},     {"open", "EACCES"},
+    {"newfstatat", "EIO"},   {"statx", "EIO"},         {"fstat", "EIO"},         {"lstat", "EIO"},
+    {"stat", "EIO"},         {"readlink", "EIO"},      {"read", "EIO"},          {"pread64", "EIO"},
+    {"listxattr", "EIO"},    {"flistxattr", "EIO"},    {"getxattr", "EIO"},      {"fsetxattr", "EPERM"},
+    {"fremovexattr", "EPERM"},
 };
 
 bool Traced()

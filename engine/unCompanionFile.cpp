@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,9 +24,21 @@ QString KeptName(const QString& fileName, int number)
     return number == 1 ? name : name + u'-' + QString::number(number);
 }
 
-bool SameFile(const struct stat& a, const struct stat& b)
+// Whether two open files hold the same bytes, read from their starts.
+bool SameContent(TFileStream& a, TFileStream& b)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    if (a.GetSize() != b.GetSize()) return false;
+    a.Seek(0, TSeekOrigin::Beginning);
+    b.Seek(0, TSeekOrigin::Beginning);
+    constexpr qint64 kPiece = 1 << 16;
+    QByteArray one(kPiece, Qt::Uninitialized);
+    QByteArray other(kPiece, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = a.Read(one.data(), kPiece);
+        if (got <= 0) return true;
+        b.ReadBuffer(other.data(), got);
+        if (std::memcmp(one.constData(), other.constData(), size_t(got)) != 0) return false;
+    }
 }
 
 } // namespace
@@ -48,16 +61,28 @@ TCompanionState LoadCompanionTree(const QString& fileName, TKnot& root)
 
 QString KeepDamagedFile(const QString& fileName)
 {
-    const QByteArray source = QFile::encodeName(fileName);
-    struct stat damaged {};
-    if (::stat(source.constData(), &damaged) != 0) RaiseFileError("Cannot keep file", fileName, errno);
+    TFileStream damaged(fileName, TFileMode::OpenRead);
+    struct stat status {};
+    if (::fstat(damaged.Handle(), &status) != 0) RaiseFileError("Cannot keep file", fileName, errno);
     for (int number = 1; number <= kMaxKeptFiles; ++number) {
         const QString name = KeptName(fileName, number);
-        const QByteArray target = QFile::encodeName(name);
-        if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0) return name;
-        if (errno != EEXIST) RaiseFileError("Cannot keep file", name, errno);
-        struct stat kept {};
-        if (::stat(target.constData(), &kept) == 0 && SameFile(kept, damaged)) return name;
+        const int fd = ::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) RaiseFileError("Cannot keep file", name, errno);
+        if (fd < 0) {
+            TFileStream kept(name, TFileMode::OpenRead);
+            if (SameContent(kept, damaged)) return name;
+            continue;
+        }
+        TFileStream kept(fd, name);
+        try {
+            kept.CopyFrom(damaged, 0);
+            if (::fchmod(fd, status.st_mode & 0777) != 0) RaiseFileError("Cannot keep file", name, errno);
+            kept.Sync();
+        } catch (...) {
+            ::unlink(QFile::encodeName(name).constData());
+            throw;
+        }
+        return name;
     }
     throw EFileError(QStringLiteral("Cannot keep file \"%1\". %2 damaged copies of it are kept already.")
                          .arg(fileName)

@@ -20,8 +20,8 @@ TCompanionState LoadCompanionTree(const QString& fileName, TKnot& root);
 
 // Keeps a damaged file beside it under the first free name of fileName.damaged,
 // fileName.damaged-2, ..., so that a later one never replaces one kept earlier. The kept
-// name is a second link to the file itself (the file a link leads to): nothing is read or
-// copied, whatever its size, and a file that an earlier opening kept already is not kept
-// twice. Returns the kept name; raises EFileError naming the file when it cannot be kept (a
-// file system without links, no right to write the folder, a name too long).
+// file is a copy, not a second name of the file: a save writes a file with several names in
+// place, which would change the kept one too. A file that an earlier opening kept already
+// (the same bytes) is not kept twice. Returns the kept name; raises EFileError naming the file
+// when it cannot be kept (no right to write the folder, a full disk, a name too long).
 QString KeepDamagedFile(const QString& fileName);

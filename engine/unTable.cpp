@@ -450,6 +450,7 @@ TNodePtr<TKnot> TTable::OpenPair(bool readOnlyRequest, TCompanionState& companio
         if (again && std::chrono::steady_clock::now() >= deadline) throw BusyError(m_fileName);
         WaitForCommit(deadline);
         RemoveStaleFiles();
+        if (CommitState(m_fileName) == TCommitState::Left) return OpenLeftCommit(companionState);
         const TFileIdentity companionBefore = FileIdentity(CompanionFileName());
         OpenStream(readOnlyRequest);
         TNodePtr<TKnot> companion = LoadCompanionFile(companionState);
@@ -462,6 +463,18 @@ TNodePtr<TKnot> TTable::OpenPair(bool readOnlyRequest, TCompanionState& companio
         }
         m_stream.reset();
     }
+}
+
+// A save that was killed half-way left a journal that this process cannot settle (no right
+// to write the folder or the journal, or a file that can take neither its new content nor its
+// old one back). Every file stays as it is; the table opens read-only as the journal describes
+// it: the new pair when both new files are whole, else the old one.
+TNodePtr<TKnot> TTable::OpenLeftCommit(TCompanionState& companionState)
+{
+    m_stream = std::make_unique<TFileStream>(LeftCommitSource(m_fileName, m_fileName), TFileMode::OpenRead);
+    m_readOnly = true;
+    m_companionRead = TFileIdentity();
+    return LoadCompanionFile(companionState, LeftCommitSource(m_fileName, CompanionFileName()));
 }
 
 // A commit of another program takes a moment (its files are written before it begins); one
@@ -508,11 +521,11 @@ void TTable::OpenStream(bool readOnlyRequest)
 }
 
 // A missing or unreadable ".gg" gives an empty tree: every part takes its defaults.
-TNodePtr<TKnot> TTable::LoadCompanionFile(TCompanionState& state) const
+TNodePtr<TKnot> TTable::LoadCompanionFile(TCompanionState& state, const QString& fileName) const
 {
     TNodePtr<TKnot> root = MakeNode<TKnot>();
     // What a damaged file still holds is used; what it lacks takes its defaults.
-    state = LoadCompanionTree(CompanionFileName(), *root);
+    state = LoadCompanionTree(fileName.isEmpty() ? CompanionFileName() : fileName, *root);
     return root;
 }
 
@@ -632,7 +645,9 @@ void TTable::WriteFiles(const QString& fileName)
         }
         throw;
     }
-    m_stream = data->ReleaseFile();
+    // A data file written in place is the one the table holds open already.
+    if (std::unique_ptr<TFileStream> file = data->ReleaseFile(); !m_stream || !SameFile(m_stream->Handle(), fileName))
+        m_stream = std::move(file);
     m_companionRead = FileIdentity(CompanionFileName());
     m_undoRedo->ResetModified();
     MakeBackupCopy();

@@ -225,7 +225,9 @@ private:
     TNodePtr<TKnot> OpenPair(bool readOnlyRequest, TCompanionState& companionState);
     void WaitForCommit(std::chrono::steady_clock::time_point deadline) const;
     void OpenStream(bool readOnlyRequest);
-    TNodePtr<TKnot> LoadCompanionFile(TCompanionState& state) const;
+    TNodePtr<TKnot> OpenLeftCommit(TCompanionState& companionState);
+    // From fileName when given, else from the table's ".gg".
+    TNodePtr<TKnot> LoadCompanionFile(TCompanionState& state, const QString& fileName = QString()) const;
     void NoteCompanionState(TCompanionState state);
     void ReadCompanionFile(TKnot& root);
     void ReadRecords();

@@ -5,15 +5,19 @@
 #include "baFileStream.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -25,9 +29,11 @@ constexpr qsizetype kBufferSize = 1 << 16;
 constexpr qint64 kSyncStep = qint64(8) << 20;
 constexpr int kNameAttempts = 100;
 constexpr int kSuffixLength = 6;
+constexpr char kCannotReadProperties[] = "Cannot read the properties of file";
 
 TSafeFileWriteFault* g_writeFault = nullptr;
 TSafeFileFault* g_fault = nullptr;
+TTemporaryNamedHook g_namedHook = nullptr;
 
 // Sets errno as the failed call would have; true when the call must fail.
 bool Injected(TSafeFileCall call)
@@ -37,14 +43,62 @@ bool Injected(TSafeFileCall call)
     return error != 0;
 }
 
-// The file that a save of fileName must replace: through a symbolic link, the file it
-// points to, so that the link survives the rename.
-QString ResolveTarget(const QString& fileName)
+// stat, or lstat without follow; false with errno set when it fails. Uncounted: a look that
+// no fault of a test reaches (the names of what lies beside a target).
+bool Status(const QString& path, struct stat& status, bool follow, bool counted = true)
 {
-    const QFileInfo info(fileName);
-    if (!info.isSymLink()) return info.absoluteFilePath();
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+    if (counted && Injected(TSafeFileCall::Stat)) return false;
+    const QByteArray name = QFile::encodeName(path);
+    return (follow ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) == 0;
+}
+
+// The status of a save's target; false when there is none yet. Any other failure is an
+// error: a file taken for a new one would lose its permissions.
+bool TargetStatus(const QString& path, const QString& shownName, struct stat& status)
+{
+    if (Status(path, status, true)) return true;
+    if (errno != ENOENT) RaiseFileError(kCannotReadProperties, shownName, errno);
+    return false;
+}
+
+QString FolderOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+// The file that a save of fileName must replace: through a symbolic link, the file it
+// points to, so that the link survives the rename; where a link leads nowhere, the file it
+// names is created. A failed look at the name raises EFileError: taken for "no link", the
+// save would put a plain file in the link's place.
+QString ResolveTarget(const QString& fileName, const QString& shownName, bool counted = true)
+{
+    const QString absolute = QFileInfo(fileName).absoluteFilePath();
+    struct stat status {};
+    if (!Status(absolute, status, false, counted)) {
+        if (errno == ENOENT) return absolute;
+        RaiseFileError("Cannot open file", shownName, errno);
+    }
+    if (!S_ISLNK(status.st_mode)) return absolute;
+    const QByteArray name = QFile::encodeName(absolute);
+    char resolved[PATH_MAX];
+    if (::realpath(name.constData(), resolved)) return QFile::decodeName(resolved);
+    if (errno != ENOENT) RaiseFileError("Cannot open file", shownName, errno);
+    QByteArray link(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = ::readlink(name.constData(), link.data(), size_t(link.size()));
+    if (length < 0) RaiseFileError("Cannot open file", shownName, errno);
+    link.truncate(qsizetype(length));
+    return QDir::cleanPath(QDir(FolderOf(absolute)).absoluteFilePath(QFile::decodeName(link)));
+}
+
+// For the names of what lies beside a target, where nothing is written: a name that cannot
+// be resolved stands for itself.
+QString ResolveTargetQuietly(const QString& fileName)
+{
+    try {
+        return ResolveTarget(fileName, fileName, false);
+    } catch (const EFileError&) {
+        return QFileInfo(fileName).absoluteFilePath();
+    }
 }
 
 QString RandomSuffix()
@@ -53,11 +107,6 @@ QString RandomSuffix()
     QString suffix(kSuffixLength, Qt::Uninitialized);
     for (QChar& c : suffix) c = QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
     return suffix;
-}
-
-QString FolderOf(const QString& path)
-{
-    return QFileInfo(path).absolutePath();
 }
 
 // The longest name the folder takes, in bytes.
@@ -92,9 +141,11 @@ QString TemporaryPrefix(const QString& targetPath)
     return OwnName(targetPath, u".tmp-"_qs, kSuffixLength);
 }
 
+constexpr QStringView kJournalSuffix = u".journal";
+
 QString JournalNameOf(const QString& targetPath)
 {
-    return FolderOf(targetPath) + u'/' + OwnName(targetPath, u".journal"_qs, 0);
+    return FolderOf(targetPath) + u'/' + OwnName(targetPath, kJournalSuffix.toString(), 0);
 }
 
 // Read without changing it: setting the mask to learn it would race other threads that
@@ -118,29 +169,89 @@ bool NamesOpenFile(int fd, const QString& path)
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
-// Creates the temporary file exclusively, so that no other file (nor a link planted there)
-// is ever opened, and locks it at once. It stays private to the owner until Commit gives it
-// its final permissions: a copy of a table killed half-way is nobody else's to read.
-// A cleaner that locked the new file first (RemoveStaleTemporaries) is about to remove it:
-// another name is tried. A file system without locks leaves the file unlocked.
-int CreateTemporary(const QString& targetPath, QString& temporaryName)
+// Gives a new file the group and permission bits of the file it stands for before anyone
+// else can see it: a group that shares a table reads, completes and cleans up after its save
+// as it works with the table itself. Best effort: Prepare settles what the file must keep.
+void ShapeLike(int fd, const struct stat* model)
 {
-    const mode_t mode = 0600;
-    const QString stem = FolderOf(targetPath) + u'/' + TemporaryPrefix(targetPath);
+    if (!model) return;
+    [[maybe_unused]] const int grouped = ::fchown(fd, uid_t(-1), model->st_gid);
+    [[maybe_unused]] const int moded = ::fchmod(fd, model->st_mode & 0777);
+}
+
+void NoteNamed(const QString& name)
+{
+    if (g_namedHook) g_namedHook(name);
+}
+
+// Makes `from` (linkat's flags apply) known under a fresh name that starts with stem.
+bool LinkUnderFreshName(const QByteArray& from, int flags, const QString& stem, QString& name)
+{
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        name = stem + RandomSuffix();
+        if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(name).constData(), flags) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// Where files cannot be made without a name: created exclusively, locked, and then checked
+// to be still under its name. A cleaner (RemoveStaleTemporaries) that took the file between
+// its creation and the lock has removed it or is about to: another name is tried. A file
+// system without locks leaves the file unlocked.
+int CreateNamedTemporary(const QString& stem, QString& temporaryName, const struct stat* model)
+{
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         temporaryName = stem + RandomSuffix();
-        if (Injected(TSafeFileCall::Create)) return -1;
-        const int fd = ::open(QFile::encodeName(temporaryName).constData(),
-                              O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = ::open(QFile::encodeName(temporaryName).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return fd;
         }
-        if (TryLockForWriting(fd) || !IsLockedByOthers(fd)) return fd;
+        NoteNamed(temporaryName);
+        const bool locked = TryLockForWriting(fd);
+        if ((locked || !IsLockedByOthers(fd)) && NamesOpenFile(fd, temporaryName)) {
+            ShapeLike(fd, model);
+            return fd;
+        }
         ::close(fd);
     }
     errno = EEXIST;
     return -1;
+}
+
+// Creates a temporary file beside the target that is ours from the moment it has a name: it
+// is made without one, shaped like model and locked, and only then linked under its name, so
+// that no cleaner ever takes it for the leftover of a killed save and no other file (nor a
+// link planted there) is ever opened. A new target's file stays private to the owner until
+// Commit gives it its final permissions: a copy of a table killed half-way is nobody else's
+// to read.
+int CreateTemporary(const QString& targetPath, QString& temporaryName, const struct stat* model)
+{
+    const QString folder = FolderOf(targetPath);
+    const QString stem = folder + u'/' + TemporaryPrefix(targetPath);
+    if (Injected(TSafeFileCall::Create)) return -1;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // Only a file system without such files is a reason to make it under a name.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+        return CreateNamedTemporary(stem, temporaryName, model);
+    }
+    ShapeLike(fd, model);
+    TryLockForWriting(fd);
+    if (LinkUnderFreshName("/proc/self/fd/" + QByteArray::number(fd), AT_SYMLINK_FOLLOW, stem, temporaryName)) {
+        NoteNamed(temporaryName);
+        return fd;
+    }
+    const int error = errno;
+    ::close(fd);
+    // Without /proc the file cannot be given its name.
+    if (error != ENOENT) {
+        errno = error;
+        return -1;
+    }
+    return CreateNamedTemporary(stem, temporaryName, model);
 }
 
 // Makes the rename durable; the file has already replaced the old one at this point, so a
@@ -154,21 +265,152 @@ void SyncFolderOf(const QString& path)
     ::close(fd);
 }
 
+int RenameFile(const QString& from, const QString& to)
+{
+    if (Injected(TSafeFileCall::Rename) ||
+        ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return errno;
+    return 0;
+}
+
+// Copies the whole content of the open file `from` over the content of the open file `to`
+// and syncs it. Returns 0 or the system's error number.
+int CopyContent(int from, int to)
+{
+    QByteArray buffer(kBufferSize, Qt::Uninitialized);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(from, buffer.data(), size_t(buffer.size()), offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) break;
+        for (ssize_t done = 0; done < got;) {
+            if (Injected(TSafeFileCall::Write)) return errno;
+            const ssize_t put = ::pwrite(to, buffer.constData() + done, size_t(got - done), offset + done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) return errno;
+            done += put;
+        }
+        offset += got;
+    }
+    if (::ftruncate(to, offset) != 0) return errno;
+    if (Injected(TSafeFileCall::Sync) || ::fsync(to) != 0) return errno;
+    return 0;
+}
+
+// Writes the content of the open file `from` into the file `to` names, over what it held:
+// the file keeps its identity, its other names and everything it carries. Returns the
+// descriptor of `to` (read and write), or -1 with errno set.
+int WriteInto(int from, const QString& to)
+{
+    const int fd = ::open(QFile::encodeName(to).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (const int error = CopyContent(from, fd); error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// WriteInto from the file `from` names; 0 or the error.
+int WriteFileInto(const QString& from, const QString& to)
+{
+    const int source = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (source < 0) return errno;
+    const int fd = WriteInto(source, to);
+    const int error = fd < 0 ? errno : 0;
+    if (fd >= 0) ::close(fd);
+    ::close(source);
+    return error;
+}
+
+// ---- Extended attributes (ACLs among them) ----
+
+// The names of a file's extended attributes; false with errno set when they cannot be listed.
+// A file system without them has none.
+template <typename List>
+bool AttributeNames(List list, QList<QByteArray>& names)
+{
+    names.clear();
+    for (;;) {
+        const ssize_t size = list(nullptr, 0);
+        if (size < 0) return errno == ENOTSUP;
+        QByteArray text(qsizetype(size), Qt::Uninitialized);
+        const ssize_t got = list(text.data(), size_t(size));
+        if (got < 0 && errno == ERANGE) continue;
+        if (got < 0) return false;
+        text.truncate(qsizetype(got));
+        for (const QByteArray& name : text.split('\0'))
+            if (!name.isEmpty()) names.append(name);
+        return true;
+    }
+}
+
+// The value of one attribute of the file path names; false with errno set.
+bool AttributeValue(const QByteArray& path, const QByteArray& name, QByteArray& value)
+{
+    for (;;) {
+        const ssize_t size = ::getxattr(path.constData(), name.constData(), nullptr, 0);
+        if (size < 0) return false;
+        value.resize(qsizetype(size));
+        const ssize_t got = ::getxattr(path.constData(), name.constData(), value.data(), size_t(size));
+        if (got < 0 && errno == ERANGE) continue;
+        if (got < 0) return false;
+        value.truncate(qsizetype(got));
+        return true;
+    }
+}
+
+// Gives the open file `to` exactly the extended attributes of the file `from` names, ACLs
+// among them. Raises EFileError when those of `from` cannot be read; false when `to` cannot
+// take them.
+bool CopyAttributes(const QString& from, int to, const QString& shownName)
+{
+    const QByteArray source = QFile::encodeName(from);
+    QList<QByteArray> wanted;
+    if (!AttributeNames([&](char* list, size_t size) { return ::listxattr(source.constData(), list, size); }, wanted))
+        RaiseFileError(kCannotReadProperties, shownName, errno);
+    QList<QByteArray> own;
+    if (!AttributeNames([&](char* list, size_t size) { return ::flistxattr(to, list, size); }, own)) return false;
+    // What the new file got from its folder (a default ACL) and the old one lacks goes.
+    for (const QByteArray& name : own)
+        if (!wanted.contains(name) && ::fremovexattr(to, name.constData()) != 0) return false;
+    for (const QByteArray& name : wanted) {
+        QByteArray value;
+        if (!AttributeValue(source, name, value)) {
+            if (errno == ENODATA) continue; // gone meanwhile
+            RaiseFileError(kCannotReadProperties, shownName, errno);
+        }
+        if (::fsetxattr(to, name.constData(), value.constData(), size_t(value.size()), 0) != 0) return false;
+    }
+    return true;
+}
+
 // ---- The journal of a commit of several files ----
 //
-// A text of lines: the header, then "<temporary file>\t<target>\t<size>" per file in the
-// order of their renames, then the end line; absolute paths, percent-encoded so that any
-// name fits on its line. Without its end line the journal was cut short, so no rename had
-// begun.
+// A text of lines: the header, then per file in the order of their renames
+// "<temporary file>\t<target>\t<size>\t<old file>\t<kind>", then the end line; absolute paths,
+// percent-encoded so that any name fits on its line. The old file is the second name of the
+// target's old content (empty when the target is new); the kind says whether the temporary
+// file is renamed over the target ("rename") or written into it ("in-place"). Without its end
+// line the journal was cut short, so no rename had begun. Journals of the first version name
+// no old files: what they renamed cannot be undone.
 
-constexpr char kJournalHeader[] = "quillery save journal 1";
+constexpr char kJournalHeader[] = "quillery save journal 2";
+constexpr char kJournalHeaderWithoutOldFiles[] = "quillery save journal 1";
 constexpr char kJournalEnd[] = "end";
+constexpr char kRenameKind[] = "rename";
+constexpr char kInPlaceKind[] = "in-place";
 constexpr qint64 kJournalMaxSize = 1 << 16;
 
 struct TJournalEntry {
     QString Temporary;
     QString Target;
     qint64 Size = 0;
+    QString Old;
+    bool InPlace = false;
+    bool Undoable = true;
 };
 
 QByteArray JournalPath(const QString& path)
@@ -185,21 +427,34 @@ bool IsTemporaryOf(const QString& temporary, const QString& target)
            info.fileName().size() == TemporaryPrefix(target).size() + kSuffixLength;
 }
 
+QByteArray JournalText(const std::vector<TJournalEntry>& entries)
+{
+    QByteArray text = QByteArray(kJournalHeader) + '\n';
+    for (const TJournalEntry& entry : entries)
+        text += JournalPath(entry.Temporary) + '\t' + JournalPath(entry.Target) + '\t' +
+                QByteArray::number(entry.Size) + '\t' + JournalPath(entry.Old) + '\t' +
+                (entry.InPlace ? kInPlaceKind : kRenameKind) + '\n';
+    return text + kJournalEnd + '\n';
+}
+
 // The entries of a complete journal; false for one cut short or not written by a save.
 bool ParseJournal(const QByteArray& text, std::vector<TJournalEntry>& entries)
 {
     const QList<QByteArray> lines = text.split('\n');
     // The text ends with a line break, so the last piece is empty.
-    if (lines.size() < 3 || lines[0] != kJournalHeader || lines[lines.size() - 2] != kJournalEnd ||
-        !lines.back().isEmpty())
-        return false;
+    if (lines.size() < 3 || lines[lines.size() - 2] != kJournalEnd || !lines.back().isEmpty()) return false;
+    const bool withOldFiles = lines[0] == kJournalHeader;
+    if (!withOldFiles && lines[0] != kJournalHeaderWithoutOldFiles) return false;
+    const auto path = [](const QByteArray& field) { return QFile::decodeName(QByteArray::fromPercentEncoding(field)); };
     for (qsizetype i = 1; i < lines.size() - 2; ++i) {
         const QList<QByteArray> fields = lines[i].split('\t');
         bool sizeRead = false;
-        TJournalEntry entry{QFile::decodeName(QByteArray::fromPercentEncoding(fields.value(0))),
-                            QFile::decodeName(QByteArray::fromPercentEncoding(fields.value(1))),
-                            fields.value(2).toLongLong(&sizeRead)};
-        if (fields.size() != 3 || !sizeRead || !IsTemporaryOf(entry.Temporary, entry.Target)) return false;
+        TJournalEntry entry{path(fields.value(0)), path(fields.value(1)), fields.value(2).toLongLong(&sizeRead),
+                            path(fields.value(3)), fields.value(4) == kInPlaceKind, withOldFiles};
+        if (fields.size() != (withOldFiles ? 5 : 3) || !sizeRead || !IsTemporaryOf(entry.Temporary, entry.Target) ||
+            (!entry.Old.isEmpty() && !IsTemporaryOf(entry.Old, entry.Target)) ||
+            (withOldFiles && !entry.InPlace && fields[4] != kRenameKind))
+            return false;
         entries.push_back(entry);
     }
     return true;
@@ -212,51 +467,136 @@ qint64 SizeOf(const QString& path)
     return status.st_size;
 }
 
-// Completes the renames of a journal when every file is either still whole under its
-// temporary name or already renamed; otherwise removes the temporary files that are left, so
-// that the targets keep what they hold.
-void ReplayJournal(const std::vector<TJournalEntry>& entries)
+bool Pending(const TJournalEntry& entry)
 {
-    bool whole = true;
-    for (const TJournalEntry& entry : entries) {
-        const qint64 pending = SizeOf(entry.Temporary);
-        const bool renamed = pending < 0 && SizeOf(entry.Target) == entry.Size;
-        whole = whole && (pending == entry.Size || renamed);
-    }
-    for (const TJournalEntry& entry : entries) {
-        if (SizeOf(entry.Temporary) < 0) continue;
-        const QByteArray temporary = QFile::encodeName(entry.Temporary);
-        if (whole) ::rename(temporary.constData(), QFile::encodeName(entry.Target).constData());
-        else ::unlink(temporary.constData());
-        SyncFolderOf(entry.Target);
-    }
+    return SizeOf(entry.Temporary) >= 0;
 }
 
-// Replays a journal that no live process holds, and removes it.
+// Whether every new file is whole, still under its temporary name or already in place.
+bool IsWhole(const std::vector<TJournalEntry>& entries)
+{
+    return std::all_of(entries.begin(), entries.end(), [](const TJournalEntry& entry) {
+        const qint64 pending = SizeOf(entry.Temporary);
+        return pending == entry.Size || (pending < 0 && SizeOf(entry.Target) == entry.Size);
+    });
+}
+
+// Gives a target its new content: the temporary file renamed over it or written into it.
+// Nothing to do when that was done already.
+int Apply(const TJournalEntry& entry)
+{
+    if (!Pending(entry)) return 0;
+    if (!entry.InPlace) return RenameFile(entry.Temporary, entry.Target);
+    if (const int error = WriteFileInto(entry.Temporary, entry.Target); error != 0) return error;
+    ::unlink(QFile::encodeName(entry.Temporary).constData());
+    return 0;
+}
+
+// Gives a target whose new content is in place its old content back; a target that was new
+// goes again. Nothing to do when that was done already (the old file is gone then).
+int Restore(const TJournalEntry& entry)
+{
+    if (!entry.Undoable) return ENOENT;
+    const QByteArray target = QFile::encodeName(entry.Target);
+    if (entry.Old.isEmpty()) return ::unlink(target.constData()) == 0 || errno == ENOENT ? 0 : errno;
+    if (SizeOf(entry.Old) < 0) return 0;
+    if (!entry.InPlace) return RenameFile(entry.Old, entry.Target);
+    if (const int error = WriteFileInto(entry.Old, entry.Target); error != 0) return error;
+    ::unlink(QFile::encodeName(entry.Old).constData());
+    return 0;
+}
+
+void RemoveOldFiles(const std::vector<TJournalEntry>& entries)
+{
+    for (const TJournalEntry& entry : entries)
+        if (!entry.Old.isEmpty()) ::unlink(QFile::encodeName(entry.Old).constData());
+}
+
+void SyncFolders(const std::vector<TJournalEntry>& entries)
+{
+    for (const TJournalEntry& entry : entries) SyncFolderOf(entry.Target);
+}
+
+// Puts the old content back under every target that has its new one, then drops the
+// temporary files. False as soon as a target cannot be given its old content back.
+bool Undo(const std::vector<TJournalEntry>& entries)
+{
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+        if (!Pending(*entry) && Restore(*entry) != 0) return false;
+    for (const TJournalEntry& entry : entries)
+        if (::unlink(QFile::encodeName(entry.Temporary).constData()) != 0 && errno != ENOENT) return false;
+    RemoveOldFiles(entries);
+    SyncFolders(entries);
+    return true;
+}
+
+// Completes a commit when every new file is whole, and puts the old files back when one is
+// not or a target cannot take its new file. False when neither can be done: the files are
+// then left as they are, and so must the journal that describes them.
+bool Settle(const std::vector<TJournalEntry>& entries)
+{
+    if (IsWhole(entries)) {
+        const bool applied =
+            std::all_of(entries.begin(), entries.end(), [](const TJournalEntry& entry) { return Apply(entry) == 0; });
+        SyncFolders(entries);
+        if (applied) {
+            RemoveOldFiles(entries);
+            return true;
+        }
+    }
+    return Undo(entries);
+}
+
+QByteArray ReadJournal(int fd)
+{
+    QByteArray text(kJournalMaxSize, Qt::Uninitialized);
+    const ssize_t got = ::pread(fd, text.data(), size_t(text.size()), 0);
+    text.truncate(got > 0 ? qsizetype(got) : 0);
+    return text;
+}
+
+// Settles a journal that no live process holds, and removes it. One that cannot be settled
+// stays, and so does every file it names.
 void RecoverJournal(const QString& journalName)
 {
     const QByteArray name = QFile::encodeName(journalName);
     const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
-    // The lock is the live saver's, or another opener's that is replaying it right now.
+    // The lock is the live saver's, or another opener's that is settling it right now.
     if (!TryLockForWriting(fd)) {
         ::close(fd);
         return;
     }
-    QByteArray text(kJournalMaxSize, Qt::Uninitialized);
-    const ssize_t got = ::pread(fd, text.data(), size_t(text.size()), 0);
-    text.truncate(got > 0 ? qsizetype(got) : 0);
     std::vector<TJournalEntry> entries;
     // A journal cut short was never acted on: its temporary files are stale ones.
-    if (ParseJournal(text, entries)) ReplayJournal(entries);
-    SyncFolderOf(journalName);
-    ::unlink(name.constData());
-    SyncFolderOf(journalName);
+    if (!ParseJournal(ReadJournal(fd), entries) || Settle(entries)) {
+        SyncFolderOf(journalName);
+        ::unlink(name.constData());
+        SyncFolderOf(journalName);
+    }
     ::close(fd);
 }
 
-// Removes a temporary file when no live process holds it; the cleaner's own lock keeps a
-// creator that has not locked it yet from using it (CreateTemporary tries another name).
+// Every file that the journals in the folder name: a commit that is running, or that could
+// not be settled, still needs them.
+QSet<QString> NamedInJournals(const QDir& folder, const QStringList& names)
+{
+    QSet<QString> named;
+    for (const QString& name : names) {
+        if (!name.startsWith(u'.') || !name.endsWith(kJournalSuffix)) continue;
+        const int fd = ::open(QFile::encodeName(folder.filePath(name)).constData(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        std::vector<TJournalEntry> entries;
+        ParseJournal(ReadJournal(fd), entries);
+        ::close(fd);
+        for (const TJournalEntry& entry : entries) named << entry.Temporary << entry.Old;
+    }
+    return named;
+}
+
+// Removes a temporary file when no live process holds it; a creator that had not locked its
+// file yet finds it gone and makes another (CreateNamedTemporary).
 void RemoveIfStale(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -277,12 +617,18 @@ void RemoveIfStale(const QString& path)
 
 } // namespace
 
-TSafeFileStream::TSafeFileStream(const QString& fileName, const QString& shownName)
-    : m_fileName(shownName.isEmpty() ? fileName : shownName), m_targetPath(ResolveTarget(fileName))
+TSafeFileStream::TSafeFileStream(const QString& fileName, const QString& shownName, const QString& attributesOf)
+    : m_fileName(shownName.isEmpty() ? fileName : shownName),
+      m_targetPath(ResolveTarget(fileName, m_fileName)),
+      m_attributesOf(attributesOf)
 {
     // Whatever killed writes of this target left beside it goes before a new one is begun.
     RemoveStaleTemporaries(m_targetPath);
-    const int fd = CreateTemporary(m_targetPath, m_temporaryName);
+    struct stat model {};
+    const bool modelled = (TargetStatus(m_targetPath, m_fileName, model) ||
+                           (!attributesOf.isEmpty() && ::stat(QFile::encodeName(attributesOf).constData(), &model) == 0)) &&
+                          S_ISREG(model.st_mode);
+    const int fd = CreateTemporary(m_targetPath, m_temporaryName, modelled ? &model : nullptr);
     if (fd < 0) RaiseFileError("Cannot create file", m_fileName, errno);
     // Messages name the target: the temporary file means nothing to the user.
     m_file = std::make_unique<TFileStream>(fd, m_fileName);
@@ -375,18 +721,45 @@ void TSafeFileStream::StopBackgroundSync()
     if (error != 0) RaiseFileError("Cannot write file", m_fileName, error);
 }
 
-// The target's permission bits, or for a new file the usual 0666 less the umask. A folder
-// in the target's place is refused here, before anything has been renamed.
-void TSafeFileStream::KeepPermissions()
+// What the old file carried beside its content goes to the new one; where it cannot, the
+// commit writes into the old file. A folder in the target's place is refused here, before
+// anything has been renamed. A new target gets the permission bits of the file it goes with
+// (attributesOf), else the usual 0666 less the umask.
+void TSafeFileStream::KeepAttributes()
 {
     struct stat target {};
-    const bool exists = ::stat(QFile::encodeName(m_targetPath).constData(), &target) == 0;
-    if (exists && S_ISDIR(target.st_mode)) RaiseFileError("Cannot replace file", m_fileName, EISDIR);
+    if (!TargetStatus(m_targetPath, m_fileName, target)) {
+        struct stat model {};
+        const bool modelled =
+            !m_attributesOf.isEmpty() && ::stat(QFile::encodeName(m_attributesOf).constData(), &model) == 0;
+        KeepMode(modelled ? model.st_mode & 0777 : 0666 & ~CurrentUmask(), false);
+        return;
+    }
+    if (S_ISDIR(target.st_mode)) RaiseFileError("Cannot replace file", m_fileName, EISDIR);
+    // A rename would part the file from its other names.
+    m_inPlace = target.st_nlink > 1 || !KeepOwner(target);
+    if (m_inPlace) return;
+    // Only the permission bits: set-user-id and the like are not handed to new content. Set
+    // before the ACL, which carries the group bits as its mask.
+    KeepMode(target.st_mode & 0777, true);
+    m_inPlace = !CopyAttributes(m_targetPath, m_file->Handle(), m_fileName);
+}
+
+// Whether the new file now has the target's owner and group.
+bool TSafeFileStream::KeepOwner(const struct stat& target)
+{
     struct stat temporary {};
     const int fd = m_file->Handle();
     if (::fstat(fd, &temporary) != 0) RaiseFileError("Cannot write file", m_fileName, errno);
-    // Only the permission bits: set-user-id and the like are not handed to new content.
-    const mode_t wanted = exists ? target.st_mode & 0777 : 0666 & ~CurrentUmask();
+    if (temporary.st_uid == target.st_uid && temporary.st_gid == target.st_gid) return true;
+    return !Injected(TSafeFileCall::Owner) && ::fchown(fd, target.st_uid, target.st_gid) == 0;
+}
+
+void TSafeFileStream::KeepMode(mode_t wanted, bool exists)
+{
+    struct stat temporary {};
+    const int fd = m_file->Handle();
+    if (::fstat(fd, &temporary) != 0) RaiseFileError("Cannot write file", m_fileName, errno);
     // Not asked when nothing changes: some file systems (FAT) refuse any chmod. A new file
     // that keeps its private permissions on such a file system has lost nothing.
     if ((temporary.st_mode & 0777) != wanted && (Injected(TSafeFileCall::Chmod) || ::fchmod(fd, wanted) != 0) && exists)
@@ -400,7 +773,10 @@ void TSafeFileStream::Prepare()
     try {
         Flush();
         StopBackgroundSync();
-        KeepPermissions();
+        KeepAttributes();
+        // Refused now rather than after other files of the commit were renamed.
+        if (m_inPlace && ::access(QFile::encodeName(m_targetPath).constData(), W_OK) != 0)
+            RaiseFileError("Cannot write file", m_fileName, errno);
         if (Injected(TSafeFileCall::Sync)) RaiseFileError("Cannot write file", m_fileName, errno);
         m_file->Sync();
     } catch (...) {
@@ -414,6 +790,12 @@ void TSafeFileStream::Commit()
 {
     if (m_committed) return;
     Prepare();
+    if (m_inPlace) {
+        // The old content is kept until the new one is synced.
+        TSafeFileJournal journal(m_targetPath);
+        journal.Commit({this});
+        return;
+    }
     if (const int error = Rename(); error != 0) {
         Discard();
         RaiseFileError("Cannot replace file", m_fileName, error);
@@ -424,9 +806,17 @@ int TSafeFileStream::Rename()
 {
     if (m_committed) return 0;
     if (!m_prepared || !m_file) return EINVAL;
-    if (Injected(TSafeFileCall::Rename) ||
-        ::rename(QFile::encodeName(m_temporaryName).constData(), QFile::encodeName(m_targetPath).constData()) != 0)
-        return errno;
+    if (m_inPlace) {
+        const int target = WriteInto(m_file->Handle(), m_targetPath);
+        if (target < 0) return errno;
+        ::unlink(QFile::encodeName(m_temporaryName).constData());
+        // Like a renamed file, the target is now the open file; it takes the lock unless this
+        // process holds it through another open file already.
+        TryLockForWriting(target);
+        m_file = std::make_unique<TFileStream>(target, m_fileName);
+    } else if (const int error = RenameFile(m_temporaryName, m_targetPath); error != 0) {
+        return error;
+    }
     m_committed = true;
     SyncFolderOf(m_targetPath);
     return 0;
@@ -436,6 +826,12 @@ void TSafeFileStream::LeaveToJournal()
 {
     m_buffer.clear();
     if (!m_committed) m_file.reset();
+}
+
+void TSafeFileStream::Reverted()
+{
+    m_committed = false;
+    m_file.reset();
 }
 
 void TSafeFileStream::Discard()
@@ -455,7 +851,7 @@ std::unique_ptr<TFileStream> TSafeFileStream::ReleaseFile()
 
 TSafeFileWriteFault::TSafeFileWriteFault(qint64 byteLimit, const QString& fileName)
     : m_byteLimit(byteLimit),
-      m_targetPath(fileName.isEmpty() ? QString() : ResolveTarget(fileName)),
+      m_targetPath(fileName.isEmpty() ? QString() : ResolveTargetQuietly(fileName)),
       m_previous(g_writeFault)
 {
     g_writeFault = this;
@@ -475,7 +871,7 @@ qint64 TSafeFileWriteFault::BytesAllowed(const QString& targetPath, qint64 writt
 
 TCommitState CommitState(const QString& fileName)
 {
-    const QByteArray name = QFile::encodeName(JournalNameOf(ResolveTarget(fileName)));
+    const QByteArray name = QFile::encodeName(JournalNameOf(ResolveTargetQuietly(fileName)));
     const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? TCommitState::None : TCommitState::Left;
     const bool held = IsLockedByOthers(fd);
@@ -542,7 +938,8 @@ void CheckReplaceable(const QString& fileName, bool checkLock)
 
 // ---- TSafeFileJournal ----
 
-TSafeFileJournal::TSafeFileJournal(const QString& firstFileName) : m_fileName(JournalNameOf(ResolveTarget(firstFileName)))
+TSafeFileJournal::TSafeFileJournal(const QString& firstFileName)
+    : m_fileName(JournalNameOf(ResolveTargetQuietly(firstFileName)))
 {
 }
 
@@ -551,21 +948,68 @@ TSafeFileJournal::~TSafeFileJournal()
     Remove();
 }
 
+namespace {
+
+TJournalEntry EntryOf(TSafeFileStream& file, const QString& oldFile)
+{
+    return {file.TemporaryName(), file.TargetPath(), file.GetSize(), oldFile, file.InPlace(), true};
+}
+
+} // namespace
+
+// Every existing target gets a second name for its old content until the commit is over: a
+// hard link, or a copy where no link can be made or the content is written in place. Like a
+// temporary file, it is held locked before its name appears, so that no cleaner takes it.
+void TSafeFileJournal::KeepOldFiles(const std::vector<TSafeFileStream*>& files)
+{
+    for (TSafeFileStream* file : files) {
+        const QString target = file->TargetPath();
+        struct stat status {};
+        if (!TargetStatus(target, file->FileName(), status)) {
+            m_oldFiles.emplace_back();
+            continue;
+        }
+        const QString stem = FolderOf(target) + u'/' + TemporaryPrefix(target);
+        QString name;
+        if (!file->InPlace()) {
+            // Held by this table's own lock already when the file is its data file.
+            const int held = ::open(QFile::encodeName(target).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            if (held >= 0) TryLockForWriting(held);
+            if (held >= 0 && LinkUnderFreshName(QFile::encodeName(target), 0, stem, name)) {
+                NoteNamed(name);
+                m_oldHeld.push_back(std::make_unique<TFileStream>(held, file->FileName()));
+                m_oldFiles.push_back(name);
+                continue;
+            }
+            if (held >= 0) ::close(held);
+        }
+        const int fd = CreateTemporary(target, name, &status);
+        if (fd < 0) RaiseFileError("Cannot create file", file->FileName(), errno);
+        m_oldHeld.push_back(std::make_unique<TFileStream>(fd, file->FileName()));
+        m_oldFiles.push_back(name);
+        const int source = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+        const int error = source < 0 ? errno : CopyContent(source, fd);
+        if (source >= 0) ::close(source);
+        if (error != 0) RaiseFileError("Cannot read file", file->FileName(), error);
+    }
+}
+
 void TSafeFileJournal::Begin(const std::vector<TSafeFileStream*>& files)
 {
     for (TSafeFileStream* file : files) file->Prepare();
-    QByteArray text = QByteArray(kJournalHeader) + '\n';
-    for (TSafeFileStream* file : files)
-        text += JournalPath(file->TemporaryName()) + '\t' + JournalPath(file->TargetPath()) + '\t' +
-                QByteArray::number(file->GetSize()) + '\n';
-    text += QByteArray(kJournalEnd) + '\n';
-    // A journal that a killed save left must be replayed before its name is taken.
+    // A journal that a killed save left must be settled before its name is taken; one that
+    // cannot be settled describes files that no commit may change.
     RecoverJournal(m_fileName);
+    if (::access(QFile::encodeName(m_fileName).constData(), F_OK) == 0)
+        RaiseFileError("Cannot replace file", files.front()->FileName(), EBUSY);
+    KeepOldFiles(files);
+    std::vector<TJournalEntry> entries;
+    for (size_t i = 0; i < files.size(); ++i) entries.push_back(EntryOf(*files[i], m_oldFiles[i]));
     // Written as any file of ours, the journal appears whole, synced and locked at once: an
     // opener never finds it half-written and takes it for one that a killed save left. Its
     // errors name the first file: the journal means nothing to the user.
-    TSafeFileStream journal(m_fileName, files.front()->FileName());
-    journal.WriteBytes(text);
+    TSafeFileStream journal(m_fileName, files.front()->FileName(), files.front()->TargetPath());
+    journal.WriteBytes(JournalText(entries));
     journal.Commit();
     m_file = journal.ReleaseFile();
 }
@@ -573,21 +1017,39 @@ void TSafeFileJournal::Begin(const std::vector<TSafeFileStream*>& files)
 void TSafeFileJournal::Commit(const std::vector<TSafeFileStream*>& files)
 {
     Begin(files);
-    // Nothing renamed yet: a failure leaves every target old (the destructor drops the journal).
-    files.front()->Commit();
-    for (size_t i = 1; i < files.size(); ++i) {
-        if (files[i]->Rename() == 0) continue;
-        // Some targets are new already: as after a kill, the journal completes the commit.
-        for (size_t pending = i; pending < files.size(); ++pending) {
-            if (const int error = files[pending]->Rename(); error != 0) {
-                for (size_t left = pending; left < files.size(); ++left) files[left]->LeaveToJournal();
-                Keep();
-                RaiseFileError("Cannot replace file", files[pending]->FileName(), error);
-            }
-        }
+    for (size_t i = 0; i < files.size(); ++i) {
+        const int error = files[i]->Rename();
+        if (error == 0) continue;
+        // Nothing renamed yet: every target is old, unless the first was half-written in place.
+        if (i == 0) Undo(files, 0, error);
+        // Some targets are new already: as after a kill, the rest is tried again, and the
+        // old files are put back when that fails too.
+        for (size_t pending = i; pending < files.size(); ++pending)
+            if (const int again = files[pending]->Rename(); again != 0) Undo(files, pending, again);
         break;
     }
     Finish();
+}
+
+// The targets before `failed` have their new content: they get their old one back, and the
+// commit fails naming the file that could not be replaced. When a target cannot be given
+// back, the journal stays for the next opener with every file as it is.
+void TSafeFileJournal::Undo(const std::vector<TSafeFileStream*>& files, size_t failed, int error)
+{
+    // A file that was being written in place may be half-written.
+    const size_t changed = files[failed]->InPlace() ? failed + 1 : failed;
+    for (size_t i = changed; i-- > 0;) {
+        if (Restore(EntryOf(*files[i], m_oldFiles[i])) != 0) {
+            for (size_t left = failed; left < files.size(); ++left) files[left]->LeaveToJournal();
+            Keep();
+            RaiseFileError("Cannot replace file", files[failed]->FileName(), error);
+        }
+        if (i < failed) files[i]->Reverted();
+        SyncFolderOf(files[i]->TargetPath());
+    }
+    for (size_t left = failed; left < files.size(); ++left) files[left]->Discard();
+    Remove();
+    RaiseFileError("Cannot replace file", files[failed]->FileName(), error);
 }
 
 void TSafeFileJournal::Finish()
@@ -598,10 +1060,16 @@ void TSafeFileJournal::Finish()
 void TSafeFileJournal::Keep()
 {
     m_file.reset();
+    m_oldFiles.clear();
+    m_oldHeld.clear();
 }
 
 void TSafeFileJournal::Remove()
 {
+    for (const QString& oldFile : m_oldFiles)
+        if (!oldFile.isEmpty()) ::unlink(QFile::encodeName(oldFile).constData());
+    m_oldFiles.clear();
+    m_oldHeld.clear();
     if (!m_file) return;
     ::unlink(QFile::encodeName(m_fileName).constData());
     m_file.reset();
@@ -610,15 +1078,46 @@ void TSafeFileJournal::Remove()
 
 void RemoveStaleTemporaries(const QString& fileName)
 {
-    const QString target = ResolveTarget(fileName);
+    const QString target = ResolveTargetQuietly(fileName);
     const QString journal = JournalNameOf(target);
     RecoverJournal(journal);
     const QDir folder(FolderOf(target));
     const QString prefixes[] = {TemporaryPrefix(target), TemporaryPrefix(journal)};
     // Compared by hand: a wildcard would take brackets in the table's name as a pattern.
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QSet<QString> needed = NamedInJournals(folder, names);
     for (const QString& name : names)
         for (const QString& prefix : prefixes)
-            if (name.size() == prefix.size() + kSuffixLength && name.startsWith(prefix))
+            if (name.size() == prefix.size() + kSuffixLength && name.startsWith(prefix) &&
+                !needed.contains(folder.filePath(name)))
                 RemoveIfStale(folder.filePath(name));
+}
+
+QString LeftCommitSource(const QString& firstFileName, const QString& fileName)
+{
+    const QString journalName = JournalNameOf(ResolveTargetQuietly(firstFileName));
+    const int fd = ::open(QFile::encodeName(journalName).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return fileName; // settled meanwhile
+    if (fd < 0)
+        throw EFileError(QStringLiteral("A save of \"%1\" stopped half-way, and the journal that tells its old "
+                                        "files from its new ones cannot be read: %2")
+                             .arg(firstFileName, qt_error_string(errno)));
+    std::vector<TJournalEntry> entries;
+    const bool complete = ParseJournal(ReadJournal(fd), entries);
+    ::close(fd);
+    if (!complete) return fileName;
+    const QString target = ResolveTargetQuietly(fileName);
+    const bool whole = IsWhole(entries);
+    for (const TJournalEntry& entry : entries) {
+        if (entry.Target != target) continue;
+        const bool pending = Pending(entry);
+        if (whole) return pending ? entry.Temporary : fileName;
+        return !pending && SizeOf(entry.Old) >= 0 ? entry.Old : fileName;
+    }
+    return fileName;
+}
+
+void SetTemporaryNamedHook(TTemporaryNamedHook hook)
+{
+    g_namedHook = hook;
 }

@@ -8,26 +8,39 @@
 #include <memory>
 #include <vector>
 
+struct stat;
+
 // Writes a file without ever truncating the old one in place: the bytes go to a temporary
 // file in the same folder; Commit() flushes it to disk and renames it over the target,
 // keeping the target's permissions. Destroying an uncommitted stream removes the temporary
 // file and leaves the target as it was.
 //
 // The temporary file is ".<target's name>.tmp-XXXXXX" in the target's folder (a name too long
-// for the folder is cut and ends in a digest of the whole name), created exclusively, private
-// to the owner until Commit gives it the target's permissions (a new target gets the usual
-// 0666 less the umask). It carries the write lock of baFileLock.h from its creation on, so
-// that RemoveStaleTemporaries tells the file of a live save from one that a killed save left
-// behind; creating a stream first removes such leftovers of its target. When the target is a symbolic link, the file it points to is replaced and the
-// link stays. Writes are collected in a buffer of the stream, so many small writes cost few
-// system calls; a large file is synced step by step while the rest is still coming, so that
-// the sync of Commit waits for the last bytes only. A failed write or commit removes the temporary file at once: the stream is
-// then dead and the target untouched.
+// for the folder is cut and ends in a digest of the whole name). It is created without a name,
+// given the target's group and permission bits (a new target's stay private to the owner until
+// Commit gives it the usual 0666 less the umask) and the write lock of baFileLock.h, and only
+// then linked under its name: RemoveStaleTemporaries never takes the file of a live save for
+// one that a killed save left behind; creating a stream first removes such leftovers of its
+// target. When the target is a symbolic link, the file it points to is replaced and the link
+// stays; a name that cannot be looked at raises EFileError instead of being taken for a plain
+// file. Writes are collected in a buffer of the stream, so many small writes cost few system
+// calls; a large file is synced step by step while the rest is still coming, so that the sync
+// of Commit waits for the last bytes only. A failed write or commit removes the temporary file
+// at once: the stream is then dead and the target untouched.
+//
+// The new file keeps what the old one carried beside its content: owner and group, permission
+// bits, extended attributes and ACLs. Where they cannot be given to a new file (another user's
+// file, a group the saver is not in, a file with several names), the commit writes the content
+// into the old file itself, under a journal that keeps its old content until the write is
+// synced.
 class TSafeFileStream : public TStream {
 public:
     // Raises EFileError when the temporary file cannot be created (missing folder, no right
-    // to write in it). Messages name shownName when given, else fileName.
-    explicit TSafeFileStream(const QString& fileName, const QString& shownName = QString());
+    // to write in it) or the target cannot be looked at. Messages name shownName when given,
+    // else fileName. A new target takes the group and permission bits of attributesOf when
+    // given (the journal of a table's save, those of its data file).
+    explicit TSafeFileStream(const QString& fileName, const QString& shownName = QString(),
+                             const QString& attributesOf = QString());
     ~TSafeFileStream() override;
 
     TSafeFileStream(const TSafeFileStream&) = delete;
@@ -49,19 +62,25 @@ public:
     // -1 once discarded or released.
     int Handle() const { return m_file ? m_file->Handle() : -1; }
 
-    // Flushes, gives the file the target's permissions and syncs it: everything Commit does
-    // before the rename. Raises EFileError on any failure (the stream is then dead). After
-    // Prepare the stream accepts no more writes.
+    // Flushes, gives the file the target's owner, permissions and attributes (or finds that
+    // the commit must write in place) and syncs it: everything Commit does before the rename.
+    // Raises EFileError on any failure (the stream is then dead). After Prepare the stream
+    // accepts no more writes.
     void Prepare();
-    // Prepares (when not done yet) and renames over the target; raises EFileError on any
-    // failure (the target then stays as it was).
+    // Whether the commit writes into the target itself instead of renaming over it; known
+    // after Prepare.
+    bool InPlace() const { return m_inPlace; }
+    // Prepares (when not done yet) and renames over the target (or writes in place under a
+    // journal); raises EFileError on any failure (the target then stays as it was).
     void Commit();
-    // For TSafeFileJournal: renames the prepared file over the target; returns 0, or the
-    // system's error number with the temporary file left in place.
+    // For TSafeFileJournal: renames the prepared file over the target, or writes it into the
+    // target; returns 0, or the system's error number with the temporary file left in place.
     int Rename();
     // For TSafeFileJournal: the journal keeps naming the temporary file, so closing the stream
     // leaves it for the journal's replay.
     void LeaveToJournal();
+    // For TSafeFileJournal: the old file was put back after the commit; the stream is dead.
+    void Reverted();
     // Drops what was written; the target stays as it was.
     void Discard();
     // After Commit: the still open file, which now is the target, with any lock taken
@@ -73,7 +92,9 @@ private:
     void WriteToFile(const char* data, qint64 count);
     void SyncInBackground();
     void StopBackgroundSync();
-    void KeepPermissions();
+    void KeepAttributes();
+    bool KeepOwner(const struct stat& target);
+    void KeepMode(mode_t wanted, bool exists);
     TFileStream& File();
 
     QString m_fileName;
@@ -83,17 +104,24 @@ private:
     QByteArray m_buffer;
     qint64 m_written = 0;        // bytes handed to the file
     std::unique_ptr<TBackgroundSync> m_backgroundSync; // from the first step of a large file
+    QString m_attributesOf;
     bool m_prepared = false;
+    bool m_inPlace = false;
     bool m_committed = false;
 };
 
 // Replaces several files as one, so that a process killed in the middle leaves them all old
-// or all new. Before the first rename a small journal beside the first file (".<name>.journal")
-// names every temporary file with its target and size (targets in other folders too, as
-// symbolic links lead); it appears whole and synced, is held locked while the
-// renames run and removed after the last one. Whoever opens the files next calls
+// or all new. Before the first rename every existing target gets a second name (a hard link,
+// or a copy where that cannot be made or the target is written in place), and a small journal
+// beside the first file (".<name>.journal") names every temporary file with its target, size
+// and that old file (targets in other folders too, as symbolic links lead); the journal has
+// the first target's group and permission bits, appears whole and synced, is held locked while
+// the renames run and removed after the last one. Whoever opens the files next calls
 // RemoveStaleTemporaries, which completes the renames of a journal that no live process holds
-// when every temporary file named in it is whole, and removes them otherwise.
+// when every temporary file named in it is whole, and otherwise, or when a rename keeps
+// failing, puts the old files back. A journal that can be neither completed nor undone is
+// never removed: its files stay as they are, and LeftCommitSource tells a reader where each
+// file of the state it describes is.
 class TSafeFileJournal {
 public:
     // firstFileName: the target of the first stream that will be committed.
@@ -109,24 +137,39 @@ public:
     void Begin(const std::vector<TSafeFileStream*>& files);
     // Begin, the renames in order, Finish: the whole commit. A failure up to the first rename
     // raises EFileError with every target old. A rename that fails after it is tried again,
-    // as the replay after a kill would do; when it fails again, the journal stays (unlocked)
-    // for the next RemoveStaleTemporaries to complete, and EFileError names that file.
+    // as the replay after a kill would do; when it fails again, the renamed targets get their
+    // old files back and EFileError names the file that could not be replaced. Only when that
+    // fails too does the journal stay (unlocked) for the next RemoveStaleTemporaries.
     void Commit(const std::vector<TSafeFileStream*>& files);
     // The renames are done: the journal goes.
     void Finish();
 
 private:
+    void KeepOldFiles(const std::vector<TSafeFileStream*>& files);
+    [[noreturn]] void Undo(const std::vector<TSafeFileStream*>& files, size_t failed, int error);
     void Keep();
     void Remove();
+    void RemoveOldFiles();
 
     QString m_fileName;
     std::unique_ptr<TFileStream> m_file; // the journal, open and locked while the renames run
+    std::vector<QString> m_oldFiles;     // per file: the second name of its old target, or empty
+    std::vector<std::unique_ptr<TFileStream>> m_oldHeld; // the old files, open and locked while needed
 };
 
 // Cleans up after saves of fileName that were killed: first completes or rolls back a journal
 // of TSafeFileJournal kept for fileName, then removes the temporary files of fileName that no
-// live process holds. Best effort: what cannot be done is left as it is, silently.
+// live process holds and no journal names. Best effort: what cannot be done is left as it is,
+// silently; a journal that cannot be settled (no right to write the folder or the journal, a
+// rename that fails and an old file that cannot be put back) leaves every file alone.
 void RemoveStaleTemporaries(const QString& fileName);
+
+// For a reader who cannot settle a commit that a killed save left (TCommitState::Left):
+// the file that holds what fileName holds in the state the journal of firstFileName describes:
+// the new file when every new file is whole, else the old one. fileName itself when the
+// journal does not name it or was cut short (nothing was renamed then). Raises EFileError
+// saying why when the journal cannot be read.
+QString LeftCommitSource(const QString& firstFileName, const QString& fileName);
 
 // Whether a commit of several files (TSafeFileJournal) whose first file is fileName is running
 // in a live process (its journal is held), or was left by one that was killed.
@@ -180,7 +223,9 @@ private:
 // TSafeFileStream (and so TSafeFileJournal) makes are counted from 1, and calls first to
 // first + times - 1 fail with error instead of reaching the system. Instances nest; the
 // newest one applies.
-enum class TSafeFileCall { Create, Write, Sync, Chmod, Rename };
+// Stat: looking at the target (also whether it is a symbolic link); Owner: giving the new
+// file the target's owner and group.
+enum class TSafeFileCall { Create, Write, Sync, Chmod, Rename, Stat, Owner };
 class TSafeFileFault {
 public:
     TSafeFileFault(TSafeFileCall call, int first, int error, int times = 1);
@@ -204,3 +249,8 @@ private:
     bool m_fired = false;
     TSafeFileFault* m_previous;
 };
+
+// For tests: called with each temporary file's name the moment that name appears in its
+// folder, where another program could find it. Null for none.
+using TTemporaryNamedHook = void (*)(const QString& temporaryName);
+void SetTemporaryNamedHook(TTemporaryNamedHook hook);

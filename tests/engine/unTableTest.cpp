@@ -18,6 +18,9 @@
 #include <functional>
 #include <thread>
 
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +41,12 @@ QString KnotText(const TKnot& knot)
     TMemoryStream stream;
     knot.SaveToStream(stream);
     return QString::fromUtf8(stream.Data());
+}
+
+bool LockedByATable(const QString& fileName)
+{
+    TFileStream other(fileName, TFileMode::OpenRead);
+    return IsLockedByOthers(other.Handle());
 }
 
 class TableTest : public TTableTestBase {
@@ -62,6 +71,27 @@ protected:
     {
         table.Sources().All().Add(new TRecord(TFieldValues(values)));
     }
+    // A save of "x;y;z" with the column "X" into the table of fileName is killed between
+    // its two renames: the data file is new, the ".gg" still old.
+    void KillSaveBetweenRenames(const QString& fileName)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TSafeFileStream data(fileName);
+            TSafeFileStream companion(ReplaceExt(fileName));
+            data.WriteBytes("x;y;z\r\n");
+            companion.WriteBytes("<Table><Columns><Column><Caption value=\"X\"/></Column></Columns></Table>");
+            auto* journal = new TSafeFileJournal(fileName); // the process dies with it
+            journal->Begin({&data, &companion});
+            data.Commit();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    static QString ReplaceExt(const QString& fileName) { return fileName.chopped(3) + QStringLiteral("gg"); }
     TFakeUserInterface m_ui;
 };
 
@@ -284,6 +314,31 @@ TEST_F(TableTest, AnOpenTableKeepsOthersFromWritingAlsoAfterSaving)
     EXPECT_TRUE(readOnly.ReadOnly());
 }
 
+// A data file with a second name is written in place: both names show the saved records,
+// and the table holds its lock on the file after the save as before it, under Save and under
+// Save As onto another such file.
+TEST_F(TableTest, ADataFileWithASecondNameIsSavedInPlaceAndStaysLocked)
+{
+    TTable table;
+    OpenPeople(table);
+    const QString other = Path(QStringLiteral("other.csv"));
+    WriteBytes(other, "a;b\r\n");
+    for (const QString& name : {table.FileName(), other}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString second = name + QStringLiteral(".link");
+        ASSERT_EQ(::link(QFile::encodeName(name).constData(), QFile::encodeName(second).constData()), 0);
+        AddRecord(table, {QStringLiteral("Eve")});
+        table.SaveAs(name);
+        EXPECT_EQ(ReadBytes(second), ReadBytes(name));
+        EXPECT_TRUE(ReadBytes(name).contains("Eve"));
+        EXPECT_TRUE(LockedByATable(name));
+        AddRecord(table, {QStringLiteral("Max")});
+        table.Save();
+        EXPECT_TRUE(ReadBytes(second).contains("Max"));
+        EXPECT_TRUE(LockedByATable(name));
+    }
+}
+
 TEST_F(TableTest, ASaveThatFailsHalfwayLeavesBothOldFilesWholeAndTheTableModified)
 {
     TTable table;
@@ -342,14 +397,18 @@ TEST_F(TableTest, EveryFailingCallOfASaveLeavesTheOldPairOrTheNewPair)
         return "call " + std::to_string(int(call)) + " #" + std::to_string(count);
     };
     for (const TSafeFileCall call :
-         {TSafeFileCall::Create, TSafeFileCall::Write, TSafeFileCall::Sync, TSafeFileCall::Chmod, TSafeFileCall::Rename}) {
+         {TSafeFileCall::Create, TSafeFileCall::Write, TSafeFileCall::Sync, TSafeFileCall::Chmod, TSafeFileCall::Rename,
+          TSafeFileCall::Stat, TSafeFileCall::Owner}) {
         for (int count = 1;; ++count) {
             SCOPED_TRACE(describe(call, count));
             WriteBytes(fileName, data);
             WriteBytes(companionName, companion);
-            // Not the temporary files' own permissions, so that they must be changed.
-            ASSERT_EQ(::chmod(QFile::encodeName(fileName).constData(), 0644), 0);
-            ASSERT_EQ(::chmod(QFile::encodeName(companionName).constData(), 0644), 0);
+            // Not the temporary files' own permissions nor owner, so that they must be changed
+            // (a new file that cannot take the owner makes the save write in place).
+            for (const QString& name : {fileName, companionName}) {
+                ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0644), 0);
+                if (::geteuid() == 0) ASSERT_EQ(::chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+            }
             TTable table;
             table.Open(fileName, QString(), false);
             table.DeleteColumn(*table.Sources().Columns()[0]); // changes both files
@@ -433,12 +492,6 @@ TEST_F(TableTest, AProtectedTableOpensWithItsPasswordAndIsSavedProtected)
 }
 
 // Whether the file can be locked for writing by someone else: no open table holds it.
-bool LockedByATable(const QString& fileName)
-{
-    TFileStream other(fileName, TFileMode::OpenRead);
-    return IsLockedByOthers(other.Handle());
-}
-
 TEST_F(TableTest, AProtectedTableWithoutPasswordIsRefusedAndLeftAsItIs)
 {
     const QString fileName = Path(QStringLiteral("secret.csv"));
@@ -671,21 +724,7 @@ TEST_F(TableTest, OpeningCompletesASaveKilledBetweenItsRenamesAndRemovesLeftover
 {
     const QString fileName = CopyFixture(QStringLiteral("people.csv"));
     CopyFixture(QStringLiteral("people.gg"));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        TSafeFileStream data(fileName);
-        TSafeFileStream companion(Path(QStringLiteral("people.gg")));
-        data.WriteBytes("x;y;z\r\n");
-        companion.WriteBytes("<Table><Columns><Column><Caption value=\"X\"/></Column></Columns></Table>");
-        auto* journal = new TSafeFileJournal(fileName); // the process dies with it
-        journal->Begin({&data, &companion});
-        data.Commit();
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_NO_FATAL_FAILURE(KillSaveBetweenRenames(fileName));
     WriteBytes(Path(QStringLiteral(".people.csv.tmp-Killed")), "an earlier killed save");
     WriteBytes(Path(QStringLiteral(".people.gg.tmp-Killed")), "<Table/>");
 
@@ -694,6 +733,160 @@ TEST_F(TableTest, OpeningCompletesASaveKilledBetweenItsRenamesAndRemovesLeftover
     EXPECT_EQ(Captions(table.Sources().Columns()), "X,Column1,Column2");
     EXPECT_EQ(Rows(table.Sources().All()), "x,y,z");
     EXPECT_EQ(QDir(Path(QString())).entryList(QDir::Files | QDir::Hidden).join(u','), "people.csv,people.gg");
+}
+
+// A save killed between its renames in a folder that a group shares, opened by another
+// member of the group: where the member may write the folder, the commit is completed; where
+// nobody may, every file stays as it is and the table opens read-only with the pair the
+// journal describes (both new files are whole: the new pair); a journal the member may not
+// even read fails the opening with the reason.
+struct TSharedFolderCase {
+    mode_t FolderMode;
+    mode_t JournalMode;
+    bool ReadOnly;
+    bool Settled;
+    int ExitCode; // of the member's opening: 1 for an error
+};
+
+class TableSharedFolderTest : public TableTest, public testing::WithParamInterface<TSharedFolderCase> {};
+
+TEST_P(TableSharedFolderTest, AnotherMemberOpensTheStateTheJournalDescribes)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root to start";
+    const TSharedFolderCase& c = GetParam();
+    constexpr uid_t kNobody = 65534;
+    const QString folder = Path(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString fileName = folder + QStringLiteral("/people.csv");
+    ASSERT_TRUE(QFile::copy(CopyFixture(QStringLiteral("people.csv")), fileName));
+    ASSERT_TRUE(QFile::copy(CopyFixture(QStringLiteral("people.gg")), ReplaceExt(fileName)));
+    for (const QString& name : {fileName, ReplaceExt(fileName)}) {
+        ASSERT_EQ(::chown(QFile::encodeName(name).constData(), 0, kNobody), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0660), 0);
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, kNobody), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(Path(QString())).constData(), 0755), 0);
+    ASSERT_NO_FATAL_FAILURE(KillSaveBetweenRenames(fileName));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder + QStringLiteral("/.people.csv.journal")).constData(), c.JournalMode), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.FolderMode), 0);
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const gid_t group = kNobody;
+        if (::setgroups(1, &group) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+        try {
+            TTable table;
+            table.Open(fileName, QString(), false);
+            if (table.ReadOnly() != c.ReadOnly) ::_exit(3);
+            if (Captions(table.Sources().Columns()) != "X,Column1,Column2" || Rows(table.Sources().All()) != "x,y,z")
+                ::_exit(4);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(QFile::encodeName(folder).constData(), 0770);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.ExitCode) << status;
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              c.Settled ? QStringList({u"people.csv"_qs, u"people.gg"_qs}) : left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TableSharedFolderTest,
+                         testing::Values(TSharedFolderCase{02770, 0660, false, true, 0},
+                                         TSharedFolderCase{0555, 0660, true, false, 0},
+                                         TSharedFolderCase{0555, 0600, true, false, 1}));
+
+// Runs check in a child process and expects it to exit with 0; a child that exits with 77
+// could not set up what the test needs, and the test is skipped.
+void ExpectInChild(const std::function<int()>& check)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(check());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the system does not allow the set-up";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A ".gg" that no rename can replace, as a file bind-mounted into a container: the save
+// fails naming it, with the data file, already renamed, given its old file back, and the
+// next opening finds the old pair and nothing else.
+TEST_F(TableTest, ACompanionThatNoRenameCanReplaceLeavesTheOldPair)
+{
+    const QString fileName = CopyFixture(QStringLiteral("people.csv"));
+    const QString companion = CopyFixture(QStringLiteral("people.gg"));
+    const QString mounted = Path(QStringLiteral("mounted"));
+    ASSERT_TRUE(QDir().mkdir(mounted));
+    ASSERT_TRUE(QFile::copy(companion, mounted + QStringLiteral("/people.gg")));
+    const QByteArray data = ReadBytes(fileName);
+    const QByteArray settings = ReadBytes(companion);
+    ExpectInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(QFile::encodeName(mounted + QStringLiteral("/people.gg")).constData(),
+                    QFile::encodeName(companion).constData(), nullptr, MS_BIND, nullptr) != 0)
+            return 77;
+        TTable table;
+        table.Open(fileName, QString(), false);
+        const std::string captions = Captions(table.Sources().Columns());
+        table.DeleteColumn(*table.Sources().Columns()[0]);
+        try {
+            table.Save();
+            return 1;
+        } catch (const EFileError& e) {
+            if (!e.Message().contains(u"people.gg\""_qs) || !e.Message().endsWith(qt_error_string(EBUSY))) return 2;
+        }
+        if (ReadBytes(fileName) != data || ReadBytes(companion) != settings || !table.UndoRedo().Modified()) return 3;
+        if (QDir(Path(QString())).entryList(QDir::Files | QDir::Hidden).join(u',') != "people.csv,people.gg") return 4;
+        TTable again;
+        again.Open(fileName, QString(), true);
+        return Captions(again.Sources().Columns()) == captions ? 0 : 5;
+    });
+}
+
+// Another user's ".gg" in a folder everyone may write but only owners may rename in (the
+// sticky bit), as in /tmp: the save writes it in place, and it stays its owner's.
+TEST_F(TableTest, AnotherUsersCompanionInAStickyFolderIsSavedInPlace)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's process needs root to start";
+    constexpr uid_t kNobody = 65534;
+    const QString folder = Path(QStringLiteral("sticky"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString fileName = folder + QStringLiteral("/people.csv");
+    const QString companion = folder + QStringLiteral("/people.gg");
+    ASSERT_TRUE(QFile::copy(CopyFixture(QStringLiteral("people.csv")), fileName));
+    ASSERT_TRUE(QFile::copy(CopyFixture(QStringLiteral("people.gg")), companion));
+    ASSERT_EQ(::chown(QFile::encodeName(fileName).constData(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(companion).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(Path(QString())).constData(), 0755), 0);
+    ExpectInChild([&] {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 77;
+        try {
+            TTable table;
+            table.Open(fileName, QString(), false);
+            if (table.ReadOnly()) return 1;
+            table.DeleteColumn(*table.Sources().Columns()[0]);
+            table.Save();
+            TTable again;
+            again.Open(fileName, QString(), true);
+            return Captions(again.Sources().Columns()) == Captions(table.Sources().Columns()) ? 0 : 2;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 3;
+        }
+    });
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(companion).constData(), &status), 0);
+    EXPECT_EQ(status.st_uid, 0u);
+    EXPECT_EQ(status.st_mode & 0777, 0666u);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).join(u','), "people.csv,people.gg");
 }
 
 TEST_F(TableTest, SubListFlagsFollowMembershipOutsideTheirUpdates)

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,7 +90,7 @@ TEST_F(SafeFileTest, ReplacesAFileAndKeepsItsPermissions)
 {
     WriteFile(u"t.csv"_qs, "old content", 0604);
     TSafeFileStream stream(PathOf(u"t.csv"_qs));
-    EXPECT_EQ(ModeOf(QFileInfo(stream.TemporaryName()).fileName()), 0600u) << "private while written";
+    EXPECT_EQ(ModeOf(QFileInfo(stream.TemporaryName()).fileName()), 0604u) << "readable by none but the target's readers";
     stream.WriteBytes("new");
     stream.Commit();
 
@@ -296,7 +297,7 @@ TEST_F(SafeFileTest, NamesAtTheFoldersLimitAreSavedAndCleanedUp)
 }
 
 // A rename that fails after the first one of a commit: tried again it completes the commit;
-// when it fails again, the journal stays and the next cleanup completes it.
+// when it fails again, the first target gets its old file back.
 struct TCommitFaultCase {
     TSafeFileCall Call;
     int First;
@@ -346,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(SafeFile, SafeFileCommitFaultTest,
                                          TCommitFaultCase{TSafeFileCall::Rename, 1, 1, true, "old a", "old b"},
                                          TCommitFaultCase{TSafeFileCall::Rename, 2, 1, true, "old a", "old b"},
                                          TCommitFaultCase{TSafeFileCall::Rename, 3, 1, false, "new a", "new b"},
-                                         TCommitFaultCase{TSafeFileCall::Rename, 3, 2, true, "new a", "old b"}));
+                                         TCommitFaultCase{TSafeFileCall::Rename, 3, 2, true, "old a", "old b"}));
 
 // ---- Saves killed half-way ----
 
@@ -400,7 +401,7 @@ TEST_P(SafeFileKillTest, TheNextOpenerFindsBothOldOrBothNew)
     if (damaged) {
         // Something cut the second temporary file after the journal named it whole.
         for (const QString& name : Names())
-            if (name.startsWith(u".b.gg.tmp-"_qs)) {
+            if (name.startsWith(u".b.gg.tmp-"_qs) && ReadFile(name) == "new b") {
                 ASSERT_TRUE(QFile::resize(PathOf(name), 1));
             }
     }
@@ -408,16 +409,10 @@ TEST_P(SafeFileKillTest, TheNextOpenerFindsBothOldOrBothNew)
     RemoveStaleTemporaries(PathOf(u"b.gg"_qs));
 
     const bool expectNew = point != TKillPoint::JournalCutShort && (!damaged || point == TKillPoint::BothRenamed);
-    const QByteArray a = ReadFile(u"a.csv"_qs);
-    const QByteArray b = ReadFile(u"b.gg"_qs);
-    if (damaged && point == TKillPoint::FirstRenamed) {
-        // The first file has its new content already: the damaged second one is not taken.
-        EXPECT_EQ(a, "new a");
-        EXPECT_EQ(b, "old b");
-    } else {
-        EXPECT_EQ(a, expectNew ? "new a" : "old a");
-        EXPECT_EQ(b, expectNew ? "new b" : "old b");
-    }
+    // Where the first file had its new content already, the damaged second one makes it
+    // get its old one back.
+    EXPECT_EQ(ReadFile(u"a.csv"_qs), expectNew ? "new a" : "old a");
+    EXPECT_EQ(ReadFile(u"b.gg"_qs), expectNew ? "new b" : "old b");
     EXPECT_EQ(Names(), QStringList({u"a.csv"_qs, u"b.gg"_qs}));
 }
 
@@ -480,6 +475,288 @@ TEST_F(SafeFileTest, AJournalHeldByALiveSaveIsLeftAlone)
     journal.Finish();
     EXPECT_EQ(ReadFile(u"a.csv"_qs), "new a");
     EXPECT_EQ(Names(), QStringList{u"a.csv"_qs});
+}
+
+} // namespace
+
+namespace {
+
+// ---- Commits that cannot be completed ----
+
+// After a save killed between its renames, the opener's rename of the second file fails
+// (a bind-mounted file, another user's file in a sticky folder): the first target gets its
+// old file back. When that fails too, every file stays as it is, the journal with them, and
+// a reader is told where the files of the state it describes are; a later opener that can
+// settle it completes the commit.
+struct TUnsettledCase {
+    int FailingRenames;
+    const char* A; // after the failing cleanup
+    const char* B;
+    bool JournalKept;
+};
+
+class SafeFileUnsettledTest : public SafeFileTest, public testing::WithParamInterface<TUnsettledCase> {};
+
+TEST_P(SafeFileUnsettledTest, AMixedPairIsUndoneOrKeptWithItsJournal)
+{
+    const TUnsettledCase& c = GetParam();
+    WriteFile(u"a.csv"_qs, "old a");
+    WriteFile(u"b.gg"_qs, "old b");
+    SaveAndDie(PathOf(u"a.csv"_qs), PathOf(u"b.gg"_qs), TKillPoint::FirstRenamed);
+    {
+        const TSafeFileFault fault(TSafeFileCall::Rename, 1, EBUSY, c.FailingRenames);
+        RemoveStaleTemporaries(PathOf(u"a.csv"_qs));
+        RemoveStaleTemporaries(PathOf(u"b.gg"_qs));
+        EXPECT_TRUE(fault.Fired());
+    }
+    EXPECT_EQ(ReadFile(u"a.csv"_qs), c.A);
+    EXPECT_EQ(ReadFile(u"b.gg"_qs), c.B);
+    EXPECT_EQ(CommitState(PathOf(u"a.csv"_qs)), c.JournalKept ? TCommitState::Left : TCommitState::None);
+    if (c.JournalKept) {
+        // Both new files are whole: a reader takes the new pair.
+        const QString source = LeftCommitSource(PathOf(u"a.csv"_qs), PathOf(u"b.gg"_qs));
+        EXPECT_EQ(ReadFile(QFileInfo(source).fileName()), "new b");
+        EXPECT_EQ(LeftCommitSource(PathOf(u"a.csv"_qs), PathOf(u"a.csv"_qs)), PathOf(u"a.csv"_qs));
+    }
+    RemoveStaleTemporaries(PathOf(u"a.csv"_qs));
+    RemoveStaleTemporaries(PathOf(u"b.gg"_qs));
+    EXPECT_EQ(ReadFile(u"a.csv"_qs), c.JournalKept ? "new a" : "old a");
+    EXPECT_EQ(ReadFile(u"b.gg"_qs), c.JournalKept ? "new b" : "old b");
+    EXPECT_EQ(Names(), QStringList({u"a.csv"_qs, u"b.gg"_qs}));
+}
+
+// Renames of the cleanup: 1 the second file's, 2 the old first file's back.
+INSTANTIATE_TEST_SUITE_P(SafeFile, SafeFileUnsettledTest,
+                         testing::Values(TUnsettledCase{1, "old a", "old b", false},
+                                         TUnsettledCase{2, "new a", "old b", true}));
+
+// A save whose commit stops with the second rename failing twice and the first target's old
+// file refused too: the journal stays, and the next opener completes it.
+TEST_F(SafeFileTest, ACommitThatCanBeNeitherCompletedNorUndoneKeepsItsJournal)
+{
+    WriteFile(u"a.csv"_qs, "old a");
+    WriteFile(u"b.gg"_qs, "old b");
+    {
+        TSafeFileStream a(PathOf(u"a.csv"_qs));
+        TSafeFileStream b(PathOf(u"b.gg"_qs));
+        a.WriteBytes("new a");
+        b.WriteBytes("new b");
+        TSafeFileJournal journal(PathOf(u"a.csv"_qs));
+        const TSafeFileFault fault(TSafeFileCall::Rename, 3, EBUSY, 3); // b twice, a's way back
+        EXPECT_THROW(journal.Commit({&a, &b}), EFileError);
+    }
+    EXPECT_EQ(CommitState(PathOf(u"a.csv"_qs)), TCommitState::Left);
+    RemoveStaleTemporaries(PathOf(u"b.gg"_qs)); // names that the journal needs stay
+    RemoveStaleTemporaries(PathOf(u"a.csv"_qs));
+    EXPECT_EQ(ReadFile(u"a.csv"_qs), "new a");
+    EXPECT_EQ(ReadFile(u"b.gg"_qs), "new b");
+    EXPECT_EQ(Names(), QStringList({u"a.csv"_qs, u"b.gg"_qs}));
+}
+
+// ---- Temporary files are ours from their first moment ----
+
+QString g_cleanedTarget;
+
+// Another program starting up meanwhile cleans up after killed saves of the same table.
+void CleanUpAsAnotherProgram(const QString&)
+{
+    RemoveStaleTemporaries(g_cleanedTarget);
+}
+
+TEST_F(SafeFileTest, AnotherProgramsCleanupNeverTakesTheFileOfARunningSave)
+{
+    WriteFile(u"a.csv"_qs, "old a");
+    WriteFile(u"b.gg"_qs, "old b");
+    g_cleanedTarget = PathOf(u"a.csv"_qs);
+    SetTemporaryNamedHook(&CleanUpAsAnotherProgram);
+    try {
+        TSafeFileStream a(PathOf(u"a.csv"_qs));
+        TSafeFileStream b(PathOf(u"b.gg"_qs));
+        a.WriteBytes("new a");
+        b.WriteBytes("new b");
+        TSafeFileJournal journal(PathOf(u"a.csv"_qs));
+        journal.Commit({&a, &b});
+    } catch (const EFileError& e) {
+        ADD_FAILURE() << e.what();
+    }
+    SetTemporaryNamedHook(nullptr);
+    EXPECT_EQ(ReadFile(u"a.csv"_qs), "new a");
+    EXPECT_EQ(ReadFile(u"b.gg"_qs), "new b");
+    EXPECT_EQ(Names(), QStringList({u"a.csv"_qs, u"b.gg"_qs}));
+}
+
+// ---- A failed look at the target stops the save ----
+
+// Each look at the target fails in turn: the save raises the failure with the old file as it
+// was, or (once no look is left to fail) succeeds; the file keeps its permissions and a link
+// stays a link either way.
+TEST_F(SafeFileTest, AFailedLookAtTheTargetIsAnErrorNotANewFile)
+{
+    ASSERT_TRUE(QDir(m_folder.path()).mkdir(u"real"_qs));
+    ASSERT_TRUE(QFile::link(PathOf(u"real/t.csv"_qs), PathOf(u"link.csv"_qs)));
+    for (const QString& name : {u"t.csv"_qs, u"link.csv"_qs}) {
+        for (int count = 1;; ++count) {
+            SCOPED_TRACE(name.toStdString() + " #" + std::to_string(count));
+            WriteFile(name == u"t.csv"_qs ? name : u"real/t.csv"_qs, "old", 0600);
+            const TSafeFileFault fault(TSafeFileCall::Stat, count, EIO);
+            bool raised = false;
+            try {
+                TSafeFileStream stream(PathOf(name));
+                stream.WriteBytes("new");
+                stream.Commit();
+            } catch (const EFileError& e) {
+                raised = true;
+                EXPECT_TRUE(e.Message().endsWith(qt_error_string(EIO))) << e.what();
+            }
+            EXPECT_EQ(raised, fault.Fired());
+            EXPECT_EQ(ReadFile(name), raised ? "old" : "new");
+            EXPECT_EQ(ModeOf(name), 0600u);
+            EXPECT_TRUE(QFileInfo(PathOf(u"link.csv"_qs)).isSymLink());
+            if (!fault.Fired()) break;
+        }
+    }
+}
+
+// ---- What a save keeps of a file ----
+
+constexpr uid_t kNobody = 65534;
+
+// An access ACL that gives one more user read and write rights, as the system stores it.
+QByteArray AclGivingUser(uid_t user)
+{
+    struct Entry {
+        quint16 Tag;
+        quint16 Permissions;
+        quint32 Id;
+    };
+    const Entry entries[] = {{0x01, 6, quint32(-1)}, {0x02, 6, user}, {0x04, 6, quint32(-1)},
+                             {0x10, 6, quint32(-1)}, {0x20, 0, quint32(-1)}};
+    const quint32 version = 2;
+    QByteArray acl(reinterpret_cast<const char*>(&version), sizeof version);
+    acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    return acl;
+}
+
+QByteArray Attribute(const QString& path, const char* name)
+{
+    QByteArray value(4096, Qt::Uninitialized);
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name, value.data(), size_t(value.size()));
+    return size < 0 ? QByteArray("<none>") : value.left(size);
+}
+
+class SafeFileKeepsTest : public SafeFileTest {
+protected:
+    void SetUp() override
+    {
+        SafeFileTest::SetUp();
+        if (::geteuid() != 0) GTEST_SKIP() << "giving a file another owner needs root";
+        WriteFile(u"t.csv"_qs, "old", 0660);
+        const QByteArray name = QFile::encodeName(PathOf(u"t.csv"_qs));
+        ASSERT_EQ(::chown(name.constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(::setxattr(name.constData(), "user.origin", "scanner", 7, 0), 0);
+        const QByteArray acl = AclGivingUser(1234);
+        ASSERT_EQ(::setxattr(name.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0), 0);
+        m_before = Status(u"t.csv"_qs);
+    }
+
+    struct stat Status(const QString& name)
+    {
+        struct stat status {};
+        EXPECT_EQ(::stat(QFile::encodeName(PathOf(name)).constData(), &status), 0);
+        return status;
+    }
+
+    void Save()
+    {
+        TSafeFileStream stream(PathOf(u"t.csv"_qs));
+        stream.WriteBytes("new");
+        stream.Commit();
+    }
+
+    void SecondName()
+    {
+        ASSERT_EQ(::link(QFile::encodeName(PathOf(u"t.csv"_qs)).constData(),
+                         QFile::encodeName(PathOf(u"other name.csv"_qs)).constData()),
+                  0);
+    }
+
+    // Everything but the content as it was.
+    void ExpectKept()
+    {
+        const struct stat after = Status(u"t.csv"_qs);
+        EXPECT_EQ(ReadFile(u"t.csv"_qs), "new");
+        EXPECT_EQ(after.st_uid, kNobody);
+        EXPECT_EQ(after.st_gid, kNobody);
+        EXPECT_EQ(after.st_mode & 07777, m_before.st_mode & 07777);
+        EXPECT_EQ(Attribute(PathOf(u"t.csv"_qs), "user.origin"), "scanner");
+        EXPECT_EQ(Attribute(PathOf(u"t.csv"_qs), "system.posix_acl_access"), AclGivingUser(1234));
+    }
+
+    struct stat m_before {};
+};
+
+TEST_F(SafeFileKeepsTest, ANewFileTakesOwnerGroupModeAttributesAndAcl)
+{
+    Save();
+    ExpectKept();
+    EXPECT_NE(Status(u"t.csv"_qs).st_ino, m_before.st_ino);
+    EXPECT_EQ(Names(), QStringList{u"t.csv"_qs});
+}
+
+// Where the new file cannot take them, the old one is written in place: all its names see
+// the new content, and nothing else of it changes.
+TEST_F(SafeFileKeepsTest, WhatCannotBeGivenToANewFileIsKeptByWritingInPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(SecondName());
+    Save(); // several names
+    ExpectKept();
+    EXPECT_EQ(Status(u"t.csv"_qs).st_ino, m_before.st_ino);
+    EXPECT_EQ(ReadFile(u"other name.csv"_qs), "new");
+    ASSERT_EQ(::unlink(QFile::encodeName(PathOf(u"other name.csv"_qs)).constData()), 0);
+    {
+        const TSafeFileFault fault(TSafeFileCall::Owner, 1, EPERM); // as for another user's file
+        Save();
+        EXPECT_TRUE(fault.Fired());
+    }
+    ExpectKept();
+    EXPECT_EQ(Status(u"t.csv"_qs).st_ino, m_before.st_ino);
+    EXPECT_EQ(Names(), QStringList{u"t.csv"_qs});
+}
+
+// A write in place that fails half-way puts the old content back from its copy.
+TEST_F(SafeFileKeepsTest, AWriteInPlaceThatFailsLeavesTheOldContent)
+{
+    ASSERT_NO_FATAL_FAILURE(SecondName());
+    {
+        const TSafeFileFault write(TSafeFileCall::Write, 4, ENOSPC); // the stream's, the copy's, the journal's, in place
+        EXPECT_THROW(Save(), EFileError);
+        EXPECT_TRUE(write.Fired());
+    }
+    EXPECT_EQ(ReadFile(u"t.csv"_qs), "old");
+    EXPECT_EQ(Names(), QStringList({u"other name.csv"_qs, u"t.csv"_qs}));
+}
+
+// A journal and the temporary files of a table in a folder that a group shares have the
+// table's group and permissions from their creation on: a member of the group can settle
+// what a killed save left.
+TEST_F(SafeFileTest, TemporaryFilesAndTheJournalTakeTheGroupAndModeOfTheFirstFile)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file another group needs root";
+    WriteFile(u"a.csv"_qs, "old a", 0660);
+    ASSERT_EQ(::chown(QFile::encodeName(PathOf(u"a.csv"_qs)).constData(), 0, kNobody), 0);
+    TSafeFileStream a(PathOf(u"a.csv"_qs));
+    a.WriteBytes("new a");
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(a.TemporaryName()).constData(), &status), 0);
+    EXPECT_EQ(status.st_gid, kNobody);
+    EXPECT_EQ(status.st_mode & 0777, 0660u);
+    TSafeFileJournal journal(PathOf(u"a.csv"_qs));
+    journal.Begin({&a});
+    ASSERT_EQ(::stat(QFile::encodeName(PathOf(u".a.csv.journal"_qs)).constData(), &status), 0);
+    EXPECT_EQ(status.st_gid, kNobody);
+    EXPECT_EQ(status.st_mode & 0777, 0660u);
+    a.Commit();
+    journal.Finish();
 }
 
 } // namespace
