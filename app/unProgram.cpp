@@ -1,5 +1,6 @@
 #include "unProgram.h"
 
+#include "baCodePage.h"
 #include "baExceptionGuard.h"
 #include "baFormatSettings.h"
 #include "baGuiUtils.h"
@@ -39,7 +40,9 @@ public:
         SetUserInterface(&m_userInterface);
         SetSystemColorResolver(PaletteSystemColor);
         SetProgressWindowFactory(&m_progressWindows);
-        SetFormatSettings(TFormatSettings::FromLocale(QLocale::system()));
+        TFormatSettings formats = TFormatSettings::FromLocale(QLocale::system());
+        formats.AnsiCodePage = SystemAnsiCodePage();
+        SetFormatSettings(formats);
         SetTableHost(&m_tableHost);
         SetWebTransport(&m_webTransport);
     }

@@ -212,13 +212,13 @@ void Settle(TRecords& records, TRecordCollector& collected, bool failed, int cap
 
 // The separator that reading without a forced one takes, or an error naming the file and
 // the line when the file is refused; padTo receives the field count it gives.
-QChar DetectSeparator(const TTextScan& scan, const QString& fileName, int& padTo)
+QChar DetectSeparator(const TTextScan& scan, const QString& fileName, int knownFieldCount, int& padTo)
 {
     const int optionIndex = Options().Main().SeparatorIndex().Value();
     if (scan.Lines == 0) return DataSeparatorOfIndex(optionIndex);
     // A list cannot take that many records: every attempt would fail.
     if (scan.Lines > kMaxListSize) throw EStreamError();
-    const int chosen = ChooseDataSeparator(scan.Outcomes, optionIndex);
+    const int chosen = ChooseDataSeparator(scan.Outcomes, optionIndex, knownFieldCount);
     if (scan.Outcomes[size_t(chosen)].Result == prFailed) RaiseDataFileFailure(fileName, scan.Outcomes[size_t(chosen)].Failure);
     padTo = scan.Outcomes[size_t(chosen)].FieldCount;
     return kDataSeparators[size_t(chosen)];
@@ -528,7 +528,8 @@ std::unique_ptr<TSafeFileStream> WriteDataFile(const TRecords& records, const QS
     return stream;
 }
 
-int LoadDataText(TRecords& records, TStream& stream, QChar separator, int minFieldCount, TTextThreads threads)
+int LoadDataText(TRecords& records, TStream& stream, QChar separator, int minFieldCount, TTextThreads threads,
+                 int knownFieldCount)
 {
     TDataText text(stream, threads);
     TLoopProgress progress(true);
@@ -548,7 +549,7 @@ int LoadDataText(TRecords& records, TStream& stream, QChar separator, int minFie
     const TTextScan scan = text.Scan();
     const int expectedLines = int(std::min<qsizetype>(scan.Lines, INT_MAX));
     int padTo = 0;
-    const QChar used = detect ? DetectSeparator(scan, fileName, padTo) : separator;
+    const QChar used = detect ? DetectSeparator(scan, fileName, knownFieldCount, padTo) : separator;
     padTo = std::max(padTo, minFieldCount);
     bool failed = text.LinesFailure() != nullptr;
     // A file without a character other than line ends holds no record: nothing read counts.
@@ -653,9 +654,10 @@ int TRecords::ParseText(const QChar* text, qsizetype length, int expectedLines, 
     return collector.Uniform() ? prUniform : prUneven;
 }
 
-int TRecords::LoadFromText(TStream& stream, QChar separator, int minFieldCount)
+int TRecords::LoadFromText(TStream& stream, QChar separator, int minFieldCount, int knownFieldCount)
 {
-    return LoadDataText(*this, stream, separator, minFieldCount, DefaultTextThreads(stream.GetSize() - stream.GetPosition()));
+    return LoadDataText(*this, stream, separator, minFieldCount, DefaultTextThreads(stream.GetSize() - stream.GetPosition()),
+                        knownFieldCount);
 }
 
 void TRecords::SaveToStrings(QStringList& lines, QChar separator, bool progress) const

@@ -76,8 +76,10 @@ void WriteDataText(const TRecords& records, TStream& stream, QChar separator, bo
 
 // Fills the list with the records of the delimited text from the stream's position, as
 // TRecords::LoadFromText does (which reads with DefaultTextThreads), spread over threads as
-// threads says. The records are the same however they are spread.
-int LoadDataText(TRecords& records, TStream& stream, QChar separator, int minFieldCount, TTextThreads threads);
+// threads says. The records are the same however they are spread. knownFieldCount is the
+// detection's preference (ChooseDataSeparator).
+int LoadDataText(TRecords& records, TStream& stream, QChar separator, int minFieldCount, TTextThreads threads,
+                 int knownFieldCount = 0);
 
 // The binary record stream: the version written, and the range of versions read (from
 // kOldestRecordStreamVersion up to this program's version; versions up to 199 are newer

@@ -688,8 +688,12 @@ public:
                 tally.Failure = values > kMaxLineValues
                                     ? TParseFailure{TParseFailure::fkValues, m_breaks + 1, values}
                                     : TParseFailure{TParseFailure::fkLength, m_breaks + 1, line.TooLong[k]};
+                tally.Failure.Split = std::max(tally.Max, values) > 1;
             }
-            if (!line.Blank[k]) tally.MinFilled = std::min(tally.MinFilled, values);
+            if (!line.Blank[k]) {
+                tally.MinFilled = std::min(tally.MinFilled, values);
+                ++tally.Lines[size_t(std::min(values, kMaxLineValues + 1))];
+            }
             tally.Max = std::max(tally.Max, values);
         }
         m_lines += line.Lines;
@@ -708,7 +712,9 @@ public:
                 tally.Failed = true;
                 tally.Failure = more.Failure;
                 tally.Failure.Line += m_breaks;
+                tally.Failure.Split = tally.Failure.Split || tally.Max > 1;
             }
+            for (size_t n = 0; n < tally.Lines.size(); ++n) tally.Lines[n] += more.Lines[n];
             tally.MinFilled = std::min(tally.MinFilled, more.MinFilled);
             tally.Max = std::max(tally.Max, more.Max);
         }
@@ -744,6 +750,13 @@ public:
                 outcome.Result = filled && tally.MinFilled == tally.Max && tally.Max > 1 ? prUniform : prUneven;
                 outcome.FieldCount = tally.Max;
                 outcome.MinCount = filled ? tally.MinFilled : 0;
+                for (size_t n = 0; n < tally.Lines.size(); ++n) {
+                    outcome.FilledLines += tally.Lines[n];
+                    if (tally.Lines[n] > 0 && tally.Lines[n] >= outcome.CommonLines) {
+                        outcome.CommonCount = int(n);
+                        outcome.CommonLines = tally.Lines[n];
+                    }
+                }
             }
         }
         return scan;
@@ -753,6 +766,9 @@ private:
     struct TTally {
         int MinFilled = INT_MAX; // over the lines that are not blank
         int Max = 0;
+        // How many lines that are not blank hold n values, at n (those of more than
+        // kMaxLineValues together at its last place).
+        std::array<qint64, kMaxLineValues + 2> Lines{};
         bool Failed = false;
         TParseFailure Failure;
     };
@@ -852,10 +868,13 @@ TUtf8Check CheckUtf8RunsOnTeam(const uchar* bytes, qsizetype count, TThreadTeam*
 
 // How ForEachBlock hands the bytes on.
 enum class TBlockBytes {
-    Raw,   // as they are
-    Utf8,  // as they are, a block never ending inside a UTF-8 sequence
-    Mixed, // as UTF-8, cut as with Utf8; the bytes outside valid sequences rewritten as UTF-8
-           // of their Windows-1252 characters (AppendMixedAsUtf8), only where such a byte is
+    Raw,      // as they are
+    Utf8,     // as they are, a block never ending inside a UTF-8 sequence
+    Mixed,    // as UTF-8, cut as with Utf8 (and never inside a pair of a double-byte code page);
+              // the bytes outside valid sequences rewritten as UTF-8 of their characters in
+              // the code page (AppendMixedAsUtf8), only where such a byte is
+    CodePage, // as UTF-8 of their characters in the code page (TCodePage::AppendUtf8), a block
+              // never ending inside a pair; rewritten only where a byte from 0x80 on is
 };
 
 // What ForEachBlock met with TBlockBytes::Mixed.
@@ -866,10 +885,10 @@ struct TBlockReport {
 
 // Rewrites the bytes [from, to) of the block by AppendMixedAsUtf8, moving what follows;
 // returns how much longer they became.
-qsizetype RewriteMixed(QByteArray& block, qsizetype from, qsizetype to, TBlockReport& report)
+qsizetype RewriteMixed(QByteArray& block, qsizetype from, qsizetype to, TBlockReport& report, const TCodePage& page)
 {
     QByteArray rewritten;
-    report.Multibyte = AppendMixedAsUtf8(block.constData() + from, to - from, rewritten) || report.Multibyte;
+    report.Multibyte = AppendMixedAsUtf8(block.constData() + from, to - from, rewritten, page) || report.Multibyte;
     report.Rewritten = true;
     block.replace(from, to - from, rewritten);
     return rewritten.size() - (to - from);
@@ -892,11 +911,35 @@ struct TOverlongLine {};
 // Raised when bytes that are not UTF-16 hold a NUL: a binary file, not a text.
 struct TNulByte {};
 
-// What ForEachBlock refuses: a line of more bytes, and NUL bytes when refuseNul is set.
-struct TBlockLimits {
+// What ForEachBlock refuses: a line of more bytes, and NUL bytes when RefuseNul is set; and
+// the code page that TBlockBytes::Mixed and TBlockBytes::CodePage read bytes in.
+struct TBlockRules {
     qsizetype LineBytes = MaxLineBytes(3);
     bool RefuseNul = true;
+    const TCodePage* Page = nullptr;
 };
+
+// The length of the start of the bytes that ends after a byte below 0x40: no pair of a
+// double-byte code page holds one, and no UTF-8 sequence; 0 when there is none.
+qsizetype CompletePairsPrefix(const uchar* data, qsizetype size)
+{
+    for (qsizetype end = size; end > 0; --end)
+        if (data[end - 1] < 0x40) return end;
+    return 0;
+}
+
+// Rewrites the bytes [from, to) of the block as UTF-8 of their characters in the page, when
+// one of them is from 0x80 on; returns how much longer they became.
+qsizetype RewriteCodePage(QByteArray& block, qsizetype from, qsizetype to, TBlockReport& report, const TCodePage& page)
+{
+    const auto* begin = reinterpret_cast<const uchar*>(block.constData()) + from;
+    if (std::all_of(begin, begin + (to - from), [](uchar byte) { return byte < 0x80; })) return 0;
+    QByteArray rewritten;
+    page.AppendUtf8(block.constData() + from, to - from, rewritten);
+    report.Rewritten = true;
+    block.replace(from, to - from, rewritten);
+    return rewritten.size() - (to - from);
+}
 
 // Hands consume the bytes from the stream's position to its end, block after block in one
 // buffer: consume(begin, end, atEnd) returns how many bytes it took, and the rest is handed
@@ -905,7 +948,7 @@ struct TBlockLimits {
 // bytes are handed as mode says, in blocks of blockSize bytes; a team checks UTF-8 in shares.
 template <typename Consume>
 TBlockReport ForEachBlock(TStream& stream, TBlockBytes mode, Consume consume, qsizetype blockSize = kReadBlock,
-                          TThreadTeam* team = nullptr, TBlockLimits limits = {})
+                          TThreadTeam* team = nullptr, TBlockRules rules = {})
 {
     // Room for what is left and one byte more, so that a small stream is read in one go.
     const qint64 left = stream.GetSize() - stream.GetPosition();
@@ -918,7 +961,7 @@ TBlockReport ForEachBlock(TStream& stream, TBlockBytes mode, Consume consume, qs
     for (;;) {
         if (filled == block.size()) {
             // A line and a few units beyond it to see that it ended.
-            const qsizetype most = limits.LineBytes + 16;
+            const qsizetype most = rules.LineBytes + 16;
             if (block.size() >= most) throw TOverlongLine();
             block.resize(std::min(block.size() * 2, most));
             buffer = reinterpret_cast<uchar*>(block.data());
@@ -926,21 +969,25 @@ TBlockReport ForEachBlock(TStream& stream, TBlockBytes mode, Consume consume, qs
         while (!atEnd && filled < block.size()) {
             const qint64 got = stream.Read(buffer + filled, block.size() - filled);
             if (got <= 0) atEnd = true;
-            else if (limits.RefuseNul && std::memchr(buffer + filled, 0, size_t(got))) throw TNulByte();
+            else if (rules.RefuseNul && std::memchr(buffer + filled, 0, size_t(got))) throw TNulByte();
             else filled += qsizetype(got);
         }
-        qsizetype usable =
-            atEnd || mode == TBlockBytes::Raw ? filled : std::max(checked, CompleteUtf8Prefix(buffer, filled));
+        const bool pairs = rules.Page && rules.Page->DoubleByte() && mode != TBlockBytes::Utf8;
+        qsizetype usable = filled;
+        if (!atEnd && pairs) usable = std::max(checked, CompletePairsPrefix(buffer, filled));
+        else if (!atEnd && (mode == TBlockBytes::Utf8 || mode == TBlockBytes::Mixed))
+            usable = std::max(checked, CompleteUtf8Prefix(buffer, filled));
+        qsizetype growth = 0;
         if (mode == TBlockBytes::Mixed) {
             const TUtf8Check check = CheckUtf8RunsOnTeam(buffer + checked, usable - checked, team);
             report.Multibyte = report.Multibyte || (check.Valid && check.Multibyte);
-            if (!check.Valid) {
-                const qsizetype growth = RewriteMixed(block, checked, usable, report);
-                buffer = reinterpret_cast<uchar*>(block.data());
-                usable += growth;
-                filled += growth;
-            }
+            if (!check.Valid) growth = RewriteMixed(block, checked, usable, report, *rules.Page);
+        } else if (mode == TBlockBytes::CodePage) {
+            growth = RewriteCodePage(block, checked, usable, report, *rules.Page);
         }
+        buffer = reinterpret_cast<uchar*>(block.data());
+        usable += growth;
+        filled += growth;
         const qsizetype taken = consume(buffer, buffer + usable, atEnd);
         if (atEnd) return report;
         std::memmove(buffer, buffer + taken, size_t(filled - taken));
@@ -961,6 +1008,51 @@ bool HasUtf8Mark(const uchar* head, qint64 count)
     return count >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
 }
 
+// How a data text begins: with a byte-order mark, or as UTF-16 without one, or as bytes.
+struct TTextHead {
+    enum TKind { Bytes, Utf8, Utf16LE, Utf16BE };
+    TKind Kind = Bytes;
+    int MarkBytes = 0;
+};
+
+// The bytes a text without a mark is judged by.
+constexpr qsizetype kUtf16Sample = 64 * 1024;
+
+// UTF-16 without a byte-order mark, as spreadsheets write "Unicode text": in a text that is
+// mostly Latin, every character below U+0100 has a zero byte, the high one, so that nearly
+// every other byte of the sample is zero, on the same side of their pairs but for a few
+// (U+0100, U+4E00 and the like, and the low half of U+1F600). A binary file's zeros fall on
+// both sides.
+TTextHead::TKind Utf16WithoutMark(const uchar* bytes, qsizetype count)
+{
+    if (!std::memchr(bytes, 0, size_t(count))) return TTextHead::Bytes;
+    const qsizetype pairs = count / 2;
+    qsizetype zeroFirst = 0, zeroSecond = 0;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        zeroFirst += bytes[2 * i] == 0;
+        zeroSecond += bytes[2 * i + 1] == 0;
+    }
+    const auto nearlyEveryOther = [pairs](qsizetype zeros, qsizetype others) {
+        return 2 * zeros >= pairs && 8 * others <= zeros;
+    };
+    if (nearlyEveryOther(zeroSecond, zeroFirst)) return TTextHead::Utf16LE;
+    if (nearlyEveryOther(zeroFirst, zeroSecond)) return TTextHead::Utf16BE;
+    return TTextHead::Bytes;
+}
+
+// The head of the text from the stream's position; the position is left anywhere.
+TTextHead ReadTextHead(TStream& stream)
+{
+    QByteArray sample(kUtf16Sample, Qt::Uninitialized);
+    auto* bytes = reinterpret_cast<uchar*>(sample.data());
+    qsizetype count = 0;
+    for (qint64 got = 1; got > 0 && count < sample.size(); count += qsizetype(std::max<qint64>(got, 0)))
+        got = stream.Read(bytes + count, sample.size() - count);
+    if (HasUtf16Mark(bytes, count)) return {bytes[0] == 0xFE ? TTextHead::Utf16BE : TTextHead::Utf16LE, 2};
+    if (HasUtf8Mark(bytes, count)) return {TTextHead::Utf8, 3};
+    return {Utf16WithoutMark(bytes, count), 0};
+}
+
 // What the bytes from position on to the end of the stream tell of their encoding.
 TAnsiEvidence TextEvidence(TStream& stream, qint64 position)
 {
@@ -973,20 +1065,28 @@ TAnsiEvidence TextEvidence(TStream& stream, qint64 position)
     return evidence;
 }
 
-QString ReadWindows1252(TStream& stream)
+// The text from the stream's position in the code page throughout.
+QString ReadCodePage(TStream& stream, const TCodePage& page)
 {
     QString text;
-    ForEachBlock(stream, TBlockBytes::Raw, [&](const uchar* begin, const uchar* end, bool) {
-        text.append(DecodeWindows1252(reinterpret_cast<const char*>(begin), end - begin));
+    if (page.Number() == 1252) {
+        ForEachBlock(stream, TBlockBytes::Raw, [&](const uchar* begin, const uchar* end, bool) {
+            text.append(DecodeWindows1252(reinterpret_cast<const char*>(begin), end - begin));
+            return end - begin;
+        });
+        return text;
+    }
+    ForEachBlock(stream, TBlockBytes::CodePage, [&](const uchar* begin, const uchar* end, bool) {
+        text.append(QString::fromUtf8(reinterpret_cast<const char*>(begin), end - begin));
         return end - begin;
-    });
+    }, kReadBlock, nullptr, {MaxLineBytes(3), true, &page});
     return text;
 }
 
-// The text from the stream's position, UTF-8 where the bytes form it and Windows-1252 where
-// they do not; Windows-1252 throughout when the whole text's evidence says so, unless the
-// bytes followed a UTF-8 mark. expected sizes the text at first.
-QString ReadMixedUtf8(TStream& stream, qint64 expected, bool afterUtf8Mark)
+// The text from the stream's position, UTF-8 where the bytes form it and the code page's
+// characters where they do not; in the code page throughout when the whole text's evidence
+// says so, unless the bytes followed a UTF-8 mark. expected sizes the text at first.
+QString ReadMixedUtf8(TStream& stream, qint64 expected, bool afterUtf8Mark, const TCodePage& page)
 {
     const qint64 start = stream.GetPosition();
     QString text(static_cast<qsizetype>(std::max<qint64>(expected, 0)), Qt::Uninitialized);
@@ -998,11 +1098,11 @@ QString ReadMixedUtf8(TStream& stream, qint64 expected, bool afterUtf8Mark)
         if (used + count > text.size()) text.resize(std::max(used + count, 2 * text.size()));
         used = decoder.appendToBuffer(text.data() + used, QByteArrayView(begin, count)) - text.constData();
         return count;
-    });
+    }, kReadBlock, nullptr, {MaxLineBytes(3), true, &page});
     text.truncate(used);
-    if (!afterUtf8Mark && report.Rewritten && report.Multibyte && TextEvidence(stream, start).Windows1252()) {
+    if (!afterUtf8Mark && report.Rewritten && report.Multibyte && TextEvidence(stream, start).CodePageThroughout()) {
         stream.SetPosition(start);
-        return ReadWindows1252(stream);
+        return ReadCodePage(stream, page);
     }
     return text;
 }
@@ -1459,26 +1559,36 @@ constexpr int kBinaryFileMessage = 3268;
     throw EStreamError(fileName.isEmpty() ? reason : LoadMessageFmt(kDataFileRefusedMessage, {fileName, reason}));
 }
 
-// How well a reading serves, higher is better: failed, one that reads, one that splits every
-// line that is not blank, a uniform one.
-int ReadingRank(const TParseOutcome& outcome)
+// Whether most lines that are not blank split alike: three in four hold the same number of
+// values, two or more.
+bool MostlyUniform(const TParseOutcome& outcome)
 {
-    switch (outcome.Result) {
-    case prFailed: return 0;
-    case prUniform: return 3;
-    default: return outcome.MinCount > 1 ? 2 : 1;
-    }
+    return outcome.CommonCount > 1 && outcome.CommonLines >= 2 && 4 * outcome.CommonLines >= 3 * outcome.FilledLines;
+}
+
+// How well a reading serves, higher is better: failed, one that reads, one that splits most
+// lines alike, one that splits every line that is not blank, a uniform one; above them all a
+// reading of the known field count, when that splits lines (a ".gg" of one column beside lines
+// split alike is one the records outgrew).
+int ReadingRank(const TParseOutcome& outcome, int knownFieldCount)
+{
+    if (outcome.Result == prFailed) return 0;
+    const int known = knownFieldCount > 1 && outcome.FieldCount == knownFieldCount ? 4 : 0;
+    if (outcome.Result == prUniform) return known + 4;
+    if (outcome.MinCount > 1) return known + 3;
+    return known + (MostlyUniform(outcome) ? 2 : 1);
 }
 
 // The failed reading to report of the four, -1 when none failed.
 int FailureToReport(const std::array<TParseOutcome, 4>& outcomes, int first)
 {
     int chosen = -1;
-    const auto better = [&](int k) {
-        if (chosen < 0) return true;
-        const bool values = outcomes[size_t(k)].Failure.Kind == TParseFailure::fkValues;
-        return values && outcomes[size_t(chosen)].Failure.Kind != TParseFailure::fkValues;
+    // Too many values first, then a separator that split lines.
+    const auto weight = [&](int k) {
+        const TParseFailure& failure = outcomes[size_t(k)].Failure;
+        return (failure.Kind == TParseFailure::fkValues ? 2 : 0) + (failure.Split ? 1 : 0);
     };
+    const auto better = [&](int k) { return chosen < 0 || weight(k) > weight(chosen); };
     for (int i = 0; i < int(outcomes.size()); ++i) {
         const int k = i == 0 ? first : (i <= first ? i - 1 : i);
         if (outcomes[size_t(k)].Result == prFailed && better(k)) chosen = k;
@@ -1505,12 +1615,13 @@ void RaiseDataFileFailure(const QString& fileName, const TParseFailure& failure)
                                           {line, QString::number(kMaxLineValues), QString::number(kMaxValueLength)}));
 }
 
-int ChooseDataSeparator(const std::array<TParseOutcome, 4>& outcomes, int optionIndex)
+int ChooseDataSeparator(const std::array<TParseOutcome, 4>& outcomes, int optionIndex, int knownFieldCount)
 {
     const int first = optionIndex >= 0 && optionIndex < int(outcomes.size()) ? optionIndex : 0;
     int best = first;
     for (int k = 0; k < int(outcomes.size()); ++k)
-        if (ReadingRank(outcomes[size_t(k)]) > ReadingRank(outcomes[size_t(best)])) best = k;
+        if (ReadingRank(outcomes[size_t(k)], knownFieldCount) > ReadingRank(outcomes[size_t(best)], knownFieldCount))
+            best = k;
     const TParseOutcome& taken = outcomes[size_t(best)];
     const bool splitsNothing = taken.Result == prFailed || (taken.Result == prUneven && taken.FieldCount <= 1);
     const int failed = FailureToReport(outcomes, first);
@@ -1518,6 +1629,25 @@ int ChooseDataSeparator(const std::array<TParseOutcome, 4>& outcomes, int option
 }
 
 // ---- TDataText ----
+
+namespace {
+
+// ReadDataText, raising what the readers of blocks raise.
+QString ReadWholeText(TStream& stream, const TCodePage& page);
+
+// ReadDataText in the page.
+QString ReadDecodedText(TStream& stream, const TCodePage& page)
+{
+    try {
+        return ReadWholeText(stream, page);
+    } catch (const TNulByte&) {
+        RaiseRefused(stream.Name(), LoadMessage(kBinaryFileMessage));
+    } catch (const TOverlongLine&) {
+        throw EStreamError();
+    }
+}
+
+} // namespace
 
 TTextThreads DefaultTextThreads(qint64 bytes)
 {
@@ -1531,18 +1661,17 @@ TTextThreads DefaultTextThreads(qint64 bytes)
 }
 
 TDataText::TDataText(TStream& stream, TTextThreads threads)
-    : m_stream(stream), m_threads(threads), m_start(stream.GetPosition()), m_bytesStart(m_start)
+    : m_stream(stream), m_threads(threads), m_page(AnsiCodePage()), m_start(stream.GetPosition()), m_bytesStart(m_start)
 {
     m_threads.Threads = std::max(m_threads.Threads, 1);
     m_threads.ShareBytes = std::max<qsizetype>(m_threads.ShareBytes, 1);
-    uchar head[3] = {};
-    const qint64 got = stream.Read(head, 3);
-    if (HasUtf16Mark(head, got)) {
-        m_encoding = head[0] == 0xFE ? TEncoding::Utf16BE : TEncoding::Utf16LE;
-        m_bytesStart += 2;
-    } else if (HasUtf8Mark(head, got)) {
-        m_encoding = TEncoding::Mixed;
-        m_bytesStart += 3;
+    const TTextHead head = ReadTextHead(stream);
+    m_bytesStart += head.MarkBytes;
+    switch (head.Kind) {
+    case TTextHead::Utf16LE: m_encoding = TEncoding::Utf16LE; break;
+    case TTextHead::Utf16BE: m_encoding = TEncoding::Utf16BE; break;
+    case TTextHead::Utf8: m_encoding = TEncoding::Mixed; break;
+    case TTextHead::Bytes: break;
     }
 }
 
@@ -1583,7 +1712,7 @@ void TDataText::ReadUnits(QChar separator, bool scan, TLineWorkers* lines, ForEa
 void TDataText::ReadDecoded(QChar separator, bool scan, TLineWorkers* lines)
 {
     m_stream.SetPosition(m_start);
-    const QString text = ReadDataText(m_stream);
+    const QString text = ReadDecodedText(m_stream, m_page);
     const auto* units = reinterpret_cast<const char16_t*>(text.constData());
     // The text is in memory already: one window, a piece a thread. A quote after this
     // separator opens quotes for the reading but not for the counting, so their lines may
@@ -1610,15 +1739,20 @@ void TDataText::Read(QChar separator, bool scan, TLineWorkers* lines)
         ReadUnits<TUtf16Units>(separator, scan, lines, [&](qsizetype block, TThreadTeam* team, auto consume) {
             ForEachUtf16Block(m_stream, m_encoding == TEncoding::Utf16BE, consume, block, team);
         });
-    } else if (m_encoding == TEncoding::Windows1252) {
+    } else if (m_encoding == TEncoding::CodePage && m_page.Number() == 1252) {
         ReadUnits<TWindows1252Units>(separator, scan, lines, [&](qsizetype block, TThreadTeam*, auto consume) {
             ForEachBlock(m_stream, TBlockBytes::Raw, consume, block);
+        });
+    } else if (m_encoding == TEncoding::CodePage) {
+        ReadUnits<TUtf8Units>(separator, scan, lines, [&](qsizetype block, TThreadTeam*, auto consume) {
+            ForEachBlock(m_stream, TBlockBytes::CodePage, consume, block, nullptr, {MaxLineBytes(3), true, &m_page});
         });
     } else {
         ReadUnits<TUtf8Units>(separator, scan, lines, [&](qsizetype block, TThreadTeam* team, auto consume) {
             const bool check = m_encoding != TEncoding::Utf8;
             const TBlockReport report =
-                ForEachBlock(m_stream, check ? TBlockBytes::Mixed : TBlockBytes::Utf8, consume, block, team);
+                ForEachBlock(m_stream, check ? TBlockBytes::Mixed : TBlockBytes::Utf8, consume, block, team,
+                             {MaxLineBytes(3), true, &m_page});
             if (check) m_encoding = SettledEncoding(report.Rewritten, report.Multibyte);
         });
     }
@@ -1629,10 +1763,10 @@ TDataText::TEncoding TDataText::SettledEncoding(bool rewritten, bool multibyte)
     m_redecoded = false;
     if (!rewritten) return TEncoding::Utf8;
     // Bytes of which none forms a UTF-8 sequence read as plain Windows-1252 from now on.
-    if (!multibyte) return TEncoding::Windows1252;
-    if (m_encoding == TEncoding::Unknown && TextEvidence(m_stream, m_bytesStart).Windows1252()) {
+    if (!multibyte) return TEncoding::CodePage;
+    if (m_encoding == TEncoding::Unknown && TextEvidence(m_stream, m_bytesStart).CodePageThroughout()) {
         m_redecoded = true;
-        return TEncoding::Windows1252;
+        return TEncoding::CodePage;
     }
     return TEncoding::Mixed;
 }
@@ -1813,31 +1947,23 @@ char* AppendDataFileLineUtf8(char* out, QLatin1StringView chars, std::span<const
 
 namespace {
 
-// ReadDataText, raising what the readers of blocks raise.
-QString ReadWholeText(TStream& stream)
+QString ReadWholeText(TStream& stream, const TCodePage& page)
 {
     const qint64 start = stream.GetPosition();
     const qint64 count = stream.GetSize() - start;
-    uchar head[3] = {};
-    const qint64 got = stream.Read(head, 3);
-    if (HasUtf16Mark(head, got)) {
-        stream.SetPosition(start + 2);
-        return ReadUtf16(stream, head[0] == 0xFE);
-    }
-    const bool utf8Mark = HasUtf8Mark(head, got);
-    stream.SetPosition(utf8Mark ? start + 3 : start);
-    return ReadMixedUtf8(stream, utf8Mark ? count - 3 : count, utf8Mark);
+    const TTextHead head = ReadTextHead(stream);
+    stream.SetPosition(start + head.MarkBytes);
+    if (head.Kind == TTextHead::Utf16LE || head.Kind == TTextHead::Utf16BE)
+        return ReadUtf16(stream, head.Kind == TTextHead::Utf16BE);
+    const bool utf8Mark = head.Kind == TTextHead::Utf8;
+    return ReadMixedUtf8(stream, count - head.MarkBytes, utf8Mark, page);
 }
 
 } // namespace
 
 QString ReadDataText(TStream& stream)
 {
-    try {
-        return ReadWholeText(stream);
-    } catch (const TNulByte&) {
-        RaiseRefused(stream.Name(), LoadMessage(kBinaryFileMessage));
-    }
+    return ReadDecodedText(stream, AnsiCodePage());
 }
 
 // ---- TDataTextWriter ----

@@ -9,6 +9,7 @@
 #include <functional>
 #include <span>
 
+class TCodePage;
 class TFieldValuesBuilder;
 class TStream;
 
@@ -68,6 +69,9 @@ struct TParseFailure {
     TKind Kind = fkValues;
     qint64 Line = 0;
     qint64 Count = 0;
+    // Whether the separator split a line up to this one into values: the failure of a
+    // separator that splits the file tells of its own values, not of whole lines.
+    bool Split = false;
 };
 
 struct TParseOutcome {
@@ -75,6 +79,11 @@ struct TParseOutcome {
     int FieldCount = 0; // the largest number of values on one line
     int MinCount = 0;   // the fewest values on a line that is not blank (0 without such a line)
     TParseFailure Failure; // with prFailed
+    // The number of values that most lines that are not blank hold (the larger one among
+    // equals), how many lines hold it, and how many lines are not blank.
+    int CommonCount = 0;
+    qint64 CommonLines = 0;
+    qint64 FilledLines = 0;
 };
 
 // What a counting pass over a text found.
@@ -91,13 +100,19 @@ TTextScan ScanDelimitedText(const QChar* text, qsizetype length);
 
 // The separator that reading without a forced separator takes: the one that reads best, the
 // option's first and then the others in table order among equals. Best is a uniform reading;
-// then an uneven one that splits every line that is not blank; then one that reads at all.
+// then an uneven one that splits every line that is not blank; then one that splits at least
+// three lines in four that are not blank into the same number of values, two or more (a
+// title, a footer or a short row around a table); then one that reads at all. With
+// knownFieldCount (the columns a table's ".gg" names; 0 for none), a reading of exactly that
+// many values on its widest line comes before all others that read, when that is two or more:
+// a ".gg" of one column gives way to lines that split, as the records decide over a ".gg".
 // Returns the index into kDataSeparators. The file is refused when no separator reads, or
 // when the best ones split nothing while another broke a limit (a file of too many columns
 // must not open as one column of whole lines): the outcome of the index returned is then
 // prFailed, and its failure is the one to report (a line of too many values before a value
-// too long, as it tells more of what the file is).
-int ChooseDataSeparator(const std::array<TParseOutcome, 4>& outcomes, int optionIndex);
+// too long, as it tells more of what the file is; then one of a separator that split lines,
+// whose values are the file's own).
+int ChooseDataSeparator(const std::array<TParseOutcome, 4>& outcomes, int optionIndex, int knownFieldCount = 0);
 
 // Raises EStreamError telling that the data file fileName cannot be opened, and why: the
 // line and the limit it broke. Without a file name the reason alone is the message.
@@ -135,11 +150,13 @@ public:
 };
 
 // The text of a data file in a stream, from the stream's position to its end. A byte-order
-// mark of UTF-16LE or UTF-16BE selects that encoding. After a UTF-8 mark (skipped) the bytes
+// mark of UTF-16LE or UTF-16BE selects that encoding, and so does, without a mark, a start in
+// which nearly every other byte is zero, all on one side of their pairs (UTF-16 of a mostly
+// Latin text); other zero bytes make a binary file. After a UTF-8 mark (skipped) the bytes
 // are decoded sequence by sequence: every valid UTF-8 sequence as UTF-8, every other byte as
-// Windows-1252, so that one stray byte changes nothing around it. Without a mark the same
-// holds unless the whole file's evidence says Windows-1252 throughout (DecodeAnsi,
-// TAnsiEvidence). The bytes are read straight, block after block, so that a large file is
+// in the ANSI code page (AnsiCodePage, taken when the text is made), so that one stray byte
+// changes nothing around it. Without a mark the same holds unless the whole file's evidence
+// says the code page throughout (DecodeAnsi, TAnsiEvidence). The bytes are read straight, block after block, so that a large file is
 // never held whole; only the blocks that hold a stray byte are rewritten first. UTF-16 is
 // read block by block as well. One Read reads the stream once, counting and reading the
 // lines as it goes; only a separator that is not ASCII has the text decoded whole first.
@@ -155,8 +172,8 @@ public:
     const TTextScan& Scan() const { return m_scan; }
     std::exception_ptr LinesFailure() const { return m_linesFailure; }
     // Whether the last Read decoded bytes sequence by sequence that the whole file then
-    // proved to be Windows-1252: what it handed on must be read again, and the next Read
-    // reads Windows-1252. Found at the first read of a file with both stray bytes and UTF-8
+    // proved to be in the code page: what it handed on must be read again, and the next Read
+    // reads the code page. Found at the first read of a file with both stray bytes and UTF-8
     // sequences, which then counts its evidence in one more pass.
     bool Redecoded() const { return m_redecoded; }
 
@@ -168,9 +185,9 @@ private:
     enum class TEncoding {
         Unknown,     // no byte-order mark, not read yet
         Utf8,        // valid UTF-8 throughout, as a read found
-        Mixed,       // UTF-8 with stray Windows-1252 bytes: after a UTF-8 mark, or as a read found
-        Windows1252, // no UTF-8 sequence at all, or as the whole file's evidence says
-        Utf16LE,     // after a byte-order mark
+        Mixed,       // UTF-8 with stray bytes of the code page: after a UTF-8 mark, or as a read found
+        CodePage,    // no UTF-8 sequence at all, or as the whole file's evidence says
+        Utf16LE,     // after a byte-order mark, or as the zero bytes say
         Utf16BE,
     };
 
@@ -184,6 +201,7 @@ private:
 
     TStream& m_stream;
     TTextThreads m_threads;
+    const TCodePage& m_page; // the ANSI code page when the text was made
     qint64 m_start;      // the stream's position at the start, before any byte-order mark
     qint64 m_bytesStart; // where the text's bytes begin, after the mark
     TEncoding m_encoding = TEncoding::Unknown;

@@ -140,8 +140,9 @@ public:
     // ---- The data file and the binary record stream (defined in unDataFile.cpp). ----
     // Fills the list with the records of the delimited text from the stream's position,
     // detecting the separator unless one is forced; the field count, at least
-    // minFieldCount, to which every record is padded.
-    int LoadFromText(TStream& stream, QChar separator, int minFieldCount);
+    // minFieldCount, to which every record is padded. The detection prefers a separator that
+    // gives knownFieldCount values (the columns of the table's ".gg"; 0 for none).
+    int LoadFromText(TStream& stream, QChar separator, int minFieldCount, int knownFieldCount = 0);
     // One attempt with one separator: result 0, 1 or 2, and the largest field count.
     int ParseText(const QChar* text, qsizetype length, int expectedLines, QChar separator, int& fieldCount);
     // One delimited line per record; separator 0 means the option's separator.

@@ -578,7 +578,8 @@ void TTable::ReadRecords()
             fieldCount = all.LoadFromBinary(body);
             fieldCount = std::max(fieldCount, WidestRecord(all));
         } else {
-            fieldCount = all.LoadFromText(*m_stream, SeparatorForFile(m_fileName), 0);
+            // The columns its ".gg" names tell which separator the table was read with.
+            fieldCount = all.LoadFromText(*m_stream, SeparatorForFile(m_fileName), 0, m_sources->Columns().RealCount());
         }
     } catch (...) {
         m_stream.reset();

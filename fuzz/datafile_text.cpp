@@ -8,9 +8,11 @@
 // - what is saved reads back to the same values (as far as UTF-8 holds them), and so does the binary record stream (for
 //   tables of a few columns).
 // The first byte picks the option's separator, the forced separator and the minimum field
-// count; the rest is the file.
+// count; the rest is the file, read under three ANSI code pages: Windows-1252, one of a byte
+// a character (1251) and one of pairs (932).
 
 #include "baException.h"
+#include "baFormatSettings.h"
 #include "baStream.h"
 #include "unColumns.h"
 #include "unDataFile.h"
@@ -137,17 +139,9 @@ void CheckReadOnThreads(const QByteArray& bytes, QChar forced, int minFieldCount
     Check(fieldCount == aloneFieldCount && Values(records) == Values(alone));
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// Every check of the file under the process's code page.
+void CheckFile(const QByteArray& bytes, QChar forced, int minFieldCount, size_t size)
 {
-    if (size == 0) return 0;
-    const int option = data[0] & 3;
-    const QChar forced = data[0] & 4 ? QChar(kDataSeparators[(data[0] >> 3) & 3]) : QChar();
-    const int minFieldCount = data[0] & 0x20 ? (data[0] >> 6) + 1 : 0;
-    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    Options().Main().SeparatorIndex().SetValue(option);
-
     CheckBytesReadAsText(bytes, forced.isNull() ? OptionSeparator() : forced);
 
     TColumns columns;
@@ -161,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(!e.Message().isEmpty());
         Check(records.Count() == 0);
         CheckReadOnThreads(bytes, forced, minFieldCount, shareBytes, records, -1);
-        return 0;
+        return;
     }
     CheckReadOnThreads(bytes, forced, minFieldCount, shareBytes, records, fieldCount);
     Check(fieldCount >= minFieldCount && fieldCount <= std::max(kMaxLineValues, minFieldCount));
@@ -169,8 +163,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckSavedReadsBack(records, forced, fieldCount);
     // The binary stream holds the table's real columns; making many columns costs more
     // than the reading checked here.
-    if (fieldCount == 0 || fieldCount > 16) return 0;
+    if (fieldCount == 0 || fieldCount > 16) return;
     columns.EnsureRealColumns(fieldCount);
     CheckBinaryReadsBack(records);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) return 0;
+    const int option = data[0] & 3;
+    const QChar forced = data[0] & 4 ? QChar(kDataSeparators[(data[0] >> 3) & 3]) : QChar();
+    const int minFieldCount = data[0] & 0x20 ? (data[0] >> 6) + 1 : 0;
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    Options().Main().SeparatorIndex().SetValue(option);
+    for (const int codePage : {1252, 1251, 932}) {
+        TFormatSettings formats = TFormatSettings::UnitedStates();
+        formats.AnsiCodePage = codePage;
+        SetFormatSettings(formats);
+        CheckFile(bytes, forced, minFieldCount, size);
+    }
     return 0;
 }

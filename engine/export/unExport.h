@@ -120,6 +120,9 @@ enum {
     msgDbaseCharactersLost = 3251,
     msgDbaseValuesCut = 3252,
     msgXmlCharactersLost = 3253,
+    // The Excel and dBASE files' own where the system's code page is not Windows-1252.
+    msgExcelCharactersLostInCodePage = 3300,
+    msgDbaseCharactersLostInCodePage = 3301,
 };
 
 // The characters an XML 1.0 file can hold, and so the XML export and the document the word

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <map>
 #include <vector>
 
 namespace {
@@ -51,6 +52,13 @@ void CheckRows(const TExportJob& job, int headRows, int maxRows)
     const qint64 rows = qint64(job.Records().Count()) + headRows;
     if (rows > maxRows)
         throw Exception(QStringLiteral("This format holds at most %1 rows; the export needs %2.").arg(maxRows).arg(rows));
+}
+
+// The message of values that lost characters in the system's code page: the one that names
+// Western European characters where that is the page.
+int LostCharactersMessage(int western, int otherPage)
+{
+    return AnsiCodePage().Number() == 1252 ? western : otherPage;
 }
 
 // ---- The Excel worksheet file ----
@@ -87,12 +95,13 @@ QByteArray ExcelRecord(quint16 type, int length, std::initializer_list<quint16> 
     return record;
 }
 
-// What readers need before the cells: the code page of the texts, and the font, number
-// format and cell format that the format index 0 of every cell names. Readers take a file
-// of this beginning for the oldest layout of the format, so these records have that layout.
+// What readers need before the cells: the code page of the texts (the system's ANSI code
+// page, which they are written in), and the font, number format and cell format that the
+// format index 0 of every cell names. Readers take a file of this beginning for the oldest
+// layout of the format, so these records have that layout.
 QByteArray ExcelFormatRecords()
 {
-    QByteArray records = ExcelRecord(kExcelCodePage, 2, {1252});
+    QByteArray records = ExcelRecord(kExcelCodePage, 2, {quint16(AnsiCodePage().Number())});
     // Arial of 10 points (in twentieths of a point), without styles.
     records += ExcelRecord(kExcelFont, 4 + 6, {200, 0}) + QByteArray("\x05" "Arial", 6);
     // Number format 0.
@@ -102,13 +111,15 @@ QByteArray ExcelFormatRecords()
     return records;
 }
 
-// The text in Windows-1252, cut to what a cell record holds.
+// The text in the ANSI code page, cut to what a cell record holds (never inside a character
+// of two bytes).
 void WriteExcelText(TStream& stream, int row, int column, const QString& text, TExportLosses& losses)
 {
     bool lost = false;
-    QByteArray bytes = EncodeWindows1252(text, &lost);
+    const TCodePage& page = AnsiCodePage();
+    QByteArray bytes = page.Encode(text, &lost);
     const bool cut = bytes.size() > kMaxExcelText;
-    if (cut) bytes.truncate(kMaxExcelText);
+    if (cut) bytes.truncate(page.FittingBytes(bytes, kMaxExcelText));
     losses.Note(lost, cut);
     const int n = int(bytes.size());
     stream.WriteBytes(ExcelRecord(kExcelText, 8 + n, {quint16(row), quint16(column), 0, quint16(n)}) + bytes);
@@ -154,7 +165,8 @@ void WriteExcelFile(const TExportJob& job)
         }
     });
     stream.WriteBytes(ExcelRecord(kExcelEndOfFile, 0, {}));
-    losses.Report(job, msgExcelCharactersLost, msgValuesCut, kMaxExcelText);
+    losses.Report(job, LostCharactersMessage(msgExcelCharactersLost, msgExcelCharactersLostInCodePage), msgValuesCut,
+                  kMaxExcelText);
 }
 
 // ---- The dBASE III file ----
@@ -164,18 +176,46 @@ constexpr int kDbfDescriptorSize = 32;
 constexpr int kDbfNameSize = 10;
 constexpr int kDbfMaxFieldWidth = 254;
 
-// Each column's field width: its longest value, at least 1 and at most what a character
-// field holds.
+// The bytes of the longest value of selected column k in a double-byte code page, at most cap.
+int DbfLongestBytes(const TExportJob& job, int k, const TCodePage& page, int cap)
+{
+    qsizetype longest = 0;
+    for (const TRecord* record : job.Records()) {
+        if (longest >= cap) break;
+        longest = std::max(longest, page.Encode(job.Value(*record, k)).size());
+    }
+    return int(std::min<qsizetype>(longest, cap));
+}
+
+// Each column's field width: its longest value in bytes, at least 1 and at most what a
+// character field holds. Only a field of the widest width cuts: every other width is that of
+// the column's longest value. A character of a single-byte code page is one byte.
 std::vector<int> DbfFieldWidths(const TExportJob& job)
 {
+    const TCodePage& page = AnsiCodePage();
     std::vector<int> widths;
-    for (const TColumn* column : job.Columns())
-        widths.push_back(std::max(1, job.Records().MaxFieldLength(*column, kDbfMaxFieldWidth)));
+    for (int k = 0; k < ColumnCount(job); ++k) {
+        const int longest = page.DoubleByte() ? DbfLongestBytes(job, k, page, kDbfMaxFieldWidth)
+                                              : job.Records().MaxFieldLength(*job.Columns()[size_t(k)], kDbfMaxFieldWidth);
+        widths.push_back(std::max(1, longest));
+    }
     return widths;
 }
 
+// The language driver that declares a code page: the one of each Windows code page that has
+// one, and that of "the ANSI code page" for Windows-1252 and Vietnamese, which has none.
+char DbfLanguageDriver(int codePage)
+{
+    static const std::map<int, uchar> drivers = {
+        {874, 0x7C},  {932, 0x7B},  {936, 0x7A},  {949, 0x79},  {950, 0x78},  {1250, 0xC8}, {1251, 0xC9},
+        {1253, 0xCB}, {1254, 0xCA}, {1255, 0x7D}, {1256, 0x7E}, {1257, 0xCC},
+    };
+    const auto found = drivers.find(codePage);
+    return char(found == drivers.end() ? 0x57 : found->second);
+}
+
 // The header: the date of the last change with the year counted from 1900, the counts and
-// lengths, and the language driver of Windows ANSI.
+// lengths, and the language driver of the ANSI code page, which the texts are written in.
 QByteArray DbfHeader(const TExportJob& job, const std::vector<int>& widths)
 {
     const QDate today = Clock().Now().date();
@@ -189,7 +229,7 @@ QByteArray DbfHeader(const TExportJob& job, const std::vector<int>& widths)
     PutLittleEndian<quint32>(header, 4, quint32(job.Records().Count()));
     PutLittleEndian<quint16>(header, 8, quint16(kDbfDescriptorSize * int(widths.size()) + kDbfHeaderSize + 1));
     PutLittleEndian<quint16>(header, 10, quint16(recordLength));
-    header[29] = 0x57;
+    header[29] = DbfLanguageDriver(AnsiCodePage().Number());
     return header;
 }
 
@@ -236,15 +276,16 @@ QByteArray DbfDescriptor(const QByteArray& name, int width)
     return descriptor;
 }
 
-// The value in Windows-1252, cut or padded with blanks to the width. Counted in bytes, so
-// that every record keeps its length even where characters and bytes differ. Only a field
-// of the widest width cuts: every other width is that of the column's longest value.
+// The value in the ANSI code page, cut (never inside a character of two bytes) or padded
+// with blanks to the width. Counted in bytes, so that every record keeps its length even
+// where characters and bytes differ.
 void AppendDbfField(QByteArray& line, const QString& value, int width, TExportLosses& losses)
 {
     bool lost = false;
-    QByteArray bytes = EncodeWindows1252(value, &lost);
+    const TCodePage& page = AnsiCodePage();
+    QByteArray bytes = page.Encode(value, &lost);
     const bool cut = bytes.size() > width;
-    if (cut) bytes.truncate(width);
+    if (cut) bytes.truncate(page.FittingBytes(bytes, width));
     losses.Note(lost, cut);
     line += bytes;
     line.append(width - bytes.size(), ' ');
@@ -268,7 +309,8 @@ void WriteDbf(const TExportJob& job)
         stream.WriteBytes(line);
     });
     stream.WriteBytes(QByteArray(1, '\x1A'));
-    losses.Report(job, msgDbaseCharactersLost, msgDbaseValuesCut, kDbfMaxFieldWidth);
+    losses.Report(job, LostCharactersMessage(msgDbaseCharactersLost, msgDbaseCharactersLostInCodePage), msgDbaseValuesCut,
+                  kDbfMaxFieldWidth);
 }
 
 // ---- Through the office programs ----

@@ -1,6 +1,13 @@
 #include "baCodePage.h"
 
+#include "baFormatSettings.h"
+
+#include <QStringDecoder>
+
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -46,7 +53,7 @@ char16_t Windows1252Char(unsigned char byte)
     return (byte >= 0x80 && byte < 0xA0) ? kCp1252High[byte - 0x80] : char16_t(byte);
 }
 
-// Every Windows-1252 character lies in the 16-bit range: two or three bytes from 0x80 on.
+// Every character of a code page lies in the 16-bit range: two or three bytes from 0x80 on.
 void AppendUtf8(QByteArray& out, char16_t c)
 {
     if (c < 0x80) {
@@ -82,7 +89,7 @@ bool IsValidUtf8(const char* data, qsizetype size)
     return true;
 }
 
-bool AppendMixedAsUtf8(const char* data, qsizetype size, QByteArray& out)
+bool AppendMixedAsUtf8(const char* data, qsizetype size, QByteArray& out, const TCodePage& page)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     bool multibyte = false;
@@ -96,8 +103,10 @@ bool AppendMixedAsUtf8(const char* data, qsizetype size, QByteArray& out)
             continue;
         }
         out.append(data + kept, i - kept);
-        AppendUtf8(out, Windows1252Char(p[i]));
-        kept = ++i;
+        char16_t c = 0;
+        i += page.CharAt(p + i, size - i, c);
+        AppendUtf8(out, c);
+        kept = i;
     }
     out.append(data + kept, size - kept);
     return multibyte;
@@ -143,11 +152,12 @@ void TAnsiEvidence::Add(const char* data, qsizetype size)
 QString DecodeAnsi(const char* data, qsizetype size)
 {
     if (IsValidUtf8(data, size)) return QString::fromUtf8(data, size);
+    const TCodePage& page = AnsiCodePage();
     TAnsiEvidence evidence;
     evidence.Add(data, size);
-    if (evidence.Windows1252()) return DecodeWindows1252(data, size);
+    if (evidence.CodePageThroughout()) return page.Decode(data, size);
     QByteArray utf8;
-    AppendMixedAsUtf8(data, size, utf8);
+    AppendMixedAsUtf8(data, size, utf8, page);
     return QString::fromUtf8(utf8);
 }
 
@@ -159,4 +169,208 @@ QString DecodeAnsi(const QByteArray& bytes)
 QByteArray EncodeAnsi(const QString& text)
 {
     return text.toUtf8();
+}
+
+// ---- Code pages ----
+
+namespace {
+
+constexpr int kWindows1252 = 1252;
+
+bool IsDoubleBytePage(int number)
+{
+    return number == 932 || number == 936 || number == 949 || number == 950;
+}
+
+bool IsKnownPage(int number)
+{
+    return number == 874 || (number >= 1250 && number <= 1258) || IsDoubleBytePage(number);
+}
+
+// The one character that the bytes make in the converter, or 0: none, more than one, or a
+// replacement (ICU gives U+FFFD or the control SUB for bytes a page lacks).
+char16_t OneCharacter(QStringDecoder& decoder, const char* bytes, qsizetype size)
+{
+    const QString text = decoder.decode(QByteArrayView(bytes, size));
+    if (text.size() != 1 || text[0] == QChar(0xFFFD) || text[0] == QChar(0x1A)) return 0;
+    return text[0].unicode();
+}
+
+} // namespace
+
+TCodePage::TCodePage(int number) : m_number(number)
+{
+    for (int byte = 0x80; byte <= 0xFF; ++byte) m_high[size_t(byte - 0x80)] = char16_t(byte);
+    if (number == kWindows1252) {
+        for (int byte = 0x80; byte <= 0xFF; ++byte) m_high[size_t(byte - 0x80)] = Windows1252Char(uchar(byte));
+        return;
+    }
+    QStringDecoder decoder(QByteArray("windows-" + QByteArray::number(number)).constData(),
+                           QStringDecoder::Flag::Stateless);
+    if (IsDoubleBytePage(number)) {
+        m_pairs.assign(size_t(128 * 256), 0);
+        for (int lead = 0x81; lead <= 0xFE; ++lead)
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const char pair[2] = {char(lead), char(trail)};
+                const char16_t c = OneCharacter(decoder, pair, 2);
+                if (c == 0) continue;
+                m_pairs[size_t((lead - 0x80) * 256 + trail)] = c;
+                m_bytes.insert(c, quint16(lead << 8 | trail));
+            }
+    }
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const char single = char(byte);
+        const char16_t c = OneCharacter(decoder, &single, 1);
+        if (c == 0) continue;
+        m_high[size_t(byte - 0x80)] = c;
+        m_bytes.insert(c, quint16(byte));
+    }
+}
+
+const TCodePage& TCodePage::Of(int number)
+{
+    static std::mutex mutex;
+    static std::map<int, std::unique_ptr<TCodePage>> pages;
+    // A Qt built without ICU knows no page but its own: the files then read as 1252.
+    if (number != kWindows1252 &&
+        (!IsKnownPage(number) || !QStringDecoder(QByteArray("windows-" + QByteArray::number(number)).constData()).isValid()))
+        number = kWindows1252;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::unique_ptr<TCodePage>& page = pages[number];
+    if (!page) page = std::make_unique<TCodePage>(number);
+    return *page;
+}
+
+int TCodePage::CharAt(const uchar* p, qsizetype size, char16_t& c) const
+{
+    if (p[0] < 0x80) {
+        c = p[0];
+        return 1;
+    }
+    if (!m_pairs.empty() && size >= 2) {
+        const char16_t pair = m_pairs[size_t((p[0] - 0x80) * 256 + p[1])];
+        if (pair != 0) {
+            c = pair;
+            return 2;
+        }
+    }
+    c = m_high[size_t(p[0] - 0x80)];
+    return 1;
+}
+
+QString TCodePage::Decode(const char* data, qsizetype size) const
+{
+    if (m_number == kWindows1252) return DecodeWindows1252(data, size);
+    QString text(size, Qt::Uninitialized);
+    QChar* out = text.data();
+    const auto* p = reinterpret_cast<const uchar*>(data);
+    for (qsizetype i = 0; i < size;) {
+        char16_t c = 0;
+        i += CharAt(p + i, size - i, c);
+        *out++ = QChar(c);
+    }
+    text.truncate(out - text.constData());
+    return text;
+}
+
+void TCodePage::AppendUtf8(const char* data, qsizetype size, QByteArray& out) const
+{
+    const auto* p = reinterpret_cast<const uchar*>(data);
+    out.reserve(out.size() + size + size / 2);
+    qsizetype kept = 0; // the start of the ASCII bytes not yet copied
+    for (qsizetype i = 0; i < size;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        out.append(data + kept, i - kept);
+        char16_t c = 0;
+        i += CharAt(p + i, size - i, c);
+        ::AppendUtf8(out, c);
+        kept = i;
+    }
+    out.append(data + kept, size - kept);
+}
+
+QByteArray TCodePage::Encode(QStringView text, bool* lost) const
+{
+    if (m_number == kWindows1252) return EncodeWindows1252(text.toString(), lost);
+    QByteArray result;
+    result.reserve(text.size());
+    bool missing = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            result.append(char(unit));
+            continue;
+        }
+        // A character beyond the 16-bit range is one character: one '?', not two.
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+        const auto found = m_bytes.constFind(unit);
+        if (found == m_bytes.cend() || text[i].isSurrogate()) {
+            result.append('?');
+            missing = true;
+        } else if (*found > 0xFF) {
+            result.append(char(*found >> 8));
+            result.append(char(*found & 0xFF));
+        } else {
+            result.append(char(*found));
+        }
+    }
+    if (lost) *lost = missing;
+    return result;
+}
+
+qsizetype TCodePage::FittingBytes(const QByteArray& bytes, qsizetype max) const
+{
+    if (m_pairs.empty()) return std::min(bytes.size(), max);
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        char16_t c = 0;
+        const int length = CharAt(p + i, bytes.size() - i, c);
+        if (i + length > max) break;
+        i += length;
+    }
+    return i;
+}
+
+const TCodePage& AnsiCodePage()
+{
+    return TCodePage::Of(FormatSettings().AnsiCodePage);
+}
+
+int CodePageOfLocaleName(const QString& name)
+{
+    // language[_territory][.codeset][@modifier], or with '-' and a script (sr-Latn-RS).
+    const QString lower = name.toLower();
+    const QString modifier = lower.section(u'@', 1);
+    QStringList parts = lower.section(u'@', 0, 0).section(u'.', 0, 0).split(u'_');
+    if (parts.size() == 1) parts = parts.front().split(u'-');
+    const QString language = parts.front();
+    const auto has = [&](QStringView part) { return parts.contains(part) || modifier == part; };
+    const bool latin = has(u"latn") || has(u"latin");
+    const bool cyrillic = has(u"cyrl") || has(u"cyrillic");
+    static const std::map<QString, int> byLanguage = {
+        {"ru", 1251}, {"uk", 1251}, {"bg", 1251}, {"be", 1251}, {"mk", 1251}, {"kk", 1251}, {"ky", 1251},
+        {"tt", 1251}, {"mn", 1251}, {"pl", 1250}, {"cs", 1250}, {"sk", 1250}, {"hu", 1250}, {"sl", 1250},
+        {"hr", 1250}, {"ro", 1250}, {"sq", 1250}, {"bs", 1250}, {"el", 1253}, {"tr", 1254}, {"lt", 1257},
+        {"lv", 1257}, {"et", 1257}, {"he", 1255}, {"iw", 1255}, {"ar", 1256}, {"fa", 1256}, {"ur", 1256},
+        {"vi", 1258}, {"th", 874},  {"ja", 932},  {"ko", 949},
+    };
+    if (language == u"sr") return latin ? 1250 : 1251;
+    if (language == u"az" || language == u"uz") return cyrillic ? 1251 : 1254;
+    if (language == u"zh")
+        return has(u"hant") || has(u"tw") || has(u"hk") || has(u"mo") ? 950 : 936;
+    const auto found = byLanguage.find(language);
+    return found == byLanguage.end() ? kWindows1252 : found->second;
+}
+
+int SystemAnsiCodePage()
+{
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const QByteArray value = qgetenv(variable);
+        if (!value.isEmpty()) return CodePageOfLocaleName(QString::fromLocal8Bit(value));
+    }
+    return kWindows1252;
 }

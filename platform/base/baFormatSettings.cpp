@@ -1,5 +1,7 @@
 #include "baFormatSettings.h"
 
+#include "baCodePage.h"
+
 namespace {
 
 TFormatSettings& Current()
@@ -52,6 +54,7 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale& locale)
     s.LongMonthNames = MonthNames(locale, QLocale::LongFormat);
     s.ShortDayNames = DayNames(locale, QLocale::ShortFormat);
     s.LongDayNames = DayNames(locale, QLocale::LongFormat);
+    s.AnsiCodePage = CodePageOfLocaleName(locale.name());
     return s;
 }
 

@@ -25,8 +25,13 @@ struct TFormatSettings {
     QStringList LongDayNames;
     // A two-digit year means the year among the hundred that begin this many years before now.
     int TwoDigitYearCenturyWindow = 50;
+    // The Windows code page that files of other programs without a byte-order mark are read
+    // in when they are not UTF-8, and that the legacy binary exports write (TCodePage): the
+    // one of the language of the locale that decides the character type.
+    int AnsiCodePage = 1252;
 
-    // The formats of the given locale (the program passes QLocale::system()).
+    // The formats of the given locale (the program passes QLocale::system(), and then the
+    // code page of the character type's locale, SystemAnsiCodePage).
     static TFormatSettings FromLocale(const QLocale& locale);
     // English (United States), the formats every test starts from.
     static TFormatSettings UnitedStates();

@@ -90,6 +90,12 @@ TEST_P(LoadFromTextTest, ReadsRecordsAndPadsThem)
     EXPECT_EQ(Lines(), c.Records);
 }
 
+// The text as UTF-16 without a byte-order mark, as spreadsheets save "Unicode text".
+QByteArray Utf16WithoutMark(const QString& text, bool bigEndian = false)
+{
+    return QStringEncoder(bigEndian ? QStringEncoder::Utf16BE : QStringEncoder::Utf16LE)(text);
+}
+
 QByteArray LineOf(int values, char separator)
 {
     QByteArray line;
@@ -143,11 +149,58 @@ INSTANTIATE_TEST_SUITE_P(
         // The option's attempt fails; every separator is tried before an uneven one.
         TLoadCase{"TabAfterTheOptionFails", "a\tb\r\n" + QByteArray(300, ';') + "\tc", 0, {}, 0,
                   {"a|b", QString(300, u';') + "|c"}, 2},
+        // A title, a footer or one short row around a comma table: most lines still split alike.
+        TLoadCase{"TitleAboveACommaTable",
+                  "Account statement 2024\r\nDate,Description,Amount\r\n2024-01-02,Rent,-950.00\r\n2024-01-05,Salary,3200.00\r\n"
+                  "2024-01-09,Groceries,-84.15\r\n2024-01-12,Phone,-29.99\r\n2024-01-20,Refund,12.50\r\n",
+                  0, {}, 0,
+                  {"Account statement 2024||", "Date|Description|Amount", "2024-01-02|Rent|-950.00", "2024-01-05|Salary|3200.00",
+                   "2024-01-09|Groceries|-84.15", "2024-01-12|Phone|-29.99", "2024-01-20|Refund|12.50"},
+                  3},
+        TLoadCase{"TitleAndFooterAroundACommaTable",
+                  "Statement\r\nDate,Text,Amount\r\n1,a,2\r\n3,b,4\r\n5,c,6\r\n7,d,8\r\n9,e,10\r\n\r\nEnd of report\r\n", 0, {}, 0,
+                  {"Statement||", "Date|Text|Amount", "1|a|2", "3|b|4", "5|c|6", "7|d|8", "9|e|10", "||", "End of report||"}, 3},
+        TLoadCase{"OneShortRowInATabTable", "a\tb\tc\r\n1\t2\t3\r\n4\t5\r\n6\t7\t8\r\n9\t10\t11\r\n", 0, {}, 0,
+                  {"a|b|c", "1|2|3", "4|5|", "6|7|8", "9|10|11"}, 3},
+        TLoadCase{"NotesWithAFewCommasStayOneColumn",
+                  "Call Smith, then Jones\r\nBuy milk\r\nPay rent\r\nWater the plants\r\nBooks: red, blue, green\r\n", 0, {},
+                  0, {"Call Smith, then Jones", "Buy milk", "Pay rent", "Water the plants", "Books: red, blue, green"}, 1},
+        TLoadCase{"Utf16LittleEndianWithoutMark", Utf16WithoutMark(u"Name\tCity\r\nZo\u00EB\tK\u00F6ln\r\nJan\t\u0141\u00F3d\u017A\r\n"_qs),
+                  0, {}, 0, {"Name|City", u"Zoë|Köln"_qs, u"Jan|Łódź"_qs}, 2},
+        TLoadCase{"Utf16BigEndianWithoutMark", Utf16WithoutMark(u"a;b\r\n\u0416;\u20AC"_qs, true), 1, {}, 0, {"a|b", u"Ж|€"_qs}, 2},
         TLoadCase{"Utf16UnicodeTextAfterTheOptionFails",
                   QByteArray("\xFF\xFE" "a\0\t\0b\0\r\0\n\0", 12) + QByteArray(";\0", 2).repeated(300) +
                       QByteArray("\t\0c\0", 4),
                   0, {}, 0, {"a|b", QString(300, u';') + "|c"}, 2}),
     [](const testing::TestParamInfo<TLoadCase>& info) { return info.param.Name; });
+
+// Bytes that are not UTF-8 are read in the code page of the user's locale: a Windows-1251
+// file of Russian names for a Russian user, a Shift-JIS file whose pairs end in the byte of
+// '|' for a Japanese one. UTF-8, and the table's own files, read as they always did.
+TEST_F(DataFileTest, BytesThatAreNotUtf8ReadInTheLocalesCodePage)
+{
+    const struct {
+        int Page;
+        QByteArray Bytes;
+        QStringList Records;
+    } cases[] = {
+        {1251, "\xCF\xE5\xF2\xF0\xEE\xE2;\xC8\xE2\xE0\xED\r\n\xD1\xE8\xE4\xEE\xF0\xEE\xE2\xE0;\xC0\xED\xED\xE0\r\n",
+         {u"\u041F\u0435\u0442\u0440\u043E\u0432|\u0418\u0432\u0430\u043D"_qs,
+          u"\u0421\u0438\u0434\u043E\u0440\u043E\u0432\u0430|\u0410\u043D\u043D\u0430"_qs}},
+        {1250, "\xA3\xF3\x64\x9F,Gda\xF1sk\r\n", {u"\u0141\u00F3d\u017A|Gda\u0144sk"_qs}},
+        {932, "\x83\x7C|a\r\n\x93\xFA\x96\x7B|\x83\x5C\r\n", {u"\u30DD|a"_qs, u"\u65E5\u672C|\u30BD"_qs}},
+        {936, "\xD6\xD0\xCE\xC4,1\r\n", {u"\u4E2D\u6587|1"_qs}},
+        {1251, "\xD0\x96;a", {u"\u0416|a"_qs}},
+        {1251, "\xD0\x96\xD0\x96;\xC6", {u"\u0416\u0416|\u0416"_qs}},
+        {1251, "\xEF\xBB\xBF" "caf\xC3\xA9;x\r\n", {u"caf\u00E9|x"_qs}},
+        {1252, "\xCF\xE5;\xC8", {u"\u00CF\u00E5|\u00C8"_qs}},
+    };
+    for (const auto& c : cases) {
+        UseAnsiCodePage(c.Page);
+        Load(c.Bytes);
+        EXPECT_EQ(Lines(), c.Records) << c.Page;
+    }
+}
 
 // A file beyond the limits is refused, never read as one column of whole lines; the message
 // names the line and the limit, and the list is left empty.
@@ -171,8 +224,12 @@ TEST_F(DataFileTest, FilesBeyondTheLimitsAreRefusedNamingTheLineAndTheLimit)
          "line 6 holds a value of 70000 characters; a value holds at most 65535"},
         {"a line of 5 MB", "a;b\r\n" + QByteArray("x;").repeated(2500000), {},
          "line 2 holds 2500001 values; a table holds at most 256"},
+        {"a long value in a comma file", "a,b,c\r\nd," + QByteArray(65536, 'x') + ",f\r\ng,h,i\r\n", {},
+         "line 2 holds a value of 65536 characters; a value holds at most 65535"},
         {"NUL bytes", QByteArray("a;b\r\nc\0;d", 10), {}, "it holds NUL bytes, so it is a binary file and not a text table"},
         {"a NUL character in UTF-16", QByteArray("\xFF\xFE" "a\0;\0\0\0", 8), {}, "it holds NUL bytes, so it is a binary file and not a text table"},
+        {"zero bytes on both sides of their pairs", QByteArray("a\0;\0b\0\r\0\0c\0;\0d\0\n", 15), {},
+         "it holds NUL bytes, so it is a binary file and not a text table"},
         {"NUL bytes after a UTF-8 mark", QByteArray("\xEF\xBB\xBF" "a;b\0", 7), {}, "it holds NUL bytes, so it is a binary file and not a text table"},
     };
     for (const auto& c : cases) {

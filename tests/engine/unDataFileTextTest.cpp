@@ -381,12 +381,25 @@ TEST(DataFileScan, ChoosesTheBestReadingTheOptionsFirstAmongEquals)
     const TParseOutcome u{prUniform, 2, 2}, n{prUneven, 1, 1}, ragged{prUneven, 3, 2}, some{prUneven, 3, 1};
     const TParseOutcome f{prFailed, 0, 0, {TParseFailure::fkLength, 1, 70000}};
     const TParseOutcome tooMany{prFailed, 0, 0, {TParseFailure::fkValues, 1, 300}};
+    // Seven lines, six of three values: a title above a table; four lines of one value in five.
+    const TParseOutcome titled{prUneven, 3, 1, {}, 3, 6, 7}, notes{prUneven, 2, 1, {}, 1, 4, 5};
+    const TParseOutcome halfSplit{prUneven, 3, 1, {}, 3, 5, 7}, ragged3{prUneven, 3, 2, {}, 3, 6, 7};
+    const TParseOutcome u3{prUniform, 3, 3}, splitFailure{prFailed, 0, 0, {TParseFailure::fkLength, 2, 65536, true}};
     const struct {
         const char* Name;
         std::array<TParseOutcome, 4> Outcomes;
         int Option;
         int Chosen;
+        int Known = 0;
     } cases[] = {
+        {"most lines split alike beat none split", {n, titled, n, n}, 0, 1},
+        {"a few split lines keep the option's", {n, notes, n, n}, 0, 0},
+        {"under three in four keep the option's", {n, halfSplit, n, n}, 0, 0},
+        {"every line split beats most", {titled, ragged3, n, n}, 0, 1},
+        {"the known count beats uniform", {u, u3, n, n}, 0, 1, 3},
+        {"a known count of one column prefers nothing", {n, u, n, n}, 0, 1, 1},
+        {"an unknown count changes nothing", {u, u3, n, n}, 0, 0, 5},
+        {"the failure of the separator that split", {f, splitFailure, f, f}, 0, 1},
         {"the option's own reads uniformly", {u, u, n, n}, 1, 1},
         {"the first uniform one", {n, u, n, u}, 0, 1},
         {"uniform after the option's", {n, n, n, u}, 2, 3},
@@ -401,7 +414,7 @@ TEST(DataFileScan, ChoosesTheBestReadingTheOptionsFirstAmongEquals)
         {"lines split despite a failure", {some, f, n, n}, 0, 0},
         {"an index out of range stands for the first separator", {u, n, n, n}, 7, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(ChooseDataSeparator(c.Outcomes, c.Option), c.Chosen) << c.Name;
+    for (const auto& c : cases) EXPECT_EQ(ChooseDataSeparator(c.Outcomes, c.Option, c.Known), c.Chosen) << c.Name;
 }
 
 // ---- Writing ----

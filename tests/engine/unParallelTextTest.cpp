@@ -368,8 +368,35 @@ TEST_F(ParallelTextTest, TrickyTextsReadAsOnOneThread)
         {"ragged", "a,b,c\r\n1,2\r\n3,4,5\r\n"},
         {"TAB after a failed option", "a\tb\r\n" + QByteArray(300, ';') + "\tc\r\nd\te\r\n"},
         {"300 columns", "a,b\r\n" + QByteArray(299, ',') + "\r\nc,d\r\n"},
+        {"title and footer", "Account statement 2024\r\nDate,Description,Amount\r\n1,a,2\r\n3,\"b,c\",4\r\n5,d,6\r\n"
+                             "7,e,8\r\n9,f,10\r\nEnd of report\r\n"},
+        {"one long row", "a|b\r\nc|d\r\ne|f|g\r\nh|i\r\n"},
+        {"UTF-16 without mark", Utf16(u"Name\tCity\r\nZo\u00EB\t\"K\u00F6ln\r\n\"\r\n\u0416\t\U0001F600\r\n"_qs, false).mid(2)},
+        {"UTF-16 big-endian without mark", Utf16(u"a,b\r\nc,d\r\ne,f"_qs, true).mid(2)},
     };
     for (const auto& c : cases) ExpectEveryReadingAgrees(c.Name, c.Bytes, kSpreads, std::size(kSpreads));
+}
+
+// Texts of the locale's code page: decoded as they are read, pairs never cut where a piece
+// or a window ends, and UTF-8 with stray bytes of the page.
+TEST_F(ParallelTextTest, CodePagesReadAsOnOneThread)
+{
+    const struct {
+        const char* Name;
+        int Page;
+        QByteArray Bytes;
+    } cases[] = {
+        {"Windows-1251", 1251, "\xCF\xE5\xF2\xF0\xEE\xE2;\xC8\xE2\xE0\xED\r\n\xD1\xE8\xE4\xEE\xF0\xEE\xE2\xE0;\xC0\r\n"},
+        {"Shift-JIS with ASCII trail bytes", 932,
+         "\x83\x7C|a\r\n\x93\xFA\x96\x7B|\x83\x5C\r\n\"\x83\x7C\x83\x7C\";\x95\x5C\r\n\x83\x7C\x83\x7C|\x83\r\n"},
+        {"GBK", 936, "\xD6\xD0\xCE\xC4,1\r\n\xD6\xD0,\xCE\xC4\xD6\xD0\r\n"},
+        {"UTF-8 with stray Shift-JIS", 932, "\xE6\x97\xA5;\x83\x7C\r\n\xE6\x97\xA5\xE6\x97\xA5;x\r\n"},
+        {"UTF-8 with stray Windows-1251", 1251, "\xD0\x96\xD0\x96;\xC6\r\n\xD0\x96;\xD0\x96\r\n"},
+    };
+    for (const auto& c : cases) {
+        UseAnsiCodePage(c.Page);
+        ExpectEveryReadingAgrees(c.Name, c.Bytes, kSpreads, std::size(kSpreads));
+    }
 }
 
 // The value limit counts UTF-16 units of a value, whichever piece its characters lie in;
@@ -387,6 +414,7 @@ TEST_F(ParallelTextTest, TheValueLimitWhereverPiecesEnd)
         {"one too long in quotes", "a;b\r\n\"" + longest + "\r\n\";c\r\nd;e\r\n"},
         {"too long for every separator but the comma", "a,b\r\n" + longest + "," + longest + "\r\n"},
         {"two-byte characters", "a;b\r\n" + twoBytes + twoBytes + "\r\n"},
+        {"one too long in a comma file", "a,b,c\r\nd," + longest + "x,f\r\ng,h,i\r\n"},
     };
     const TTextThreads spreads[] = {{3, 4099}, {4, 30000}};
     for (const auto& c : cases) ExpectEveryReadingAgrees(c.Name, c.Bytes, spreads, std::size(spreads));

@@ -129,6 +129,37 @@ TEST_F(TableTest, ADataFileWithoutCompanionGetsAColumnPerValueOfItsWidestLine)
     EXPECT_EQ(empty.Sources().All().Count(), 0);
 }
 
+// The columns of a table's ".gg" tell which separator its data file was written with, when
+// another program wrote it: a comma file whose values hold semicolons keeps its three columns.
+TEST_F(TableTest, TheCompanionsColumnCountPicksTheSeparator)
+{
+    QByteArray threeColumns = "<Table>\r\n\t<Columns>\r\n";
+    for (const char* caption : {"A", "B", "C"})
+        threeColumns += QByteArray("\t\t<Column>\r\n\t\t\t<Caption value=\"") + caption + "\"/>\r\n\t\t</Column>\r\n";
+    threeColumns += "\t</Columns>\r\n</Table>\r\n";
+    const struct {
+        const char* Name;
+        QByteArray Data;
+        QByteArray Companion;
+        std::string Rows;
+    } cases[] = {
+        {"semicolons in values", "x;1,a,b\r\ny;2,c,d\r\n", threeColumns, "x;1/a/b|y;2/c/d"},
+        {"semicolons in values without a .gg", "x;1,a,b\r\ny;2,c,d\r\n", QByteArray(), "x/1,a,b|y/2,c,d"},
+        {"and a title", "Prices\r\nx;1,a,b\r\ny;2,c,d\r\nz;3,e,f\r\n", threeColumns, "Prices//|x;1/a/b|y;2/c/d|z;3/e/f"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString name = Path(QString::fromLatin1(c.Name).replace(u' ', u'_') + QStringLiteral(".csv"));
+        WriteBytes(name, c.Data);
+        if (!c.Companion.isEmpty()) WriteBytes(name.chopped(3) + QStringLiteral("gg"), c.Companion);
+        TTable table;
+        table.Open(name, QString(), false);
+        QStringList rows;
+        for (const TRecord* record : table.Sources().All()) rows.append(record->Values().ToStringList().join(u'/'));
+        EXPECT_EQ(rows.join(u'|').toStdString(), c.Rows);
+    }
+}
+
 TEST_F(TableTest, TheCompanionFileGivesColumnsOptionsCardLayoutAndViewStateWithoutModifying)
 {
     TTable table;

@@ -25,6 +25,13 @@ void ResetTestEnvironment()
 #endif
 }
 
+void UseAnsiCodePage(int codePage)
+{
+    TFormatSettings formats = TFormatSettings::UnitedStates();
+    formats.AnsiCodePage = codePage;
+    SetFormatSettings(formats);
+}
+
 QByteArray ReadBytes(const QString& fileName)
 {
     QFile file(fileName);

@@ -9,6 +9,8 @@ QString FixturePath(const QString& name);
 // Sets the process-wide state every test starts from: fixed US formats and, where the core
 // library is linked, no chosen language and no title message.
 void ResetTestEnvironment();
+// The fixed US formats with another ANSI code page, as a user of that locale has them.
+void UseAnsiCodePage(int codePage);
 
 // A file's bytes; empty when it cannot be read.
 QByteArray ReadBytes(const QString& fileName);

@@ -263,6 +263,51 @@ TEST_F(ExportOfficeTest, ExcelFileDeclaresItsCodePageAndFormatsBeforeTheCells)
     EXPECT_EQ(file.left(expected.size()).toHex(' '), expected.toHex(' '));
 }
 
+// A user whose system speaks another language gets the texts in its code page, declared in
+// both files (the code-page record, the language driver), and is told of the losses in words
+// that fit it. A field of a double-byte page is as wide as its longest value's bytes.
+TEST_F(ExportOfficeTest, ExcelAndDbaseFilesWriteAndDeclareTheSystemsCodePage)
+{
+    m_records.FreeRecords();
+    for (int k = 1; k < 4; ++k) m_columns[k]->SetToExport(false);
+    m_columns[0]->SetCaption(u"N"_qs);
+    const struct {
+        int Page;
+        QString Value;
+        QByteArray Bytes;
+        quint16 ExcelPage;
+        uchar Driver;
+        int ExcelLost; // the messages of values that lost characters, 0 for none
+        int DbaseLost;
+    } cases[] = {
+        {1251, u"\u041F\u0435\u0442\u0440\u043E\u0432 \u00E9"_qs, "\xCF\xE5\xF2\xF0\xEE\xE2 ?", 1251, 0xC9, 3300, 3301},
+        {1250, u"\u0141\u00F3d\u017A \u0416"_qs, "\xA3\xF3\x64\x9F ?", 1250, 0xC8, 3300, 3301},
+        {932, u"\u65E5\u672C \u0416"_qs, "\x93\xFA\x96\x7B \x84\x47", 932, 0x7B, 0, 0},
+        {1252, u"Caf\u00E9 \u0416"_qs, "Caf\xE9 ?", 1252, 0x57, 3249, 3251},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Page);
+        UseAnsiCodePage(c.Page);
+        m_records.FreeRecords();
+        AddRecord({c.Value});
+        m_userInterface.messageBoxes.clear();
+        const QByteArray excel = Exported(efExcel, "page.xls");
+        EXPECT_EQ(qFromLittleEndian<quint16>(excel.constData() + 16), c.ExcelPage);
+        const std::vector<TExcelCell> cells = ExcelCells(excel);
+        ASSERT_EQ(cells.size(), 2u);
+        EXPECT_EQ(cells[1].Text, c.Bytes);
+        const QByteArray dbase = Exported(efDBF, "page.dbf");
+        EXPECT_EQ(uchar(dbase[29]), c.Driver);
+        EXPECT_EQ(quint8(dbase[32 + 16]), c.Bytes.size());
+        EXPECT_EQ(dbase.mid(65), " " + c.Bytes + "\x1A");
+        const QStringList notes = Notes(m_userInterface);
+        const QStringList expected =
+            c.ExcelLost ? QStringList{LoadMessageFmt(c.ExcelLost, {"1"}), LoadMessageFmt(c.DbaseLost, {"1"})} : QStringList();
+        EXPECT_EQ(notes, expected);
+    }
+    ResetTestEnvironment();
+}
+
 TEST_F(ExportOfficeTest, ExcelFileTakesRowsUpToItsLimitAndRefusesMoreBeforeWriting)
 {
     m_records.FreeRecords();

@@ -1,5 +1,7 @@
 #include "baCodePage.h"
 
+#include "testsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -59,10 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CodePage, MixedBytesBecomeValidUtf8)
 {
     QByteArray out("x");
-    EXPECT_FALSE(AppendMixedAsUtf8("\xE9t\xE9", 3, out)); // plain Windows-1252
+    const TCodePage& page = TCodePage::Of(1252);
+    EXPECT_FALSE(AppendMixedAsUtf8("\xE9t\xE9", 3, out, page)); // plain Windows-1252
     EXPECT_EQ(out, QByteArray("x\xC3\xA9t\xC3\xA9"));
     out.clear();
-    EXPECT_TRUE(AppendMixedAsUtf8("\xE2\x82\xAC\x80", 4, out));
+    EXPECT_TRUE(AppendMixedAsUtf8("\xE2\x82\xAC\x80", 4, out, page));
     EXPECT_EQ(out, QByteArray("\xE2\x82\xAC\xE2\x82\xAC"));
 }
 
@@ -109,6 +112,124 @@ TEST(CodePage, AnsiIsUtf8WithoutLoss)
     const QString text = u"Stra\u00DFe \u20AC \u65E5"_qs + QString::fromUcs4(U"\U0001F600");
     EXPECT_EQ(EncodeAnsi(text), text.toUtf8());
     EXPECT_EQ(DecodeAnsi(EncodeAnsi(text)), text);
+}
+
+// ---- The code page of the locale ----
+
+TEST(CodePage, TheLocalesLanguageNamesItsWindowsCodePage)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"ru_RU.UTF-8", 1251}, {"uk_UA.UTF-8", 1251}, {"bg_BG", 1251}, {"be_BY.UTF-8", 1251}, {"mk_MK", 1251},
+        {"sr_RS.UTF-8", 1251}, {"sr_RS@latin", 1250}, {"sr_Latn_RS", 1250}, {"pl_PL.UTF-8", 1250}, {"cs_CZ", 1250},
+        {"sk_SK", 1250}, {"hu_HU", 1250}, {"sl_SI", 1250}, {"hr_HR", 1250}, {"ro_RO", 1250}, {"sq_AL", 1250},
+        {"bs_BA", 1250}, {"el_GR.UTF-8", 1253}, {"tr_TR.UTF-8", 1254}, {"az_AZ", 1254}, {"lt_LT", 1257},
+        {"lv_LV", 1257}, {"et_EE", 1257}, {"he_IL.UTF-8", 1255}, {"ar_EG", 1256}, {"fa_IR", 1256}, {"ur_PK", 1256},
+        {"vi_VN", 1258}, {"th_TH.UTF-8", 874}, {"ja_JP.UTF-8", 932}, {"zh_CN.UTF-8", 936}, {"zh_SG", 936},
+        {"ko_KR.UTF-8", 949}, {"zh_TW.UTF-8", 950}, {"zh_HK", 950}, {"zh-Hant-TW", 950}, {"en_US.UTF-8", 1252},
+        {"de_DE@euro", 1252}, {"pt-BR", 1252}, {"C", 1252}, {"C.UTF-8", 1252}, {"POSIX", 1252}, {"", 1252},
+    };
+    for (const auto& [name, page] : cases) EXPECT_EQ(CodePageOfLocaleName(QString::fromLatin1(name)), page) << name;
+}
+
+// The locale that decides the character type: LC_ALL, then LC_CTYPE, then LANG.
+TEST(CodePage, TheSystemsCodePageComesFromTheCharacterTypesLocale)
+{
+    const char* const variables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    QByteArray saved[3];
+    for (int i = 0; i < 3; ++i) saved[i] = qgetenv(variables[i]);
+    const struct {
+        const char* Values[3];
+        int Page;
+    } cases[] = {
+        {{"", "ru_RU.UTF-8", "de_DE.UTF-8"}, 1251},
+        {{"pl_PL.UTF-8", "ru_RU.UTF-8", "ja_JP.UTF-8"}, 1250},
+        {{"", "", "ja_JP.UTF-8"}, 932},
+        {{"", "", ""}, 1252},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < 3; ++i) {
+            if (*c.Values[i]) qputenv(variables[i], c.Values[i]);
+            else qunsetenv(variables[i]);
+        }
+        EXPECT_EQ(SystemAnsiCodePage(), c.Page) << c.Values[0] << "/" << c.Values[1] << "/" << c.Values[2];
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i].isNull()) qunsetenv(variables[i]);
+        else qputenv(variables[i], saved[i]);
+    }
+}
+
+// Bytes that are not UTF-8 are read in the code page of the process's formats; UTF-8 stays
+// UTF-8 whatever it is.
+class AnsiCodePageTest : public testing::Test {
+protected:
+    void TearDown() override { ResetTestEnvironment(); }
+};
+
+TEST_F(AnsiCodePageTest, DecodesTheBytesOfEachCodePage)
+{
+    const struct {
+        int Page;
+        QByteArray Bytes;
+        QString Text;
+    } cases[] = {
+        {1251, "\xCF\xE5\xF2\xF0\xEE\xE2", u"\u041F\u0435\u0442\u0440\u043E\u0432"_qs}, // Петров
+        {1250, "\xA3\xF3\x64\x9F", u"\u0141\u00F3d\u017A"_qs},                          // Łódź
+        {1253, "\xC1\xE8\xDE\xED\xE1", u"\u0391\u03B8\u03AE\u03BD\u03B1"_qs},
+        {1254, "\xDDstanbul \xF0", u"\u0130stanbul \u011F"_qs},
+        {1257, "\xC0\xFEuolas", u"\u0104\u017Euolas"_qs},
+        {1255, "\xF9\xEC\xE5\xED", u"\u05E9\u05DC\u05D5\u05DD"_qs},
+        {1256, "\xDA\xD1\xC8\xED", u"\u0639\u0631\u0628\u064A"_qs},
+        {1258, "\xF0" "a", u"\u0111a"_qs},
+        {874, "\xE4\xB7\xC2", u"\u0E44\u0E17\u0E22"_qs},
+        // Pairs of the double-byte pages, an ASCII trail byte among them.
+        {932, "\x93\xFA\x96\x7B\x8C\xEA;\x83\x7C", u"\u65E5\u672C\u8A9E;\u30DD"_qs},
+        {936, "\xD6\xD0\xCE\xC4", u"\u4E2D\u6587"_qs},
+        {949, "\xC7\xD1\xB1\xB9", u"\uD55C\uAD6D"_qs},
+        {950, "\xA4\xA4\xA4\xE5", u"\u4E2D\u6587"_qs},
+        // A lead byte without its trail reads as the character of its value.
+        {932, "a\x93", u"a\u0093"_qs},
+        // UTF-8 stays UTF-8, and a UTF-8 text's stray byte is read in the page.
+        {1251, "\xD0\x96\xD0\x96 \xC6", u"\u0416\u0416 \u0416"_qs},
+        {1252, "\xCF\xE5", u"\u00CF\u00E5"_qs},
+    };
+    for (const auto& c : cases) {
+        UseAnsiCodePage(c.Page);
+        EXPECT_EQ(DecodeAnsi(c.Bytes), c.Text) << c.Page;
+        EXPECT_EQ(AnsiCodePage().Number(), c.Page);
+    }
+}
+
+TEST_F(AnsiCodePageTest, EncodesInThePageAndTellsWhatWasLost)
+{
+    const struct {
+        int Page;
+        QString Text;
+        QByteArray Bytes;
+        bool Lost;
+    } cases[] = {
+        {1251, u"\u041F\u0435\u0442\u0440\u043E\u0432 5"_qs, "\xCF\xE5\xF2\xF0\xEE\xE2 5", false},
+        {1251, u"caf\u00E9 \u20AC"_qs, "caf? \x88", true},
+        {932, u"\u65E5\u672C\u8A9E;\u30DD"_qs, "\x93\xFA\x96\x7B\x8C\xEA;\x83\x7C", false},
+        {936, u"\u4E2D"_qs + QString::fromUcs4(U"\U0001F600"), "\xD6\xD0?", true},
+        {1252, u"\u041F"_qs, "?", true},
+    };
+    for (const auto& c : cases) {
+        bool lost = !c.Lost;
+        EXPECT_EQ(TCodePage::Of(c.Page).Encode(c.Text, &lost), c.Bytes) << c.Page;
+        EXPECT_EQ(lost, c.Lost) << c.Page;
+    }
+    // A cut never splits a pair.
+    const QByteArray japanese = TCodePage::Of(932).Encode(u"a\u65E5\u672C"_qs);
+    EXPECT_EQ(TCodePage::Of(932).FittingBytes(japanese, 2), 1);
+    EXPECT_EQ(TCodePage::Of(932).FittingBytes(japanese, 4), 3);
+    EXPECT_EQ(TCodePage::Of(1251).FittingBytes("abc", 2), 2);
+}
+
+TEST(CodePage, AnUnknownNumberIsWindows1252)
+{
+    EXPECT_EQ(TCodePage::Of(437).Number(), 1252);
+    EXPECT_EQ(TCodePage::Of(65001).Number(), 1252);
 }
 
 } // namespace
