@@ -113,13 +113,17 @@ struct TExportLosses {
 };
 
 // The messages of the losses: values that lost characters, with why, for the Excel file, the
-// dBASE file and the formats written as XML; values cut to what a cell or a field holds.
+// dBASE file and the formats written as XML; values cut to what a cell or a field holds;
+// values whose TAB or line break splits them in the text file, or whose line break splits
+// them in the INI file.
 enum {
     msgExcelCharactersLost = 3249,
     msgValuesCut = 3250,
     msgDbaseCharactersLost = 3251,
     msgDbaseValuesCut = 3252,
     msgXmlCharactersLost = 3253,
+    msgTextValuesSplit = 3303,
+    msgIniValuesSplit = 3304,
 };
 
 // The characters an XML 1.0 file can hold, and so the XML export and the document the word
