@@ -55,15 +55,24 @@ const TFormatTexts& FormatTexts(TExportFormat format)
 // ---- Shared pieces of the text formats ----
 
 // Appends a value leaving out every CR, so that a line break inside it becomes a plain LF,
-// which the text writer turns into a line end of the file.
-void AppendWithoutCR(QString& line, QAnyStringView value)
+// which the text writer turns into a line end of the file. True when the value held a line
+// break (a CR or an LF): the line then goes on in the file's next line.
+bool AppendWithoutCR(QString& line, QAnyStringView value)
 {
     const qsizetype start = line.size();
     value.visit([&](auto view) {
         if constexpr (std::is_same_v<decltype(view), QUtf8StringView>) line += view.toString();
         else line += view;
     });
-    if (line.indexOf(u'\r', start) >= 0) line.erase(std::remove(line.begin() + start, line.end(), u'\r'), line.end());
+    const bool carriageReturn = line.indexOf(u'\r', start) >= 0;
+    if (carriageReturn) line.erase(std::remove(line.begin() + start, line.end(), u'\r'), line.end());
+    return carriageReturn || line.indexOf(u'\n', start) >= 0;
+}
+
+// Whether the line holds a TAB from start on.
+bool HoldsTab(const QString& line, qsizetype start)
+{
+    return line.indexOf(u'\t', start) >= 0;
 }
 
 // Writes the captions of the selected columns, or the values of one record, as one line:
@@ -142,36 +151,53 @@ void WriteCsv(const TExportJob& job)
 
 // ---- Text with TAB separators ----
 
+// The format has no quoting: a TAB or a line break inside a caption or a value stays in the
+// file, where it separates columns or records, so the file has more of them than the table.
+// Such items are counted and the user told.
 void WriteTabText(const TExportJob& job)
 {
     const QChar separator = u'\t';
     QString line;
+    TExportLosses split;
     if (Options().Export().ShowHeadTXT().Value())
-        WriteItemLine(job, line, separator, [&](QString& out, int k) { out += job.Columns()[size_t(k)]->Caption(); });
+        WriteItemLine(job, line, separator, [&](QString& out, int k) {
+            const QString& caption = job.Columns()[size_t(k)]->Caption();
+            const qsizetype start = out.size();
+            out += caption;
+            split.Note(HoldsTab(out, start) || caption.contains(u'\r') || caption.contains(u'\n'), false);
+        });
     QString holder;
     job.ForEachRecord([&](const TRecord& record, int) {
-        WriteItemLine(job, line, separator,
-                      [&](QString& out, int k) { AppendWithoutCR(out, job.View(record, k, holder)); });
+        WriteItemLine(job, line, separator, [&](QString& out, int k) {
+            const qsizetype start = out.size();
+            const bool lineBreak = AppendWithoutCR(out, job.View(record, k, holder));
+            split.Note(lineBreak || HoldsTab(out, start), false);
+        });
     });
+    split.Report(job, msgTextValuesSplit);
 }
 
 // ---- INI ----
 
+// An entry is one line: a value's line break goes on in lines of their own, which INI readers
+// take for entries or refuse. Such values are counted and the user told.
 void WriteIni(const TExportJob& job)
 {
     TExportTextWriter& text = *job.Text();
     QString line;
     QString holder;
+    TExportLosses split;
     job.ForEachRecord([&](const TRecord& record, int index) {
         text.WriteLine(QStringLiteral("[%1]").arg(index + 1));
         for (int k = 0; k < int(job.Columns().size()); ++k) {
             line = job.Columns()[size_t(k)]->Caption();
             line += u'=';
-            AppendWithoutCR(line, job.View(record, k, holder));
+            split.Note(AppendWithoutCR(line, job.View(record, k, holder)), false);
             text.WriteLine(line);
         }
         text.WriteLine(QStringView());
     });
+    split.Report(job, msgIniValuesSplit);
 }
 
 // ---- XML ----

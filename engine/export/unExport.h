@@ -113,7 +113,9 @@ struct TExportLosses {
 };
 
 // The messages of the losses: values that lost characters, with why, for the Excel file, the
-// dBASE file and the formats written as XML; values cut to what a cell or a field holds.
+// dBASE file and the formats written as XML; values cut to what a cell or a field holds;
+// values whose TAB or line break splits them in the text file, or whose line break splits
+// them in the INI file.
 enum {
     msgExcelCharactersLost = 3249,
     msgValuesCut = 3250,
@@ -123,6 +125,8 @@ enum {
     // The Excel and dBASE files' own where the system's code page is not Windows-1252.
     msgExcelCharactersLostInCodePage = 3300,
     msgDbaseCharactersLostInCodePage = 3301,
+    msgTextValuesSplit = 3303,
+    msgIniValuesSplit = 3304,
 };
 
 // The characters an XML 1.0 file can hold, and so the XML export and the document the word

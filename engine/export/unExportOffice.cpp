@@ -3,21 +3,21 @@
 #include "baClock.h"
 #include "baCodePage.h"
 #include "baException.h"
+#include "baFormatSettings.h"
 #include "baStream.h"
 #include "cuLocalization.h"
 #include "unAutomation.h"
 #include "unAutomationExcel.h"
+#include "unCellNumbers.h"
 #include "unColumns.h"
 #include "unExport.h"
 #include "unOptions.h"
 #include "unRecord.h"
-#include "unValues.h"
 
 #include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
-#include <cmath>
 #include <initializer_list>
 #include <map>
 #include <vector>
@@ -133,14 +133,10 @@ void WriteExcelNumber(TStream& stream, int row, int column, double number)
     stream.WriteBytes(record);
 }
 
-// The double a number cell holds for the text, when it holds the text's number: a number
-// beyond a double's range would become infinity, one too small for it zero.
+// The number cell of a value, when a number cell keeps what the value shows.
 bool ExcelNumber(const QString& text, double& number)
 {
-    long double exact = 0;
-    if (!TryTextToFloat(text, &exact)) return false;
-    number = double(exact);
-    return std::isfinite(number) && (number != 0 || exact == 0);
+    return TryCellNumber(text, FormatSettings(), number);
 }
 
 // The texts keep their cell records as they are; what they lose is told after the export.

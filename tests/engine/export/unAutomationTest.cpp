@@ -203,6 +203,27 @@ TEST_F(AutomationFilesTest, WorkbookHoldsNumbersAsNumbersAndEveryOtherValueAsLit
     EXPECT_EQ(sheet.Cells["B3"].Number, 12.5);
 }
 
+// A value whose number would lose a digit or a sign in a number cell stays text, by the rule
+// of the Excel file; the locale's grouped notation is a number.
+TEST_F(AutomationFilesTest, WorkbookKeepsAsTextWhatANumberCellWouldNotShow)
+{
+    SetCellCaseLocale();
+    m_records.FreeRecords();
+    Options().Export().ShowHeadOffice().SetValue(false);
+    for (const TCellCase& c : kCellCases) AddRecord({QString::fromUtf8(c.Value), "x"});
+    Export(efExcelCOM, Path("digits.xlsx"));
+    TSheet sheet;
+    ASSERT_TRUE(ReadSheet(Path("digits.xlsx"), sheet));
+    for (size_t i = 0; i < std::size(kCellCases); ++i) {
+        const TCellCase& c = kCellCases[i];
+        const TSheet::TCell& cell = sheet.Cells[QStringLiteral("A%1").arg(i + 1)];
+        EXPECT_EQ(cell.Number, c.Number) << c.Value;
+        if (!c.Number) {
+            EXPECT_EQ(cell.Text, QString::fromUtf8(c.Value));
+        }
+    }
+}
+
 TEST_F(AutomationFilesTest, WorkbookColumnsAreFittedToTheirLongestText)
 {
     Export(efExcelCOM, Path("out.xlsx"));

@@ -143,6 +143,25 @@ TEST_F(ExportOfficeTest, ExcelFileKeepsNumbersADoubleCannotHoldAsText)
     }
 }
 
+// Readers show a number cell's number, not the text it came from: a value whose number would
+// lose a digit or a sign stays text; the locale's own grouped notation is a number.
+TEST_F(ExportOfficeTest, ExcelFileKeepsAsTextWhatANumberCellWouldNotShow)
+{
+    SetCellCaseLocale();
+    m_records.FreeRecords();
+    for (int k = 1; k < 4; ++k) m_columns[k]->SetToExport(false);
+    Options().Export().ShowHeadOffice().SetValue(false);
+    for (const TCellCase& c : kCellCases) AddRecord({QString::fromUtf8(c.Value)});
+    const std::vector<TExcelCell> cells = ExcelCells(Exported(efExcel, "digits.xls"));
+    ASSERT_EQ(cells.size(), std::size(kCellCases));
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const TCellCase& c = kCellCases[i];
+        EXPECT_EQ(cells[i].Type, c.Number ? 0x0203 : 0x0204) << c.Value;
+        if (c.Number) EXPECT_EQ(cells[i].Number, *c.Number) << c.Value;
+        else EXPECT_EQ(cells[i].Text, c.Value);
+    }
+}
+
 // The messages shown after an export, each a warning.
 QStringList Notes(const TFakeUserInterface& userInterface)
 {

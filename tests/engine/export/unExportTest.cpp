@@ -98,6 +98,10 @@ struct TFormatCase {
     TExportFormat Format;
     std::function<void()> SetOptions;
     const char* Expected; // file under fixtures/export
+    // The one message the export shows after writing: its id and the count it names; no
+    // message without an id.
+    int NoteId = 0;
+    int NoteCount = 0;
 };
 
 class ExportFormatTest : public ExportTest, public testing::WithParamInterface<TFormatCase> {};
@@ -110,8 +114,9 @@ TEST_P(ExportFormatTest, MatchesTheExpectedFile)
     const QByteArray expected = ReadBytes(FixturePath(QStringLiteral("export/") + c.Expected));
     ASSERT_FALSE(expected.isEmpty()) << c.Expected;
     EXPECT_EQ(Exported(c.Format, QString::fromLatin1(c.Expected)), expected);
-    // Only XML loses a character: the control character 1.
-    EXPECT_EQ(userInterface.messageBoxes.size(), c.Format == efXML ? 1u : 0u);
+    QStringList notes;
+    for (const auto& box : userInterface.messageBoxes) notes.append(box.text);
+    EXPECT_EQ(notes, c.NoteId ? QStringList{LoadMessageFmt(c.NoteId, {QString::number(c.NoteCount)})} : QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,12 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
                         Options().Other().QuoteAllFields().SetValue(true);
                     },
                     "small-head-quoted.csv"},
-        // No quoting; CR left out, so a line break splits the record over two lines.
+        // No quoting; CR left out, so a line break splits the record over two lines. Three
+        // values are split: two by a line break, one by a TAB.
         TFormatCase{"TextWithHead", efText, [] { Options().Export().ShowHeadTXT().SetValue(true); },
-                    "small-head.txt"},
-        TFormatCase{"Ini", efINI, [] {}, "small.ini"},
+                    "small-head.txt", 3303, 3},
+        // Two values go on in lines of their own; a TAB splits nothing there.
+        TFormatCase{"Ini", efINI, [] {}, "small.ini", 3304, 2},
         // Escaped texts; the control character 1, which XML cannot hold, left out.
-        TFormatCase{"Xml", efXML, [] {}, "small.xml"}),
+        TFormatCase{"Xml", efXML, [] {}, "small.xml", 3253, 1}),
     [](const testing::TestParamInfo<TFormatCase>& info) { return info.param.Name; });
 
 // ---- A list without records ----
@@ -180,6 +187,49 @@ TEST_F(ExportTest, XmlLeavesOutEveryControlCharacterXmlForbidsAndSaysSo)
     // The value and its capitals in the virtual column.
     ASSERT_EQ(userInterface.messageBoxes.size(), 1u);
     EXPECT_EQ(userInterface.messageBoxes[0].text, LoadMessageFmt(3253, {"2"}));
+}
+
+// The text and INI files keep their layout; the values it splits are counted, whatever their
+// break (CR LF, a lone CR, LF) and wherever they stand, the virtual column's value included.
+TEST_F(ExportTest, TextAndIniSayOnceHowManyValuesTheirLayoutSplits)
+{
+    m_records.FreeRecords();
+    m_columns[4]->Properties().Formula()->SetValue(QStringLiteral("#2"));
+    AddRecord({"plain", "a\rb", "c\td", ""});
+    AddRecord({"e\nf", "g\r\nh", "", ""});
+    AddRecord({"kept", "", "", ""});
+    struct TCase {
+        const char* name;
+        TExportFormat format;
+        bool head;
+        QByteArray bytes; // after the byte-order mark
+        QStringList notes;
+    };
+    const auto note = [](int id, int count) { return QStringList{LoadMessageFmt(id, {QString::number(count)})}; };
+    const TCase cases[] = {
+        {"text", efText, false, "plain\tab\tc\td\tab\r\ne\r\nf\tg\r\nh\t\tg\r\nh\r\nkept\t\t\t\r\n",
+         note(3303, 6)},
+        // A caption holding a TAB splits the head line as well.
+        {"text-head", efText, true, {}, note(3303, 7)},
+        {"ini", efINI, false,
+         "[1]\r\nName=plain\r\nNote=ab\r\nSecret=c\td\r\nUpper=ab\r\n\r\n"
+         "[2]\r\nName=e\r\nf\r\nNote=g\r\nh\r\nSecret=\r\nUpper=g\r\nh\r\n\r\n"
+         "[3]\r\nName=kept\r\nNote=\r\nSecret=\r\nUpper=\r\n\r\n",
+         note(3304, 5)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakeUserInterface userInterface;
+        Options().Export().ShowHeadTXT().SetValue(c.head);
+        m_columns[1]->SetCaption(c.head ? QStringLiteral("No\tte") : QStringLiteral("Note"));
+        const QByteArray file = Exported(c.format, QString::fromLatin1(c.name));
+        if (!c.bytes.isEmpty()) {
+            EXPECT_EQ(file, kBom + c.bytes);
+        }
+        QStringList notes;
+        for (const auto& box : userInterface.messageBoxes) notes.append(box.text);
+        EXPECT_EQ(notes, c.notes);
+    }
 }
 
 // ---- Lines of the text files ----

@@ -3,6 +3,7 @@
 // What the tests of the office export formats share: a table in a temporary folder, with
 // the writers of those formats installed.
 
+#include "baFormatSettings.h"
 #include "fakeuserinterface.h"
 #include "testsupport.h"
 #include "unColumns.h"
@@ -20,12 +21,33 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 inline QByteArray ReadFileBytes(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) return QByteArray();
     return file.readAll();
+}
+
+// Values whose number a number cell would show otherwise than written, and the locale's
+// grouped notation: the number a number cell holds, none where the value stays text. The
+// locale of the cases (SetCellCaseLocale) writes a decimal comma and groups thousands by a
+// narrow no-break space, a no-break space or a blank.
+struct TCellCase {
+    const char* Value;
+    std::optional<double> Number;
+};
+inline const TCellCase kCellCases[] = {
+    {"007", std::nullopt}, {"+7", std::nullopt}, {"-0", std::nullopt}, {"12345678901234567890", std::nullopt},
+    {"12,5", 12.5},        {"1 234,5", 1234.5},  {"-7", -7},
+};
+inline void SetCellCaseLocale()
+{
+    TFormatSettings settings = TFormatSettings::UnitedStates();
+    settings.DecimalSeparator = u',';
+    settings.ThousandSeparator = u'\u202F';
+    SetFormatSettings(settings);
 }
 
 class OfficeExportFixture : public testing::Test {
