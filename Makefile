@@ -1,6 +1,8 @@
 # make run  - installs what is missing, builds, starts the program (installed edition)
 # make test - installs what is missing, builds, runs every test
-# make screenshots - renders every registered window offscreen to build/screenshots/*.png
+# make screenshots - renders every registered window offscreen to build/screenshots/*.png,
+#                    and again on screens scaled by 2 and 1.5 (of the same 800 x 800 device-
+#                    independent pixels) to build/screenshots-scale2 and build/screenshots-scale1.5
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -27,3 +29,7 @@ test: build
 
 screenshots: build
 	QT_QPA_PLATFORM=offscreen QT_ENABLE_HIGHDPI_SCALING=0 $(BUILD)/tests/quillery-screenshots $(BUILD)/screenshots
+	QT_QPA_PLATFORM=offscreen:configfile=tests/screenshots/screen-scale2.json QT_ENABLE_HIGHDPI_SCALING=1 \
+	  QT_SCALE_FACTOR=2 $(BUILD)/tests/quillery-screenshots $(BUILD)/screenshots-scale2
+	QT_QPA_PLATFORM=offscreen:configfile=tests/screenshots/screen-scale1.5.json QT_ENABLE_HIGHDPI_SCALING=1 \
+	  QT_SCALE_FACTOR=1.5 $(BUILD)/tests/quillery-screenshots $(BUILD)/screenshots-scale1.5

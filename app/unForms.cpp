@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kBorderStyleProperty = "quilleryBorderStyle";
@@ -37,6 +39,15 @@ QSize DesktopSize()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableVirtualGeometry().size() : QSize();
+}
+
+// The work area of the screen that a window placed at bounds opens on: the one under its
+// centre, else the window's own.
+QRect AvailableGeometryAt(const QRect& bounds, const QWidget* form)
+{
+    const QScreen* screen = QGuiApplication::screenAt(bounds.center());
+    if (!screen) screen = form->screen();
+    return screen ? screen->availableGeometry() : QRect();
 }
 
 } // namespace
@@ -83,5 +94,15 @@ void ReadFormPlacement(const TKnot& knot, QWidget* form)
     if (placement.Maximized)
         form->setWindowState(form->windowState() | Qt::WindowMaximized);
     else if (placement.DesignedPosition)
-        form->setGeometry(placement.Bounds);
+        form->setGeometry(FitRectInside(placement.Bounds, AvailableGeometryAt(placement.Bounds, form)));
+}
+
+QRect FitRectInside(const QRect& bounds, const QRect& area)
+{
+    if (area.isEmpty()) return bounds;
+    const int width = std::min(bounds.width(), area.width());
+    const int height = std::min(bounds.height(), area.height());
+    const int left = std::clamp(bounds.left(), area.left(), area.left() + area.width() - width);
+    const int top = std::clamp(bounds.top(), area.top(), area.top() + area.height() - height);
+    return QRect(left, top, width, height);
 }

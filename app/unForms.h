@@ -2,6 +2,8 @@
 
 #include "cuKnotTypes.h"
 
+#include <QRect>
+
 class QWidget;
 class TKnot;
 
@@ -23,6 +25,10 @@ void SetSingleBorder(QWidget* form);
 TFormPlacement FormPlacement(const QWidget* form);
 // Writes the window's placement into the knot (TKnot::WriteFormPlacement).
 void WriteFormPlacement(TKnot& knot, const QWidget* form);
-// Restores a placement read from the knot, kept inside the desktop; a knot without one leaves
-// the window as it is.
+// Restores a placement read from the knot, kept inside the desktop and fitted to the work area
+// of the screen it opens on (a size remembered on a larger or less scaled screen shrinks); a
+// knot without one leaves the window as it is.
 void ReadFormPlacement(const TKnot& knot, QWidget* form);
+// bounds made to fit area: no wider or higher than it, moved inside it; an empty area leaves
+// bounds as they are.
+QRect FitRectInside(const QRect& bounds, const QRect& area);

@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include <climits>
+#include <cmath>
 
 QString WrapHintText(const QString& text, int maxWidth)
 {
@@ -216,8 +217,11 @@ TBufPainter::TBufPainter(TCanvas& canvas, const TRect& rect)
         m_rect = TRect();
         m_image = QImage(1, 1, QImage::Format_RGB32);
     } else {
+        // The buffer holds the target's own pixels: as many as the rectangle covers on a
+        // screen of that pixel ratio, rounded up where the ratio is fractional.
         const qreal ratio = std::max<qreal>(1, canvas.Painter().device()->devicePixelRatioF());
-        m_image = QImage(QSize(int(m_rect.Width()), int(m_rect.Height())) * ratio, QImage::Format_RGB32);
+        m_image = QImage(int(std::ceil(m_rect.Width() * ratio)), int(std::ceil(m_rect.Height() * ratio)),
+                         QImage::Format_RGB32);
         m_image.setDevicePixelRatio(ratio);
     }
     m_image.fill(Qt::black);
@@ -235,7 +239,10 @@ TBufPainter::~TBufPainter()
     QPainter& painter = m_target.Painter();
     const QPainter::CompositionMode old = painter.compositionMode();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(m_rect.TopLeft(), m_image);
+    // Only the rectangle: the rounded-up buffer may reach a fraction of a pixel beyond it.
+    const qreal ratio = m_image.devicePixelRatio();
+    const QRectF target(m_rect.ToQRect());
+    painter.drawImage(target, m_image, QRectF(QPointF(0, 0), target.size() * ratio));
     painter.setCompositionMode(old);
 }
 

@@ -243,7 +243,11 @@ void TFlipList::PaintCell(TCanvas& canvas, int row, const TColumn& column, const
                            data.CellPicture, data.CellPicture.rect());
         return;
     }
+    // Every line of a cell in the direction of its whole text: a wrapped line of neutral
+    // characters ("1990,") reads as the text around it does.
+    canvas.SetTextDirection(TextDirectionOf(data.CellText));
     PaintText(canvas, row, column, data);
+    canvas.SetTextDirection(Qt::LayoutDirectionAuto);
 }
 
 // Layers over one another: found background, found range, type-ahead range, marks, the text

@@ -61,19 +61,29 @@ TSourceTab SourceTab(int source, TSectionLayout layout)
     return {false, source - TabShift(layout)};
 }
 
-TGridPlaces GridPlaces(QSize client, TSectionLayout layout, int headerHeight, int paneExtent)
+QRect HeaderPlace(int width, int headerHeight, int rowsLead)
+{
+    return QRect(rowsLead, 0, std::max(width - rowsLead, 0), headerHeight);
+}
+
+int RowsLead(bool rightToLeft, int verticalBarWidth)
+{
+    return rightToLeft ? verticalBarWidth : 0;
+}
+
+TGridPlaces GridPlaces(QSize client, TSectionLayout layout, int headerHeight, int paneExtent, int rowsLead)
 {
     const int width = client.width();
     const int height = client.height();
     TGridPlaces places;
     switch (layout) {
     case slNone:
-        places.Header = QRect(0, 0, width, headerHeight);
+        places.Header = HeaderPlace(width, headerHeight, rowsLead);
         places.ClientPanel = QRect(0, headerHeight, width, std::max(height - headerHeight, kPaneMinHeight));
         break;
     case slBottom: {
         const int pane = std::max(paneExtent, kPaneMinHeight);
-        places.Header = QRect(0, 0, width, headerHeight);
+        places.Header = HeaderPlace(width, headerHeight, rowsLead);
         places.FirstPane = QRect(0, headerHeight, width, pane);
         places.Gap = QRect(0, headerHeight + pane, width, kSectionGap);
         const int top = places.Gap.top() + kSectionGap;
@@ -82,7 +92,7 @@ TGridPlaces GridPlaces(QSize client, TSectionLayout layout, int headerHeight, in
     }
     case slRight:
         places.FirstPane = QRect(0, 0, paneExtent, height);
-        places.Header = QRect(0, 0, paneExtent, headerHeight);
+        places.Header = HeaderPlace(paneExtent, headerHeight, rowsLead);
         places.Gap = QRect(paneExtent, 0, kSectionGap, height);
         places.ClientPanel = QRect(paneExtent + kSectionGap, 0, std::max(width - paneExtent - kSectionGap, 0), height);
         break;
@@ -97,6 +107,11 @@ namespace {
 int VerticalBarWidth(const QWidget* widget)
 {
     return widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, widget);
+}
+
+int RowsLeadIn(const QWidget* widget)
+{
+    return RowsLead(widget->isRightToLeft(), VerticalBarWidth(widget));
 }
 
 // The system's raised edge around the whole control.
@@ -123,7 +138,7 @@ public:
         int bottom = height();
         for (QObject* child : children()) {
             if (auto* header = dynamic_cast<THeadCtrl*>(child)) {
-                header->setGeometry(0, 0, width(), header->height());
+                header->setGeometry(HeaderPlace(width(), header->height(), RowsLeadIn(this)));
                 top = header->height();
             } else if (auto* tabs = dynamic_cast<TTabsCtrl*>(child)) {
                 tabs->setGeometry(0, height() - tabs->height(), width(), tabs->height());
@@ -146,6 +161,11 @@ protected:
     {
         TCustomCtrl::resizeEvent(event);
         Guard([this] { Realign(); });
+    }
+    void changeEvent(QEvent* event) override
+    {
+        TCustomCtrl::changeEvent(event);
+        if (event->type() == QEvent::LayoutDirectionChange) Guard([this] { Realign(); });
     }
 };
 
@@ -312,7 +332,7 @@ void TGrid::Init(TTable* table, TSources& sources, QWidget* parent, const QList<
 
 void TGrid::Realign()
 {
-    const TGridPlaces places = GridPlaces(size(), m_sectionLayout, m_header->height(), m_paneExtent);
+    const TGridPlaces places = GridPlaces(size(), m_sectionLayout, m_header->height(), m_paneExtent, RowsLeadIn(this));
     if (m_sectionLayout == slRight) {
         m_firstPane->setGeometry(places.FirstPane);
         m_firstPane->Realign();
@@ -340,6 +360,12 @@ void TGrid::resizeEvent(QResizeEvent* event)
             ApplyHalfWidth();
         Realign();
     });
+}
+
+void TGrid::changeEvent(QEvent* event)
+{
+    TCustomCtrl::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) Guard([this] { Realign(); });
 }
 
 bool TGrid::eventFilter(QObject* watched, QEvent* event)

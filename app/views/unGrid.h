@@ -72,8 +72,14 @@ struct TGridPlaces {
     QRect Gap;
     QRect ClientPanel;
 };
-// paneExtent is the first pane's height (bottom layout) or width (right layout).
-TGridPlaces GridPlaces(QSize client, TSectionLayout layout, int headerHeight, int paneExtent);
+// paneExtent is the first pane's height (bottom layout) or width (right layout); rowsLead is
+// how far right of a list's left edge its rows start (RowsLead).
+TGridPlaces GridPlaces(QSize client, TSectionLayout layout, int headerHeight, int paneExtent, int rowsLead = 0);
+// The header above record lists of that width: over their columns, from where their rows start.
+QRect HeaderPlace(int width, int headerHeight, int rowsLead);
+// How far right of its left edge a record list's rows start: a right-to-left list shows its
+// vertical scroll bar on the left, of the given width.
+int RowsLead(bool rightToLeft, int verticalBarWidth);
 
 // ---- The grid. ----
 
@@ -160,6 +166,7 @@ public:
 protected:
     void Paint() override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -4,10 +4,12 @@
 #include "cuSystemColors.h"
 
 #include <QFontMetrics>
+#include <QPixmap>
 #include <QWidget>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -154,6 +156,18 @@ TColor TFont::SystemTextColor()
     return clWindowText;
 }
 
+QSize LogicalSize(const QPaintDevice& device)
+{
+    QSizeF size(device.width(), device.height());
+    if (device.devType() == QInternal::Image)
+        size = static_cast<const QImage&>(device).deviceIndependentSize();
+    else if (device.devType() == QInternal::Pixmap)
+        size = static_cast<const QPixmap&>(device).deviceIndependentSize();
+    // A hair of rounding error must not add a whole pixel.
+    constexpr qreal kSlack = 1e-6;
+    return QSize(int(std::ceil(size.width() - kSlack)), int(std::ceil(size.height() - kSlack)));
+}
+
 // ---- TCanvas: set-up ----
 
 TCanvas::TCanvas(QPaintDevice* device, const QRegion& clip, QPoint deviceOrigin)
@@ -199,9 +213,7 @@ void TCanvas::SetViewportOrigin(QPoint origin)
 
 QSize TCanvas::DeviceSize() const
 {
-    const QPaintDevice* device = m_painter->device();
-    const qreal ratio = std::max<qreal>(1, device->devicePixelRatioF());
-    return QSize(qRound(device->width() / ratio), qRound(device->height() / ratio));
+    return LogicalSize(*m_painter->device());
 }
 
 TRect TCanvas::ClipRect() const
@@ -507,7 +519,7 @@ QSize TCanvas::TextExtent(const QString& text) const
 
 void TCanvas::TextOut(int x, int y, const QString& text)
 {
-    const std::optional<int> width = DrawTextLine(x, y, text, -1, false);
+    const std::optional<int> width = DrawTextLine(x, y, text, -1, false, DirectionFor(text));
     m_penPos = QPoint(x + width.value_or(0), y); // where following text would go
     if (width)
         m_textAfterPen.reset();
@@ -515,7 +527,18 @@ void TCanvas::TextOut(int x, int y, const QString& text)
         m_textAfterPen = TTextAfterPen{text, m_font.Font};
 }
 
-std::optional<int> TCanvas::DrawTextLine(int x, int y, const QString& line, int underline, bool expandTabs)
+Qt::LayoutDirection TextDirectionOf(const QString& text)
+{
+    return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+Qt::LayoutDirection TCanvas::DirectionFor(const QString& text) const
+{
+    return m_textDirection == Qt::LayoutDirectionAuto ? TextDirectionOf(text) : m_textDirection;
+}
+
+std::optional<int> TCanvas::DrawTextLine(int x, int y, const QString& line, int underline, bool expandTabs,
+                                         Qt::LayoutDirection direction)
 {
     const QFontMetrics metrics(m_font.Font);
     std::optional<int> width;
@@ -525,6 +548,10 @@ std::optional<int> TCanvas::DrawTextLine(int x, int y, const QString& line, int 
     }
     m_painter->setPen(ColorToQColor(m_font.Color));
     m_painter->setFont(m_font.Font);
+    // A painter takes the widget's layout direction as the text's: in a right-to-left window
+    // "A++" would come out as "++A". The text's own direction orders its characters.
+    const Qt::LayoutDirection oldDirection = m_painter->layoutDirection();
+    m_painter->setLayoutDirection(direction);
     const int baseline = y + metrics.ascent();
     const int tab = expandTabs ? TabWidth(metrics) : 0;
     int pos = 0;
@@ -554,6 +581,7 @@ std::optional<int> TCanvas::DrawTextLine(int x, int y, const QString& line, int 
         }
     }
     m_painter->setPen(Qt::NoPen);
+    m_painter->setLayoutDirection(oldDirection);
     return width;
 }
 
@@ -575,6 +603,7 @@ int TCanvas::DrawText(const QString& text, TRect& rect, unsigned flags)
         clipSaver.emplace(*this);
         IntersectClipRect(rect);
     }
+    const Qt::LayoutDirection direction = DirectionFor(text);
     qint64 y = rect.Top;
     if (flags & DT_SINGLELINE) {
         if (flags & DT_VCENTER)
@@ -589,7 +618,7 @@ int TCanvas::DrawText(const QString& text, TRect& rect, unsigned flags)
             x = rect.Left + (rect.Width() - line.Width) / 2;
         else if (flags & DT_RIGHT)
             x = rect.Right - line.Width;
-        DrawTextLine(ClampToInt(x), ClampToInt(y), line.Text, line.Underline, flags & DT_EXPANDTABS);
+        DrawTextLine(ClampToInt(x), ClampToInt(y), line.Text, line.Underline, flags & DT_EXPANDTABS, direction);
         y += lineHeight;
     }
     return height;

@@ -94,6 +94,11 @@ inline TRect Bounds(qint64 left, qint64 top, qint64 width, qint64 height)
     return {left, top, left + width, top + height};
 }
 
+// The size of a paint device in the device-independent pixels its painters draw in: a widget
+// reports it so already, an image or pixmap reports its pixels and its device pixel ratio. A
+// fractional ratio rounds up, so that the size covers every pixel of the device.
+QSize LogicalSize(const QPaintDevice& device);
+
 enum TPenStyle { psSolid, psDot, psClear };
 // pmXor combines the pen's colour with what is there by XOR; pmNot inverts what is there.
 enum TPenMode { pmCopy, pmXor, pmNot };
@@ -228,6 +233,11 @@ public:
     void StretchDraw(const TRect& rect, const QImage& image, const QRect& source);
 
     // ---- Text. ----
+    // The base direction that text is laid out in, whatever the control's layout direction:
+    // Qt::LayoutDirectionAuto (the default) takes each text's own direction from its first
+    // strong character (TextDirectionOf); DrawText decides once for all its lines.
+    Qt::LayoutDirection TextDirection() const { return m_textDirection; }
+    void SetTextDirection(Qt::LayoutDirection direction) { m_textDirection = direction; }
     int TextWidth(const QString& text) const;
     int TextHeight(const QString& text) const;
     QSize TextExtent(const QString& text) const;
@@ -253,7 +263,10 @@ private:
     void LinePixels(QPoint from, QPoint to, QPolygon& pixels) const;
     void StrokePixels(const QPolygon& pixels);
     // Returns the line's width when the brush needed it, else nothing.
-    std::optional<int> DrawTextLine(int x, int y, const QString& line, int underline, bool expandTabs);
+    std::optional<int> DrawTextLine(int x, int y, const QString& line, int underline, bool expandTabs,
+                                    Qt::LayoutDirection direction);
+    // The direction text is drawn in: the canvas's, or the text's own when that is automatic.
+    Qt::LayoutDirection DirectionFor(const QString& text) const;
 
     std::unique_ptr<QPainter> m_ownPainter;
     QPainter* m_painter = nullptr;
@@ -264,6 +277,7 @@ private:
     TPen m_pen;
     TBrush m_brush;
     TFont m_font;
+    Qt::LayoutDirection m_textDirection = Qt::LayoutDirectionAuto;
     mutable QPoint m_penPos;
     // Text that TextOut drew from m_penPos without measuring it, in its font: the pen
     // position lies at its end and is measured only when something asks for it. Most text is painted with a
@@ -304,6 +318,10 @@ private:
     TCanvas& m_canvas;
     QPoint m_saved;
 };
+
+// The direction of the text by the Unicode bidirectional rules: right-to-left when its first
+// strong character is, left-to-right otherwise (also for text without one).
+Qt::LayoutDirection TextDirectionOf(const QString& text);
 
 // Text laid out by the DrawText rules, for measuring without painting.
 struct TTextLine {

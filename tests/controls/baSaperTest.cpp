@@ -3,6 +3,7 @@
 #include "cuSystemColors.h"
 #include "fakeuserinterface.h"
 #include "pixeltest.h"
+#include "scaledscreen.h"
 #include "testinput.h"
 
 #include <QApplication>
@@ -331,6 +332,35 @@ TEST(PlaceBox, PaintGoesToPaintDCThenPaintWithTheControlsFont)
     box.viewport()->grab();
     EXPECT_EQ(order.calls, QStringList({"dc", "paint"}));
     EXPECT_EQ(order.font.pointSize(), 17);
+}
+
+// An owner that paints all it is asked to, in a colour of its own.
+struct TFillAll {
+    static constexpr TColor kColor = 0x00A05030;
+    void Paint(QObject*, TCanvas& canvas, const TRect& rect)
+    {
+        canvas.Brush().Color = kColor;
+        canvas.FillRect(rect);
+    }
+};
+
+// What the owner paints covers the whole client area, buffered or not, wherever it is
+// scrolled to, on a plain screen and on screens scaled by 1.5 and 2.
+TEST_F(RangeBoxWidget, EveryPixelIsPaintedOnScaledScreens)
+{
+    ScaledScreen::ExpectPassesAtEveryScale();
+    TFillAll owner;
+    box.SetOnPaint(TPBPaintEvent::Make<&TFillAll::Paint>(&owner));
+    for (TRangeBoxOptions options : {TRangeBoxOptions(), TRangeBoxOptions(rboNotBuffered)}) {
+        box.SetOptions(options | rboDisableNoScrollHorz | rboDisableNoScrollVert);
+        for (QPoint position : {QPoint(0, 0), QPoint(37, 53)}) {
+            box.ScrollTo(position);
+            const QImage image = ScaledScreen::RenderOnUnpainted(*box.viewport());
+            const QRgb owners = ColorToQColor(TFillAll::kColor).rgb();
+            EXPECT_EQ(ScaledScreen::CountPixels(image, box.viewport()->rect(), [&](QRgb p) { return p != owners; }), 0)
+                << "options " << int(options) << ", pixel ratio " << box.devicePixelRatioF();
+        }
+    }
 }
 
 class THintSeen : public QObject {

@@ -3,6 +3,7 @@
 #include "baThemes.h"
 #include "cuUndoRedo.h"
 #include "fakeuserinterface.h"
+#include "scaledscreen.h"
 #include "testinput.h"
 #include "testsupport.h"
 #include "unColumns.h"
@@ -412,6 +413,56 @@ TEST_F(GridTest, ASectionRatioOfZeroBecomesOneHalf)
     EXPECT_EQ(m_grid->SectionRatio(), 0.5);
     m_grid->SetSectionRatio(0.25);
     EXPECT_EQ(m_grid->FirstPane()->height(), 100);
+}
+
+// Every pixel of the header, the rows, the tab strip and the grid around them is painted, on
+// a plain screen and on screens scaled by 1.5 and 2, for every section layout and also after
+// scrolling the rows.
+TEST_F(GridTest, EveryPixelIsPaintedOnScaledScreens)
+{
+    ScaledScreen::ExpectPassesAtEveryScale();
+    for (int i = 0; i < 100; ++i) m_table->InsertRecord(all().Count(), {QString::number(i), "Oak, extendable"});
+    for (TSectionLayout layout : {slNone, slBottom, slRight}) {
+        m_grid->SetSections(layout);
+        for (int top : {0, 37}) {
+            list(0)->SetTopIndex(top);
+            QApplication::processEvents();
+            const QImage image = ScaledScreen::RenderOnUnpainted(m_window);
+            EXPECT_EQ(ScaledScreen::UnpaintedPixels(image, m_window.rect()), 0)
+                << "layout " << layout << ", top row " << top << ", pixel ratio " << m_window.devicePixelRatioF();
+        }
+    }
+}
+
+// In a right-to-left window the lists show their vertical scroll bar on the left: the header
+// starts where their rows start, in every section layout.
+TEST_F(GridTest, TheHeaderStartsWhereTheRowsStartRightToLeft)
+{
+    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        m_window.setLayoutDirection(direction);
+        for (TSectionLayout layout : {slNone, slBottom, slRight}) {
+            m_grid->SetSections(layout);
+            QApplication::processEvents();
+            const QWidget* rows = list(0)->viewport();
+            EXPECT_EQ(header()->mapTo(&m_window, QPoint()).x(), rows->mapTo(&m_window, QPoint()).x())
+                << "direction " << direction << ", layout " << layout;
+            EXPECT_EQ(header()->mapTo(&m_window, QPoint(header()->width(), 0)).x(),
+                      list(0)->mapTo(&m_window, QPoint(list(0)->width(), 0)).x());
+        }
+    }
+}
+
+TEST(GridGeometry, TheHeaderLiesOverTheRows)
+{
+    const QSize client(600, 400);
+    for (int lead : {0, 17}) {
+        EXPECT_EQ(GridPlaces(client, slNone, 30, 0, lead).Header, QRect(lead, 0, 600 - lead, 30));
+        EXPECT_EQ(GridPlaces(client, slBottom, 30, 150, lead).Header, QRect(lead, 0, 600 - lead, 30));
+        EXPECT_EQ(GridPlaces(client, slRight, 30, 300, lead).Header, QRect(lead, 0, 300 - lead, 30));
+    }
+    EXPECT_EQ(HeaderPlace(10, 30, 17), QRect(17, 0, 0, 30));
+    EXPECT_EQ(RowsLead(false, 17), 0);
+    EXPECT_EQ(RowsLead(true, 17), 17);
 }
 
 // ---- A grid without a table, as the previews of the automated tasks build it. ----

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "pixeltest.h"
@@ -471,6 +472,92 @@ TEST(Canvas, BorrowedPainterGetsItsStateBack)
     painter.end();
     EXPECT_TRUE(Is(image, 3, 4, kRed));
     EXPECT_TRUE(Is(image, 2, 3, kWhite));
+}
+
+TEST(Canvas, DeviceSizeIsInDeviceIndependentPixels)
+{
+    const struct {
+        QSize pixels;
+        qreal ratio;
+        QSize logical;
+    } cases[] = {
+        {{10, 7}, 1, {10, 7}},
+        {{20, 14}, 2, {10, 7}},
+        {{15, 12}, 1.5, {10, 8}},
+        {{16, 11}, 1.5, {11, 8}}, // a pixel partly covered still counts
+    };
+    for (const auto& c : cases) {
+        QImage image(c.pixels, QImage::Format_RGB32);
+        image.setDevicePixelRatio(c.ratio);
+        EXPECT_EQ(LogicalSize(image), c.logical) << c.ratio;
+        TCanvas canvas(&image);
+        EXPECT_EQ(canvas.ClipRect(), TRect(0, 0, c.logical.width(), c.logical.height())) << c.ratio;
+    }
+    QWidget widget;
+    widget.resize(31, 17);
+    EXPECT_EQ(LogicalSize(widget), QSize(31, 17));
+}
+
+// Text painted in a right-to-left window keeps the order of its own characters.
+QImage PaintText(Qt::LayoutDirection windowDirection, const std::function<void(TCanvas&)>& draw)
+{
+    QImage image(160, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setLayoutDirection(windowDirection);
+    {
+        TCanvas canvas(painter);
+        canvas.Brush().Style = bsClear;
+        canvas.Font().Font = QFont(QStringLiteral("DejaVu Sans"), 9);
+        canvas.Font().Color = kBlack;
+        draw(canvas);
+    }
+    return image;
+}
+
+TEST(Canvas, TextKeepsItsOwnDirectionInARightToLeftWindow)
+{
+    for (const QString text : {QStringLiteral("Oak,"), QStringLiteral("A++"), QStringLiteral("a/b/c"),
+                               QStringLiteral("Oak, extendable"), QStringLiteral("(x)")}) {
+        const auto out = [&](TCanvas& c) { c.TextOut(2, 2, text); };
+        EXPECT_EQ(PaintText(Qt::RightToLeft, out), PaintText(Qt::LeftToRight, out)) << text.toStdString();
+        const auto drawn = [&](TCanvas& c) {
+            TRect rect(2, 2, 150, 38);
+            c.DrawText(text, rect, DT_LEFT | DT_NOPREFIX);
+        };
+        EXPECT_EQ(PaintText(Qt::RightToLeft, drawn), PaintText(Qt::LeftToRight, drawn)) << text.toStdString();
+    }
+}
+
+TEST(Canvas, AParagraphKeepsTheDirectionOfItsFirstStrongCharacter)
+{
+    EXPECT_EQ(TextDirectionOf(QStringLiteral("A++")), Qt::LeftToRight);
+    EXPECT_EQ(TextDirectionOf(QStringLiteral("1990, \u05D0")), Qt::RightToLeft);
+    EXPECT_EQ(TextDirectionOf(QStringLiteral("\u0627\u0628 Oak")), Qt::RightToLeft);
+    EXPECT_EQ(TextDirectionOf(QStringLiteral("123,")), Qt::LeftToRight);
+
+    // The second line of a Hebrew paragraph has no strong character of its own: it still reads
+    // right to left, as the text does, in a window of either direction.
+    const QString paragraph = QStringLiteral("\u05D0\u05D1\n1990,");
+    for (Qt::LayoutDirection window : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const QImage drawn = PaintText(window, [&](TCanvas& c) {
+            TRect rect(2, 2, 150, 38);
+            c.DrawText(paragraph, rect, DT_LEFT | DT_NOPREFIX);
+        });
+        const QImage lineByLine = PaintText(window, [&](TCanvas& c) {
+            c.SetTextDirection(Qt::RightToLeft);
+            c.TextOut(2, 2, QStringLiteral("\u05D0\u05D1"));
+            c.TextOut(2, 2 + c.TextHeight(paragraph), QStringLiteral("1990,"));
+        });
+        EXPECT_EQ(drawn, lineByLine);
+    }
+    const auto secondLine = [](Qt::LayoutDirection direction) {
+        return PaintText(Qt::LeftToRight, [&](TCanvas& c) {
+            c.SetTextDirection(direction);
+            c.TextOut(2, 2, QStringLiteral("1990,"));
+        });
+    };
+    EXPECT_NE(secondLine(Qt::RightToLeft), secondLine(Qt::LeftToRight));
 }
 
 } // namespace
