@@ -411,12 +411,12 @@ void TTable::Open(const QString& fileName, const QString& password, bool readOnl
     m_keys.reset();
     // Relative file and picture paths of the table are resolved against its folder.
     QDir::setCurrent(FolderOf(m_fileName));
-    TCompanionState companionState = TCompanionState::Missing;
-    TNodePtr<TKnot> companion = OpenPair(readOnlyRequest, companionState);
     try {
+        TCompanionState companionState = TCompanionState::Missing;
+        TNodePtr<TKnot> companion = OpenPair(readOnlyRequest, companionState);
         // Read as text, a protected container would become garbage records, and saving
-        // them would destroy the table for good.
-        if (m_password.IsEmpty() && TProtecter::GetFileKind(m_fileName) != pfPlain)
+        // them would destroy the table for good. The file probed is the one read.
+        if (m_password.IsEmpty() && TProtecter::GetFileKind(*m_stream) != pfPlain)
             throw Exception(QStringLiteral("The table \"%1\" is password-protected; it cannot be opened without "
                                            "its password.")
                                 .arg(QDir::toNativeSeparators(m_fileName)));
