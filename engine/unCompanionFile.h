@@ -9,8 +9,8 @@ enum class TCompanionState {
     Missing,  // no file of that name: every part takes its defaults
     Whole,    // a whole document of a table
     Damaged,  // a file, but too large, cut off, or not a table's document
-    NotAFile, // a folder, a device, a pipe, a socket, or a name that cannot be looked up (a
-              // link loop): never read, and nothing in it to keep
+    NotAFile, // a folder, a device, a pipe, a socket, or a name that leads nowhere (a link
+              // loop, a path through a file): never read, and nothing in it to keep
 };
 
 // Reads a table's ".gg" into root: empty when the file is missing or no file, otherwise what
