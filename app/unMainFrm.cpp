@@ -804,10 +804,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 void TMainForm::SaveTable()
 {
-    if (m_table->FileName().isEmpty())
-        SaveTableAs();
-    else
-        m_table->Save();
+    if (m_table->FileName().isEmpty() || m_table->Save() == TSaveResult::SaveAsWanted) SaveTableAs();
 }
 
 void TMainForm::SaveTableAs()

@@ -1,6 +1,7 @@
 #include "unProgram.h"
 
 #include "baCodePage.h"
+#include "baException.h"
 #include "baExceptionGuard.h"
 #include "baFormatSettings.h"
 #include "baGuiUtils.h"
@@ -11,6 +12,7 @@
 #include "cuLocalization.h"
 #include "cuSystemColors.h"
 #include "umGDIPlus.h"
+#include "unAutomationFiles.h"
 #include "unGlobal.h"
 #include "unExportHtml.h"
 #include "unExportOffice.h"
@@ -86,11 +88,23 @@ public:
     TProgramModules& operator=(const TProgramModules&) = delete;
 };
 
+// What runs that were killed left that holds records goes at start-up: their print pages and
+// their temporary folders. Best effort: a leftover never keeps the program from starting.
+void RemoveLeftovers()
+{
+    try {
+        RemoveStalePrintFiles();
+        RemoveStaleProgramFolders();
+    } catch (const Exception&) {
+    }
+}
+
 int RunWindows(const QStringList& arguments, const QString& startFolder)
 {
     // The application has no title until the global data module gives it one.
     QCoreApplication::setApplicationName(QString());
     auto global = std::make_unique<TGlobal>(arguments, startFolder);
+    RemoveLeftovers();
     TQtSearchDialogs searchDialogs; // uninstalls itself
     auto mainForm = std::make_unique<TMainForm>();
     mainForm->show();

@@ -8,6 +8,14 @@
 // a child process opens the copy and changes it as killtest does, then waits for strace
 // (Debian package strace) to attach, which makes the N-th such call of the save fail; N grows
 // until the save makes fewer than N of them. Run by hand: tracing needs ptrace rights.
+//
+//   saveinject --open TABLE [CALL...]   (default calls: every one listed in kOpenCalls)
+//
+// The same for opening: each lookup, open and read call of an open fails in turn, for the
+// table as it is, and for a password-protected copy of it opened with and without its
+// password. Each open must give the table as a normal open does (read-only allowed) or fail
+// with an error: never defaults for what could not be read, never a protected file as text,
+// and never a changed file in the folder.
 
 #include "benchSaveCheck.h"
 #include "unTable.h"
@@ -22,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +66,17 @@ bool Traced()
     return false;
 }
 
+// Waits (10 s at most) for the tracer to attach; false when none came.
+bool WaitUntilTraced()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Traced()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // The child: opens the table, changes it, tells the parent, waits for the tracer, saves.
 int SaveTraced(const QString& fileName, int round)
 {
@@ -64,11 +84,7 @@ int SaveTraced(const QString& fileName, int round)
     table.Open(fileName, QString(), false);
     ApplyVersion(table, round);
     if (::write(STDOUT_FILENO, "s", 1) != 1) return 3;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Traced()) {
-        if (std::chrono::steady_clock::now() > deadline) return 4;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    if (!WaitUntilTraced()) return 4;
     try {
         table.Save();
     } catch (const std::exception& e) {
@@ -103,15 +119,16 @@ struct TRun {
     bool Injected = false;
     int ExitCode = -1;
     QByteArray Message;
+    QByteArray Output;
 };
 
-// One save of version round with the n-th call failing.
-TRun RunOnce(const QString& fileName, const TCall& call, int n, int round, const QString& log)
+// One run of a child (arguments) with the n-th call failing. The child writes one byte when
+// it is ready to be traced; what it writes after that is the run's output.
+TRun RunOnce(const std::vector<std::string>& arguments, const TCall& call, int n, const QString& log)
 {
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) std::abort();
-    const pid_t child = Spawn({"/proc/self/exe", "--save", QFile::encodeName(fileName).toStdString(), std::to_string(round)},
-                              out[1], err[1]);
+    const pid_t child = Spawn(arguments, out[1], err[1]);
     ::close(out[1]);
     ::close(err[1]);
     char ready = 0;
@@ -125,6 +142,7 @@ TRun RunOnce(const QString& fileName, const TCall& call, int n, int round, const
     ::waitpid(child, &status, 0);
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.Message = ReadAll(err[0]).trimmed();
+    run.Output = ReadAll(out[0]);
     ::close(out[0]);
     ::close(err[0]);
     ::waitpid(tracer, &status, 0);
@@ -166,7 +184,9 @@ int Run(const QString& source, const std::vector<TCall>& calls)
             ApplyVersion(*table, current + 1);
             const QByteArray newDigest = Digest(*table);
             table.reset();
-            const TRun run = RunOnce(fileName, call, n, current + 1, log);
+            const TRun run = RunOnce({"/proc/self/exe", "--save", QFile::encodeName(fileName).toStdString(),
+                                      std::to_string(current + 1)},
+                                     call, n, log);
             const QStringList leftRaw = Leftovers(folder.path(), before);
             table = OpenTable(fileName);
             const QByteArray digest = Digest(*table);
@@ -203,6 +223,127 @@ int Run(const QString& source, const std::vector<TCall>& calls)
     return total.Bad == 0 ? 0 : 1;
 }
 
+// ---- Failures while opening ----
+
+// Each system call an open makes to look a file up, open or read it, with the errors a real
+// failure of it gives.
+constexpr TCall kOpenCalls[] = {
+    {"newfstatat", "EIO"}, {"newfstatat", "EACCES"}, {"newfstatat", "ENOMEM"}, {"statx", "EIO"},
+    {"fstat", "EIO"},      {"read", "EIO"},          {"pread64", "EIO"},      {"openat", "EACCES"},
+    {"openat", "EMFILE"},  {"lseek", "EIO"},
+};
+
+const QString kInjectPassword = QStringLiteral("inject");
+
+// The child of an open: ready at once, traced, then opens and writes the table's digest and
+// whether it is read-only.
+int OpenTraced(const QString& fileName, const QString& password)
+{
+    if (::write(STDOUT_FILENO, "s", 1) != 1) return 3;
+    if (!WaitUntilTraced()) return 4;
+    try {
+        TTable table;
+        table.Open(fileName, password, false);
+        const QByteArray result = Digest(table).toHex() + (table.ReadOnly() ? " r" : " w");
+        if (::write(STDOUT_FILENO, result.constData(), size_t(result.size())) != result.size()) return 3;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
+struct TOpenCase {
+    const char* Name;
+    QString FileName;
+    QString Password;
+    QByteArray Digest; // empty: the open must fail
+};
+
+QByteArray FileBytes(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// Every open of the case with each call failing in turn; the number of bad outcomes.
+int InjectOpens(const TOpenCase& c, const std::vector<TCall>& calls, const QString& folder, const QString& log)
+{
+    const QString companion = QFileInfo(c.FileName).path() + u'/' + QFileInfo(c.FileName).completeBaseName() + QStringLiteral(".gg");
+    const QByteArray data = FileBytes(c.FileName);
+    const QByteArray gg = FileBytes(companion);
+    const QStringList before = FolderNames(folder);
+    int bad = 0;
+    for (const TCall& call : calls) {
+        int opened = 0, failed = 0, wrong = 0;
+        for (int n = 1;; ++n) {
+            const TRun run = RunOnce({"/proc/self/exe", "--open-child", QFile::encodeName(c.FileName).toStdString(),
+                                      c.Password.toStdString()},
+                                     call, n, log);
+            if (!run.Injected) break;
+            const QByteArray digest = run.Output.split(' ').value(0);
+            const bool good = run.ExitCode == 0 ? !c.Digest.isEmpty() && digest == c.Digest
+                                                : run.ExitCode == 1 && !run.Message.isEmpty();
+            const bool unchanged = FileBytes(c.FileName) == data && FileBytes(companion) == gg &&
+                                   Leftovers(folder, before).isEmpty();
+            if (good && unchanged) {
+                ++(run.ExitCode == 0 ? opened : failed);
+            } else {
+                ++wrong;
+                std::printf("%s, %s=%s #%d: exit %d (%s)%s\n", c.Name, call.Name, call.Error, n, run.ExitCode,
+                            run.Message.constData(), unchanged ? "" : ", files changed");
+            }
+        }
+        std::printf("%-22s %-10s %-6s %3d opened whole, %3d failed with an error, %3d bad\n", c.Name, call.Name,
+                    call.Error, opened, failed, wrong);
+        bad += wrong;
+    }
+    return bad;
+}
+
+int RunOpens(const QString& source, const std::vector<TCall>& calls)
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QFileInfo(source).fileName());
+    const QString protectedName = folder.filePath(QStringLiteral("protected-") + QFileInfo(source).fileName());
+    if (!QFile::copy(source, fileName)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(source));
+        return 2;
+    }
+    QByteArray plainDigest, protectedDigest;
+    {
+        // A first save makes the ".gg"; the protected copy is the same table under a password.
+        TTable table;
+        table.Open(fileName, QString(), false);
+        table.Save();
+        plainDigest = Digest(table).toHex();
+        table.StorePassword(kInjectPassword);
+        table.SaveAs(protectedName);
+        protectedDigest = Digest(table).toHex();
+    }
+    const QString log = QDir::temp().filePath(QStringLiteral("saveinject-%1.log").arg(::getpid()));
+    const TOpenCase cases[] = {
+        {"plain", fileName, QString(), plainDigest},
+        {"protected, no password", protectedName, QString(), QByteArray()},
+        {"protected, password", protectedName, kInjectPassword, protectedDigest},
+    };
+    int bad = 0;
+    for (const TOpenCase& c : cases) bad += InjectOpens(c, calls, folder.path(), log);
+    QFile::remove(log);
+    std::printf("all opens: %d bad\n", bad);
+    return bad == 0 ? 0 : 1;
+}
+
+std::vector<TCall> ChosenCalls(std::span<const TCall> known, int argc, char** argv, int first)
+{
+    std::vector<TCall> calls;
+    for (const TCall& call : known)
+        for (int i = first; i < argc; ++i)
+            if (std::strcmp(argv[i], call.Name) == 0) calls.push_back(call);
+    if (argc == first) calls.assign(known.begin(), known.end());
+    return calls;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -210,16 +351,15 @@ int main(int argc, char** argv)
     const QCoreApplication application(argc, argv);
     try {
         if (argc == 4 && QByteArray(argv[1]) == "--save") return SaveTraced(QFile::decodeName(argv[2]), std::atoi(argv[3]));
+        if (argc == 4 && QByteArray(argv[1]) == "--open-child")
+            return OpenTraced(QFile::decodeName(argv[2]), QString::fromUtf8(argv[3]));
+        if (argc >= 3 && QByteArray(argv[1]) == "--open")
+            return RunOpens(QFile::decodeName(argv[2]), ChosenCalls(kOpenCalls, argc, argv, 3));
         if (argc < 2) {
-            std::fprintf(stderr, "usage: saveinject TABLE [CALL...]\n");
+            std::fprintf(stderr, "usage: saveinject [--open] TABLE [CALL...]\n");
             return 2;
         }
-        std::vector<TCall> calls;
-        for (const TCall& call : kCalls)
-            for (int i = 2; i < argc; ++i)
-                if (std::strcmp(argv[i], call.Name) == 0) calls.push_back(call);
-        if (argc == 2) calls.assign(std::begin(kCalls), std::end(kCalls));
-        return Run(QFile::decodeName(argv[1]), calls);
+        return Run(QFile::decodeName(argv[1]), ChosenCalls(kCalls, argc, argv, 2));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;

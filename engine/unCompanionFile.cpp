@@ -2,6 +2,7 @@
 
 #include "baException.h"
 #include "baFileStream.h"
+#include "baStream.h"
 #include "cuKnot.h"
 
 #include <QFile>
@@ -47,11 +48,21 @@ TCompanionState LoadCompanionTree(const QString& fileName, TKnot& root)
 {
     root.Clear();
     struct stat status {};
-    if (::stat(QFile::encodeName(fileName).constData(), &status) != 0)
-        return errno == ENOENT ? TCompanionState::Missing : TCompanionState::NotAFile;
+    // Only what the lookup says of the name is taken as a fact; a lookup that failed tells
+    // nothing about the file, and defaults taken from it would replace the real ".gg".
+    switch (const int error = StatFile(fileName, status)) {
+    case 0: break;
+    case ENOENT: return TCompanionState::Missing;
+    case ELOOP:
+    case ENOTDIR: return TCompanionState::NotAFile;
+    default: RaiseFileError("Cannot open file", fileName, error);
+    }
     if (!S_ISREG(status.st_mode)) return TCompanionState::NotAFile;
+    if (status.st_size > kKnotMaxFileSize) return TCompanionState::Damaged;
+    QByteArray bytes = ReadWholeFile(fileName, kKnotMaxFileSize);
     try {
-        const bool whole = root.LoadFromFile(fileName);
+        TMemoryStream stream(std::move(bytes));
+        const bool whole = root.LoadFromStream(stream);
         return whole && root.Name() == u"Table" ? TCompanionState::Whole : TCompanionState::Damaged;
     } catch (const Exception&) {
         root.Clear();

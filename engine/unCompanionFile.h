@@ -8,14 +8,15 @@ class TKnot;
 enum class TCompanionState {
     Missing,  // no file of that name: every part takes its defaults
     Whole,    // a whole document of a table
-    Damaged,  // a file, but unreadable, too large, cut off, or not a table's document
-    NotAFile, // a folder, a device, a pipe, a socket, or a name that cannot be looked up (a
-              // link loop): never read, and nothing in it to keep
+    Damaged,  // a file, but too large, cut off, or not a table's document
+    NotAFile, // a folder, a device, a pipe, a socket, or a name that leads nowhere (a link
+              // loop, a path through a file): never read, and nothing in it to keep
 };
 
-// Reads a table's ".gg" into root: empty when the file is missing or cannot be read, otherwise
-// what could be read of it, also of a damaged file. Never raises for the file's sake and
-// never blocks on a pipe.
+// Reads a table's ".gg" into root: empty when the file is missing or no file, otherwise what
+// could be read of it, also of a damaged file. Never blocks on a pipe. A lookup, open or read
+// that fails (an input/output error, no permission, no memory) raises EFileError naming the
+// file and the system's reason: it says nothing about the file, so nothing is decided from it.
 TCompanionState LoadCompanionTree(const QString& fileName, TKnot& root);
 
 // Keeps a damaged file beside it under the first free name of fileName.damaged,

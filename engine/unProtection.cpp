@@ -78,13 +78,28 @@ void ReadHeader(TStream& source)
     source.ReadBuffer(header.data() + TProtecter::kSignatureSize + 2, TProtectionKeys::kCheckSize);
 }
 
-// True when the file is longer than the signature and its next bytes equal it.
-bool StartsWith(TStream& file, qint64 fileSize, const char* signature, int signatureSize)
+// At least this many of the signature's bytes in their places make a damaged signature: text
+// that merely starts like it does not come near.
+constexpr int kDamagedSignatureMatches = TProtecter::kSignatureSize / 2 + 1;
+
+int MatchingBytes(const QByteArray& head, const char* signature, int signatureSize)
 {
-    if (fileSize <= signatureSize) return false;
-    char bytes[TProtecter::kSignatureSize];
-    file.ReadBuffer(bytes, signatureSize);
-    return std::memcmp(bytes, signature, size_t(signatureSize)) == 0;
+    int matches = 0;
+    for (int i = 0; i < signatureSize && i < head.size(); ++i) matches += head[i] == signature[i];
+    return matches;
+}
+
+// Whether the first bytes of a file longer than the signature resemble the container's
+// header: most of the signature in place, or the format word right behind it (bytes 0xDC 0x07,
+// which no UTF-8 text holds and no other text at that place does in practice). Such a file read
+// as text would give garbage records, and a save of them would destroy the container for good.
+bool LooksProtected(const QByteArray& head)
+{
+    if (head.size() <= TProtecter::kSignatureSize) return false;
+    if (MatchingBytes(head, TProtecter::kSignature, TProtecter::kSignatureSize) >= kDamagedSignatureMatches)
+        return true;
+    return head.size() >= TProtecter::kSignatureSize + 2 &&
+           qFromLittleEndian<quint16>(head.constData() + TProtecter::kSignatureSize) == TProtecter::kFormat;
 }
 
 } // namespace
@@ -190,15 +205,21 @@ TSecretText TProtecter::PadPassword(const QString& password)
 
 TProtectedFileKind TProtecter::GetFileKind(const QString& fileName)
 {
-    try {
-        TFileStream file(fileName, TFileMode::OpenRead);
-        const qint64 size = file.GetSize();
-        if (StartsWith(file, size, kSignature, kSignatureSize)) return pfProtected;
-        file.SetPosition(0);
-        if (StartsWith(file, size, kOldSignature, kOldSignatureSize)) return pfOldProtected;
-    } catch (const std::exception&) {
-        // A file that cannot be opened or read is no protected file.
-    }
+    TFileStream file(fileName, TFileMode::OpenRead);
+    return GetFileKind(file);
+}
+
+TProtectedFileKind TProtecter::GetFileKind(TStream& file)
+{
+    const qint64 size = file.GetSize();
+    QByteArray head(qsizetype(std::min<qint64>(size, kSignatureSize + 2)), Qt::Uninitialized);
+    file.SetPosition(0);
+    file.ReadBuffer(head.data(), head.size());
+    file.SetPosition(0);
+    if (size > kSignatureSize && head.startsWith(QByteArrayView(kSignature, kSignatureSize))) return pfProtected;
+    if (LooksProtected(head)) return pfProtected;
+    if (size > kOldSignatureSize && head.startsWith(QByteArrayView(kOldSignature, kOldSignatureSize)))
+        return pfOldProtected;
     return pfPlain;
 }
 

@@ -142,10 +142,15 @@ public:
     // The password extended to 6 code units when it is shorter and not empty.
     static TSecretText PadPassword(const QString& password);
 
-    // pfProtected when the file is longer than the signature and starts with it; else
-    // pfOldProtected when it is longer than the old signature and starts with that; else
-    // pfPlain, also when the file cannot be opened or read.
+    // pfProtected when the file is longer than the signature and starts with it, or when its
+    // first bytes still look like the container's header (most of the signature in place, or
+    // the format word behind it): a damaged container is read as one, with its password, and
+    // never as plain text. Else pfOldProtected when it is longer than the old signature and
+    // starts with that; else pfPlain. A file that cannot be opened or read raises EFileError
+    // naming it: a failed call tells nothing about the file.
     static TProtectedFileKind GetFileKind(const QString& fileName);
+    // The same for an open file, read from its start; the position is left at 0.
+    static TProtectedFileKind GetFileKind(TStream& file);
 
     // True when the check record stored in the file belongs to the password; an empty
     // password is False without touching the file. Raises EFileError when the file cannot be

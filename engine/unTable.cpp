@@ -39,6 +39,7 @@ constexpr int kDamagedCompanionKept = 3256;
 constexpr int kDamagedCompanionReadOnly = 3257;
 constexpr int kCompanionNotAFile = 3258;
 constexpr int kCompanionTooLargeMessage = 3282;
+constexpr int kChangedByOthersMessage = 3295;
 
 // The most values a record of the list holds. An old binary record stream's record may hold
 // more than the stored column count: they get columns, so that they are seen, and a save
@@ -411,12 +412,12 @@ void TTable::Open(const QString& fileName, const QString& password, bool readOnl
     m_keys.reset();
     // Relative file and picture paths of the table are resolved against its folder.
     QDir::setCurrent(FolderOf(m_fileName));
-    TCompanionState companionState = TCompanionState::Missing;
-    TNodePtr<TKnot> companion = OpenPair(readOnlyRequest, companionState);
     try {
+        TCompanionState companionState = TCompanionState::Missing;
+        TNodePtr<TKnot> companion = OpenPair(readOnlyRequest, companionState);
         // Read as text, a protected container would become garbage records, and saving
-        // them would destroy the table for good.
-        if (m_password.IsEmpty() && TProtecter::GetFileKind(m_fileName) != pfPlain)
+        // them would destroy the table for good. The file probed is the one read.
+        if (m_password.IsEmpty() && TProtecter::GetFileKind(*m_stream) != pfPlain)
             throw Exception(QStringLiteral("The table \"%1\" is password-protected; it cannot be opened without "
                                            "its password.")
                                 .arg(QDir::toNativeSeparators(m_fileName)));
@@ -459,6 +460,7 @@ TNodePtr<TKnot> TTable::OpenPair(bool readOnlyRequest, TCompanionState& companio
             FileIdentity(m_fileName) == FileIdentity(m_stream->Handle()) &&
             FileIdentity(CompanionFileName()) == companionBefore) {
             m_companionRead = companionBefore;
+            m_dataRead = FileIdentity(m_stream->Handle());
             return companion;
         }
         m_stream.reset();
@@ -598,11 +600,28 @@ void TTable::InitNew()
 
 // ---- Saving ----
 
-void TTable::Save()
+TSaveResult TTable::Save()
 {
     if (!m_stream) throw Exception(QStringLiteral("The table has no data file to save into."));
     if (m_readOnly) throw Exception(QStringLiteral("The table is open read-only; it can only be saved under another name."));
+    if (ChangedByOthers()) {
+        switch (ShowMessageBox(LoadMessageFmt(kChangedByOthersMessage, {QDir::toNativeSeparators(m_fileName)}),
+                               LoadMessage(kWarningCaption), mbYesNoCancel | mbIconWarning | mbDefButton2)) {
+        case idYes: break;
+        case idNo: return TSaveResult::SaveAsWanted;
+        default: return TSaveResult::Cancelled;
+        }
+    }
     WriteFiles(m_fileName);
+    return TSaveResult::Saved;
+}
+
+// Whether the data file's name leads to another file than the one this table read or last
+// wrote, or the same file with other content (a text editor writes in place or renames a new
+// file over it; the lock of an open table binds only programs that ask for it).
+bool TTable::ChangedByOthers() const
+{
+    return FileIdentity(m_fileName) != m_dataRead;
 }
 
 void TTable::SaveAs(const QString& fileName)
@@ -643,6 +662,7 @@ void TTable::WriteFiles(const QString& fileName)
         if (std::unique_ptr<TFileStream> file = data->ReleaseFile()) {
             m_stream = std::move(file);
             m_companionRead = TFileIdentity();
+            m_dataRead = FileIdentity(m_stream->Handle());
         }
         throw;
     }
@@ -650,6 +670,7 @@ void TTable::WriteFiles(const QString& fileName)
     if (std::unique_ptr<TFileStream> file = data->ReleaseFile(); !m_stream || !SameFile(m_stream->Handle(), fileName))
         m_stream = std::move(file);
     m_companionRead = FileIdentity(CompanionFileName());
+    m_dataRead = FileIdentity(m_stream->Handle());
     m_undoRedo->ResetModified();
     MakeBackupCopy();
 }

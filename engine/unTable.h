@@ -107,6 +107,14 @@ public:
     virtual void Highlight(const TColumn& column, const TRecord& record, TMatchRange& range) = 0;
 };
 
+// What became of TTable::Save.
+enum class TSaveResult {
+    Saved,        // both files written
+    SaveAsWanted, // another program changed the data file, and the user would rather save
+                  // the table under another name: nothing was written
+    Cancelled,    // the same, and the user keeps both as they are: nothing was written
+};
+
 // One open table: the data file, kept open (and locked against writes of others while it is
 // writable) for the table's whole life, its ".gg" companion, the columns and the three record
 // lists, the table options, the card layout, the undo history whose modified flag is the
@@ -160,8 +168,10 @@ public:
     void InitNew();
     // Writes the ".gg" and the data file as one step: an error of either passes on with both
     // old files in place, the table staying modified. Raises when the table has no data file
-    // or is open read-only.
-    void Save();
+    // or is open read-only. When the data file is no longer the one the table read or last
+    // wrote (another program rewrote, replaced or removed it), the user is asked first whether
+    // to replace it; otherwise nothing is written and the result says what the user chose.
+    TSaveResult Save();
     // Saves the table as fileName (replacing a file of that name), which it keeps open from
     // then on, writable; when the save fails the table stays with its former file.
     void SaveAs(const QString& fileName);
@@ -232,6 +242,7 @@ private:
     void ReadCompanionFile(TKnot& root);
     void ReadRecords();
     TNodePtr<TKnot> BuildCompanionTree();
+    bool ChangedByOthers() const;
     void WriteFiles(const QString& fileName);
     std::unique_ptr<TSafeFileStream> WriteCompanionFile(const QString& fileName);
     std::unique_ptr<TSafeFileStream> WriteRecords(const QString& fileName);
@@ -254,6 +265,8 @@ private:
     std::unique_ptr<TTableSearchManager> m_searchManager;
     // The ".gg" as this table last read or wrote it.
     TFileIdentity m_companionRead;
+    // The data file as this table last read or wrote it.
+    TFileIdentity m_dataRead;
     // What the user is told once the table is open about a damaged ".gg"; empty otherwise.
     QString m_companionNotice;
 };

@@ -4,6 +4,8 @@
 
 #include "baException.h"
 #include "baExceptionGuard.h"
+#include "baFileLock.h"
+#include "baFileStream.h"
 #include "baHtmlPrint.h"
 #include "baStream.h"
 #include "cuKnot.h"
@@ -41,10 +43,41 @@ enum : int {
 
 constexpr int kFormIcon = 16;
 
+constexpr char kPrintFileFormat[] = "QuilleryPrint%d";
+constexpr char kPrintFileNames[] = "QuilleryPrint*.html";
+// A print file holds records: made for the owner alone, as no file of the user's own is.
+constexpr QFile::Permissions kPrintFilePermissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+// A cleaner that takes a page being made makes its maker try another name; never for long.
+constexpr int kPrintFileAttempts = 16;
+
 QStringList& PrintFiles()
 {
     static QStringList files;
     return files;
+}
+
+// The open, locked print files of this run: a start-up of another instance leaves them be.
+std::vector<std::unique_ptr<TStream>>& HeldPrintFiles()
+{
+    static std::vector<std::unique_ptr<TStream>> files;
+    return files;
+}
+
+// A new print file, listed and held locked at once, so that a page whose writing fails goes
+// at the end too and a start-up of another instance leaves it be; written through the stream
+// returned, which stays open until the file goes.
+TStream& CreatePrintFile(QString& fileName)
+{
+    for (int attempt = 0; attempt < kPrintFileAttempts; ++attempt) {
+        // Owner-only: the page holds the user's records, and the folder may be shared.
+        std::unique_ptr<TStream> stream = CreateUniqueFile(QLatin1String(kPrintFileFormat), QStringLiteral("html"),
+                                                           fileName, PrintFolder(), true);
+        if (!HoldCreatedFile(static_cast<TFileStream&>(*stream).Handle(), fileName)) continue;
+        PrintFiles().append(fileName);
+        HeldPrintFiles().push_back(std::move(stream));
+        return *HeldPrintFiles().back();
+    }
+    throw EFileError(QStringLiteral("Cannot create a print file in \"%1\".").arg(PrintFolder()));
 }
 
 // A picture prints as the record lists show it: read by the program's own readers, the
@@ -76,6 +109,14 @@ void DeletePrintTempFiles()
 {
     for (const QString& file : PrintFiles()) QFile::remove(file);
     PrintFiles().clear();
+    HeldPrintFiles().clear();
+}
+
+void RemoveStalePrintFiles()
+{
+    const QDir folder(PrintFolder());
+    for (const QFileInfo& entry : folder.entryInfoList({QLatin1String(kPrintFileNames)}, QDir::Files | QDir::Hidden))
+        if (entry.permissions() == kPrintFilePermissions) RemoveUnlockedFile(entry.absoluteFilePath());
 }
 
 TPrintForm::TPrintForm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::PrintForm>())
@@ -183,14 +224,9 @@ void TPrintForm::bt1Click()
 QString TPrintForm::WritePrintFile(const TRecords& records) const
 {
     QString fileName;
-    // Owner-only: the page holds the user's records, and the folder may be shared.
-    std::unique_ptr<TStream> stream =
-        CreateUniqueFile(QStringLiteral("QuilleryPrint%d"), QStringLiteral("html"), fileName, PrintFolder(), true);
-    // Listed at once, so that a page whose writing fails goes at the end too.
-    PrintFiles().append(fileName);
+    TStream& stream = CreatePrintFile(fileName);
     const bool cardMode = m_record || Options().Print().CardMode().Value();
-    TRecordsExporter(records).ExportHtmlForPrint(*stream, m_title, cardMode);
-    stream.reset();
+    TRecordsExporter(records).ExportHtmlForPrint(stream, m_title, cardMode);
     return fileName;
 }
 

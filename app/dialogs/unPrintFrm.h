@@ -65,3 +65,6 @@ QString PrintFolder();
 const QStringList& PrintTempFiles();
 // Deletes every print file of the run, ignoring failures; called once at the program's end.
 void DeletePrintTempFiles();
+// Deletes the print files in PrintFolder() that runs which were killed left: owner-only pages
+// of the program's names that no live process holds.
+void RemoveStalePrintFiles();

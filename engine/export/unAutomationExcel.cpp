@@ -8,6 +8,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <span>
 #include <utility>
 #include <vector>
@@ -77,6 +78,9 @@ public:
     {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
+        // The library's own temporary files hold the records too: they go into the program's
+        // private folder, not the shared one.
+        options.tmpdir = m_temporaryFolder.data();
         m_book = workbook_new_opt(QFile::encodeName(File().Name()).constData(), &options);
         m_sheet = m_book ? workbook_add_worksheet(m_book, nullptr) : nullptr;
         m_bold = m_book ? workbook_add_format(m_book) : nullptr;
@@ -132,6 +136,7 @@ private:
 
     void WriteRow(int row, std::span<const TAutomationCell> cells)
     {
+        bool written = false;
         for (size_t k = 0; k < cells.size(); ++k) {
             const TAutomationCell& cell = cells[k];
             if (cell.Text.isEmpty() && !cell.Number && !cell.Bold) continue;
@@ -142,7 +147,20 @@ private:
                             : worksheet_write_string(m_sheet, lxw_row_t(row - 1), lxw_col_t(k),
                                                      cell.Text.toUtf8().constData(), format);
             if (error != LXW_NO_ERROR) RaiseWorkbookError(error);
+            ++m_cellsWritten;
+            written = true;
         }
+        m_rowsWritten += written ? 1 : 0;
+        CheckSheetFile();
+    }
+
+    // The library writes the rows into a temporary file of its own without looking at the
+    // result; the stream's error flag tells of a write that failed.
+    void CheckSheetFile(bool flush = false) const
+    {
+        FILE* const file = m_sheet->optimize_tmpfile;
+        if (file && (std::ferror(file) || (flush && std::fflush(file) != 0)))
+            throw EAutomationError(QStringLiteral("The workbook cannot be written. Its temporary sheet could not be written."));
     }
 
     // Writes the last row and the file.
@@ -150,16 +168,26 @@ private:
     {
         if (!m_book) return;
         m_rows.Finish();
+        CheckSheetFile(true);
         lxw_workbook* const book = std::exchange(m_book, nullptr);
         const lxw_error error = workbook_close(book); // frees the workbook in every case
         if (error != LXW_NO_ERROR) RaiseWorkbookError(error);
+        // What the library copied from its temporary files without checking is checked in
+        // the finished file: every row and cell written, the sheet closed, every other part
+        // whole.
+        CheckArchive(File().Name(), {{"xl/worksheets/sheet1.xml",
+                                      {{QByteArrayLiteral("<row "), m_rowsWritten}, {QByteArrayLiteral("<c "), m_cellsWritten}},
+                                      QByteArrayLiteral("</worksheet>")}});
     }
 
+    QByteArray m_temporaryFolder = QFile::encodeName(ProgramTempFolder());
     TAutomationRows m_rows;
     lxw_workbook* m_book = nullptr; // null once written
     lxw_worksheet* m_sheet = nullptr;
     lxw_format* m_bold = nullptr;
     std::vector<qsizetype> m_longest; // per column, the length of its longest text
+    qint64 m_cellsWritten = 0;
+    qint64 m_rowsWritten = 0;
 };
 
 class TWorkbookExcel final : public TExcelApplication {

@@ -9,16 +9,22 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 // What the workbook and the document of the automation layer share: the file each one
 // builds, saving or showing it, keeping one open at a time, and the row of cells being
 // filled.
 
-// The program's own temporary folder: only this user can read it, since the files in it
-// (work files, print pages) hold the user's records. Created on first use and removed with
-// everything in it when the program ends. Raises EFileError when it cannot be created.
+// The program's own temporary folder ("quillery-XXXXXX" in the system's): only this user can
+// read it, since the files in it (work files, print pages, the writing libraries' temporary
+// files) hold the user's records. Created on first use, held locked by this process while it
+// runs, and removed with everything in it when the program ends. Raises EFileError when it
+// cannot be created.
 QString ProgramTempFolder();
+// Removes the temporary folders of this user's earlier runs that no live process holds: what a
+// run that was killed left, records and all.
+void RemoveStaleProgramFolders();
 
 // The file a workbook or document is built in: a new name of its own ("Book1.xlsx",
 // "Document2.docx") in a folder that only this user can read, created on first use and
@@ -45,6 +51,21 @@ private:
     QString m_name;
     bool m_shown = false;
 };
+
+// What one part of a finished archive must hold: each marker as often as counted (e.g. "<c "
+// as many times as cells were written), and its last bytes other than blanks must be ending
+// (its closing tag).
+struct TArchivePartCheck {
+    const char* Part;
+    std::vector<std::pair<QByteArray, qint64>> Markers;
+    QByteArray Ending;
+};
+
+// Reads every part of the finished archive fileName back (the archive's checksums verified),
+// so that a file whose writing failed unseen (a write error the writing library did not
+// report) is never handed on as whole: each part of checks must hold what it says, and every
+// other part must be whole XML. Raises EAutomationError with what was found wrong.
+void CheckArchive(const QString& fileName, const std::vector<TArchivePartCheck>& checks);
 
 // One cell as the automation calls leave it: a text, or a number where one was set.
 struct TAutomationCell {

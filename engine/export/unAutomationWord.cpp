@@ -225,9 +225,12 @@ private:
             zip_discard(archive);
             throw;
         }
+        CheckArchive(File().Name(), {{"word/document.xml", {{QByteArrayLiteral("<w:tr>"), m_rowsWritten}},
+                                      QByteArrayLiteral("</w:document>")}});
     }
 
-    QTemporaryFile m_body;
+    // The body holds the records: it is written in the program's private folder.
+    QTemporaryFile m_body{ProgramTempFolder() + QStringLiteral("/DocumentBody-XXXXXX.xml")};
     QXmlStreamWriter m_xml;
     std::unique_ptr<TAutomationRows> m_rows; // null until the table is added
     int m_rowCount = 0;

@@ -1,7 +1,11 @@
 #include "baFileLock.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +30,15 @@ int LockControl(int fd, int command, struct flock& lock)
     return result;
 }
 
+// Whether path, not followed if it is a link, is the open file at fd.
+bool NamesOpenFile(int fd, const QString& path)
+{
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 } // namespace
 
 bool TryLockForWriting(int fd)
@@ -45,4 +58,23 @@ bool IsLockedByOthers(int fd)
     struct flock lock = WholeFile(F_WRLCK);
     if (LockControl(fd, F_OFD_GETLK, lock) != 0) return false;
     return lock.l_type != F_UNLCK;
+}
+
+bool HoldCreatedFile(int fd, const QString& path)
+{
+    return (TryLockForWriting(fd) || !IsLockedByOthers(fd)) && NamesOpenFile(fd, path);
+}
+
+bool RemoveUnlockedFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status {};
+    // Locked, the file is ours until it is gone: its creator, were it still starting, would
+    // see it taken and make another.
+    const bool removed = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+                         TryLockForWriting(fd) && NamesOpenFile(fd, path) && ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return removed;
 }

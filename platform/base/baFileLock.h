@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // The advisory write lock that keeps a second program from writing a table's data file
 // while this one has it open for writing ("writes denied to others"). It is an
 // open-file-description lock over the whole file: it belongs to the open file (not to the
@@ -22,3 +24,18 @@ void Unlock(int fd);
 // Whether an open file other than the one at fd (of any process) holds a lock on the file,
 // e.g. before a file is written over that another instance of the program has open.
 bool IsLockedByOthers(int fd);
+
+// ---- Work files that live as long as the process that made them ----
+//
+// A work file that holds the user's records (a print page, the lock file of a working folder)
+// is held locked by its creator for as long as it is in use; the lock goes with the process,
+// so a run that was killed leaves the file unlocked, and a later start-up removes it.
+
+// Takes the lock of the file just created exclusively at path and open at fd (for writing),
+// and checks that path still names it. False when a cleaner (RemoveUnlockedFile) took the file
+// first and is removing it: the caller makes another. A file system without locks leaves the
+// file unlocked, and the answer is true.
+bool HoldCreatedFile(int fd, const QString& path);
+// Removes path when it is a regular file of this user, not a link, that no live process
+// holds locked. Best effort; true when it was removed.
+bool RemoveUnlockedFile(const QString& path);

@@ -3,6 +3,7 @@
 #include "baException.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 namespace {
+
+TFileFault* g_fault = nullptr;
 
 int OpenFlags(TFileMode mode)
 {
@@ -36,6 +39,8 @@ int OpenRegularFile(const QString& fileName, int flags, const char* action)
 {
     // Not blocking, so that opening a pipe that no one writes returns at once (to be refused
     // below); a terminal never becomes the program's controlling one.
+    const int injected = TFileFault::Check(TFileCall::Open, fileName);
+    if (injected != 0) RaiseFileError(action, fileName, injected);
     const int fd = ::open(QFile::encodeName(fileName).constData(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) RaiseFileError(action, fileName, errno);
     struct stat status {};
@@ -83,6 +88,7 @@ TFileStream::~TFileStream()
 
 qint64 TFileStream::Read(void* buffer, qint64 count)
 {
+    if (const int injected = TFileFault::Check(TFileCall::Read, m_fileName)) RaiseFileError("Cannot read file", m_fileName, injected);
     auto* out = static_cast<char*>(buffer);
     qint64 done = 0;
     while (done < count) {
@@ -138,4 +144,35 @@ void TFileStream::SetSize(qint64 size)
 void TFileStream::Sync()
 {
     if (::fsync(m_fd) != 0) RaiseFileError("Cannot write file", m_fileName, errno);
+}
+
+int StatFile(const QString& fileName, struct stat& status)
+{
+    if (const int injected = TFileFault::Check(TFileCall::Stat, fileName)) return injected;
+    return ::stat(QFile::encodeName(fileName).constData(), &status) == 0 ? 0 : errno;
+}
+
+TFileFault::TFileFault(TFileCall call, int first, int error, const QString& fileName)
+    : m_call(call),
+      m_first(first),
+      m_error(error),
+      m_path(fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath()),
+      m_previous(g_fault)
+{
+    g_fault = this;
+}
+
+TFileFault::~TFileFault()
+{
+    g_fault = m_previous;
+}
+
+int TFileFault::Check(TFileCall call, const QString& fileName)
+{
+    TFileFault* fault = g_fault;
+    if (!fault || fault->m_call != call) return 0;
+    if (!fault->m_path.isEmpty() && QFileInfo(fileName).absoluteFilePath() != fault->m_path) return 0;
+    if (++fault->m_count != fault->m_first) return 0;
+    fault->m_fired = true;
+    return fault->m_error;
 }

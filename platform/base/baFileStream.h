@@ -4,6 +4,8 @@
 
 #include <QString>
 
+struct stat;
+
 enum class TFileMode {
     Create,        // create a new file or empty an existing one; read and write
     OpenRead,      // an existing file, read only
@@ -58,3 +60,37 @@ int OpenRegularFile(const QString& fileName, int flags, const char* action = "Ca
 // The whole content of a regular file of at most maxSize bytes; EFileError naming the file
 // otherwise, so that what a file can make the program hold stays bounded.
 QByteArray ReadWholeFile(const QString& fileName, qint64 maxSize);
+
+// The status of the file fileName names (through symbolic links): 0, or the system's error
+// number of the failed lookup (ENOENT for a missing file).
+int StatFile(const QString& fileName, struct stat& status);
+
+// Failures of the system, for tests and the error-injection tool. While an instance lives, the
+// calls of one kind on fileName (every file when it is empty) that StatFile, OpenRegularFile and
+// TFileStream::Read make are counted from 1, and call number first fails with error instead of
+// reaching the system (a read fails before any byte is read). Instances nest; the newest one
+// applies.
+enum class TFileCall { Stat, Open, Read };
+class TFileFault {
+public:
+    TFileFault(TFileCall call, int first, int error, const QString& fileName = QString());
+    ~TFileFault();
+
+    TFileFault(const TFileFault&) = delete;
+    TFileFault& operator=(const TFileFault&) = delete;
+
+    // Whether a call failed through this instance.
+    bool Fired() const { return m_fired; }
+
+    // Counts a call of that kind on fileName; the error it must fail with, or 0 to make it.
+    static int Check(TFileCall call, const QString& fileName);
+
+private:
+    TFileCall m_call;
+    int m_first;
+    int m_error;
+    QString m_path; // absolute; empty for every file
+    int m_count = 0;
+    bool m_fired = false;
+    TFileFault* m_previous;
+};

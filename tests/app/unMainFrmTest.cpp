@@ -621,4 +621,28 @@ TEST_F(MainFrmTest, TheWindowRemembersItsToolbarAndSections)
     EXPECT_EQ(knot->ReadInteger(u"Sections", 0, 0, 0), 1);
 }
 
+// Another program changed the data file meanwhile: No to replacing it saves the table under
+// the name the save dialog gives, and the other program's file stays as it wrote it.
+TEST_F(MainFrmTest, ASaveOverAnotherProgramsChangeCanGoUnderAnotherName)
+{
+    TMainForm& form = MakeForm();
+    ASSERT_TRUE(form.OpenTable(TableFile()));
+    Modify();
+    const QString fileName = form.Table()->FileName();
+    WriteFileBytes(fileName, "Edited;Elsewhere\r\n");
+    const QString copy = m_dir.filePath(QStringLiteral("copy.csv"));
+    m_ui.messageBoxAnswers = {idNo};
+    AnswerFileDialog({copy});
+    Action("f_Save")->trigger();
+    ASSERT_EQ(m_ui.messageBoxes.size(), 1u);
+    EXPECT_TRUE(m_ui.messageBoxes[0].text.contains(fileName)) << m_ui.messageBoxes[0].text.toStdString();
+    ASSERT_EQ(m_dialogs.fileDialogs.size(), 1u);
+    EXPECT_EQ(m_dialogs.fileDialogs[0].Kind, fdkSave);
+    EXPECT_EQ(ReadFileBytes(fileName), "Edited;Elsewhere\r\n");
+    EXPECT_TRUE(ReadFileBytes(copy).contains("Wren"));
+    EXPECT_EQ(form.Table()->FileName(), copy);
+    EXPECT_FALSE(form.Table()->UndoRedo().Modified());
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+}
+
 } // namespace

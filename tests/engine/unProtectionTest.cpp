@@ -259,7 +259,14 @@ TEST(ProtectionProbe, TellsTheKindsApart)
         {"exactly the signature", signature, pfPlain},
         {"signature and one byte", signature + "x", pfProtected},
         {"signature and a header", ReadFile(VectorPath(SecretVector())), pfProtected},
-        {"signature with its line end swapped", swappedEnd + "xxxx", pfPlain},
+        {"signature with its line end swapped", swappedEnd + "xxxx", pfProtected},
+        {"most of the signature", signature.left(17) + QByteArray(20, '_'), pfProtected},
+        {"less than half the signature", signature.left(16) + QByteArray(20, '_'), pfPlain},
+        {"format word behind a lost signature", QByteArray(33, '\0') + "\xDC\x07" + QByteArray(12, 'k'), pfProtected},
+        {"text in the signature's place", QByteArray(33, 'x') + "\xDC\x07" + QByteArray(12, 'k'), pfProtected},
+        {"UTF-8 text with a letter at the format word",
+         QByteArray(33, 'x') + "\xDC\x80" + QByteArray(12, 'k'), pfPlain},
+        {"text that starts like the signature", "QUILLERY;Name;Phone\r\nAnna;Berg;123\r\n", pfPlain},
         {"exactly the old signature", oldSignature, pfPlain},
         {"old signature and text", oldSignature + "x", pfOldProtected},
         {"old signature in a long file", oldSignature + QByteArray(40, 'x'), pfOldProtected},
@@ -273,8 +280,9 @@ TEST(ProtectionProbe, TellsTheKindsApart)
         WriteFile(fileName, c.bytes);
         EXPECT_EQ(TProtecter::GetFileKind(fileName), c.kind) << c.name;
     }
-    EXPECT_EQ(TProtecter::GetFileKind(folder.filePath(QStringLiteral("missing.csv"))), pfPlain);
-    EXPECT_EQ(TProtecter::GetFileKind(folder.path()), pfPlain);
+    // A file that cannot be read is no answer either way.
+    EXPECT_THROW(TProtecter::GetFileKind(folder.filePath(QStringLiteral("missing.csv"))), EFileError);
+    EXPECT_THROW(TProtecter::GetFileKind(folder.path()), EFileError);
 }
 
 TEST(ProtectionSecrets, SecretTextKeepsABufferOfItsOwn)

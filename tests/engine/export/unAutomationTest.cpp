@@ -16,6 +16,9 @@
 
 #include <zip.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <map>
 #include <optional>
 
@@ -331,6 +334,52 @@ TEST_F(AutomationFilesTest, FailedSaveLeavesTheOldFileAsItWas)
         EXPECT_THROW(Export(format, target), EFileError) << format;
         EXPECT_EQ(ReadFileBytes(target), "old contents");
         EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files), QStringList{"old.bin"});
+    }
+}
+
+// A file system that takes no file beyond limit bytes (a full quota, a full disk for files
+// that grow): a write past it fails with EFBIG instead of ending the process.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t limit)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited{limit, m_old.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~TFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// The writing library keeps the sheet in temporary files of its own and does not look at
+// what writing them returns: a write that fails there must still fail the export, and the
+// target never gets the broken file.
+TEST_F(AutomationFilesTest, AWriteErrorInTheWorkingFilesFailsTheExportWithoutAFile)
+{
+    for (int i = 0; i < 3000; ++i)
+        AddRecord({QStringLiteral("Name %1 of a long list").arg(i), QStringLiteral("Note %1").arg(i * 7919 % 10007)});
+    for (const TExportFormat format : {efExcelCOM, efWordCOM}) {
+        for (const rlim_t limit : {rlim_t(16) << 10, rlim_t(64) << 10, rlim_t(128) << 10, rlim_t(256) << 10}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << ", limit " << limit);
+            const QString target = Path("out.bin");
+            try {
+                const TFileSizeLimit full(limit);
+                Export(format, target);
+                ADD_FAILURE() << "exported " << QFileInfo(target).size() << " bytes";
+            } catch (const Exception& e) {
+                EXPECT_FALSE(e.Message().isEmpty());
+            }
+            EXPECT_FALSE(QFileInfo::exists(target));
+            EXPECT_TRUE(QDir(m_folder.path()).entryList(QDir::Files).isEmpty());
+        }
     }
 }
 
