@@ -233,6 +233,7 @@ private:
     void ReadRecords();
     TNodePtr<TKnot> BuildCompanionTree();
     void WriteFiles(const QString& fileName);
+    bool TakeCommittedFile(TSafeFileStream& data, const QString& fileName);
     std::unique_ptr<TSafeFileStream> WriteCompanionFile(const QString& fileName);
     std::unique_ptr<TSafeFileStream> WriteRecords(const QString& fileName);
     void MakeBackupCopy() const;
