@@ -657,22 +657,29 @@ void TTable::WriteFiles(const QString& fileName)
     try {
         journal.Commit({data.get(), companion.get()});
     } catch (...) {
-        // Renamed already, the new data file keeps the lock; the journal completes the ".gg",
-        // which the view state at closing must not replace before that.
-        if (std::unique_ptr<TFileStream> file = data->ReleaseFile()) {
-            m_stream = std::move(file);
+        // Renamed already and not given back, the new data file keeps the lock; the journal
+        // completes the ".gg", which the view state at closing must not replace before that.
+        if (TakeCommittedFile(*data, fileName)) {
             m_companionRead = TFileIdentity();
             m_dataRead = FileIdentity(m_stream->Handle());
         }
         throw;
     }
-    // A data file written in place is the one the table holds open already.
-    if (std::unique_ptr<TFileStream> file = data->ReleaseFile(); !m_stream || !SameFile(m_stream->Handle(), fileName))
-        m_stream = std::move(file);
+    TakeCommittedFile(*data, fileName);
     m_companionRead = FileIdentity(CompanionFileName());
     m_dataRead = FileIdentity(m_stream->Handle());
     m_undoRedo->ResetModified();
     MakeBackupCopy();
+}
+
+// The committed data file becomes the table's open file, with its lock. A file written in
+// place is the one the table holds open already when it saves into its own file.
+bool TTable::TakeCommittedFile(TSafeFileStream& data, const QString& fileName)
+{
+    std::unique_ptr<TFileStream> file = data.ReleaseFile();
+    if (!file) return false;
+    if (!m_stream || !SameFile(m_stream->Handle(), fileName)) m_stream = std::move(file);
+    return true;
 }
 
 TNodePtr<TKnot> TTable::BuildCompanionTree()

@@ -244,6 +244,7 @@ private:
     TNodePtr<TKnot> BuildCompanionTree();
     bool ChangedByOthers() const;
     void WriteFiles(const QString& fileName);
+    bool TakeCommittedFile(TSafeFileStream& data, const QString& fileName);
     std::unique_ptr<TSafeFileStream> WriteCompanionFile(const QString& fileName);
     std::unique_ptr<TSafeFileStream> WriteRecords(const QString& fileName);
     void MakeBackupCopy() const;

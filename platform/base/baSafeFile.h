@@ -141,7 +141,7 @@ public:
     // old files back and EFileError names the file that could not be replaced. Only when that
     // fails too does the journal stay (unlocked) for the next RemoveStaleTemporaries.
     void Commit(const std::vector<TSafeFileStream*>& files);
-    // The renames are done: the journal goes.
+    // The renames are done: the journal and the old files' second names go.
     void Finish();
 
 private:
@@ -149,7 +149,6 @@ private:
     [[noreturn]] void Undo(const std::vector<TSafeFileStream*>& files, size_t failed, int error);
     void Keep();
     void Remove();
-    void RemoveOldFiles();
 
     QString m_fileName;
     std::unique_ptr<TFileStream> m_file; // the journal, open and locked while the renames run
