@@ -15,6 +15,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <array>
+#include <span>
+
 namespace {
 
 // A page of pictures of controls, each taken themed and classic, with the data they show.
@@ -92,10 +95,28 @@ std::unique_ptr<QWidget> MakeTabStrips()
     return gallery;
 }
 
+using TSampleRow = std::array<const char*, 5>;
+
+const TSampleRow kContacts[] = {
+    {"Anna Berg", "Mill Lane 4", "Oslo", "555 0101", "Sister of Carl"},
+    {"Carl Berg", "Harbour Road 12", "Bergen", "555 0199", ""},
+    {"Dana Fox", "Elm Street 7", "Leeds", "555 0110", "Met at the conference, call back before June"},
+    {"Eli Stone", "High Street 1", "York", "555 0123", ""},
+    {"Frida Lund", "Lake View 3", "Malmo", "555 0144", ""},
+    {"Hanna Lee", "Ring Road 9", "Oslo", "555 0177", "Plays the cello"},
+};
+
+// Latin, Arabic and mixed values, as a right-to-left window shows them.
+const TSampleRow kMixedDirections[] = {
+    {"Oak, extendable", "a/b/c", "A++", "555 0101", "\u0637\u0627\u0648\u0644\u0629 Oak, 2"},
+    {"\u0643\u0631\u0633\u064A", "\u0634\u0627\u0631\u0639 12", "Oslo", "(555) 0199", "1990,"},
+    {"Pine (old)", "x/y", "C#", "555 0110", "\u062C\u062F\u064A\u062F"},
+};
+
 // A grid over the three lists of a table, without the table's files.
 class TGridPanel : public QWidget {
 public:
-    TGridPanel()
+    explicit TGridPanel(std::span<const TSampleRow> rows = kContacts)
     {
         TColumns& columns = m_sources.Columns();
         const std::pair<const char*, int> captions[] = {
@@ -105,22 +126,14 @@ public:
             column->SetCaption(caption);
             column->SetWidth(width);
         }
-        const char* const rows[][5] = {
-            {"Anna Berg", "Mill Lane 4", "Oslo", "555 0101", "Sister of Carl"},
-            {"Carl Berg", "Harbour Road 12", "Bergen", "555 0199", ""},
-            {"Dana Fox", "Elm Street 7", "Leeds", "555 0110", "Met at the conference, call back before June"},
-            {"Eli Stone", "High Street 1", "York", "555 0123", ""},
-            {"Frida Lund", "Lake View 3", "Malmo", "555 0144", ""},
-            {"Hanna Lee", "Ring Road 9", "Oslo", "555 0177", "Plays the cello"},
-        };
         TRecords& all = m_sources.All();
-        for (const auto& row : rows) {
+        for (const TSampleRow& row : rows) {
             QStringList values;
-            for (const char* value : row) values << value;
+            for (const char* value : row) values << QString::fromUtf8(value);
             all.Add(std::make_unique<TRecord>(TFieldValues(values)));
         }
         m_sources.SearchResults().Add(all[2]);
-        m_sources.SearchResults().Add(all[5]);
+        if (all.Count() > 5) m_sources.SearchResults().Add(all[5]);
         for (TRecord* record : m_sources.SearchResults()) record->SetFound(true);
         m_sources.Chosen().Add(all[1]);
         all[1]->SetChosen(true);
@@ -159,9 +172,26 @@ std::unique_ptr<QWidget> MakeGrids()
     return gallery;
 }
 
+// As in Arabic: the window's layout mirrored, the scroll bar on the left, the header over
+// the columns and every value in its own direction.
+std::unique_ptr<QWidget> MakeRightToLeftGrids()
+{
+    auto gallery = std::make_unique<TGallery>();
+    TGridPanel panel(kMixedDirections);
+    panel.setLayoutDirection(Qt::RightToLeft);
+    panel.show();
+    QApplication::processEvents();
+    gallery->Add("Right to left", panel);
+    panel.grid->SetSections(slBottom);
+    gallery->Add("Right to left, bottom sections", panel);
+    gallery->Finish();
+    return gallery;
+}
+
 TScreenshot s_headers(QStringLiteral("views-header"), {660, 0}, MakeHeaders);
 TScreenshot s_tabs(QStringLiteral("views-tabs"), {460, 0}, MakeTabStrips);
 TScreenshot s_grids(QStringLiteral("views-grid"), {760, 0}, MakeGrids);
+TScreenshot s_rightToLeftGrids(QStringLiteral("views-grid-rtl"), {760, 0}, MakeRightToLeftGrids);
 
 } // namespace
 

@@ -17,6 +17,7 @@
 #include "unTableHost.h"
 #include "unTabsCtrl.h"
 
+#include <QBackingStore>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -431,6 +432,34 @@ TEST_F(GridTest, EveryPixelIsPaintedOnScaledScreens)
             EXPECT_EQ(ScaledScreen::UnpaintedPixels(image, m_window.rect()), 0)
                 << "layout " << layout << ", top row " << top << ", pixel ratio " << m_window.devicePixelRatioF();
         }
+    }
+}
+
+// Scrolling moves what is on the screen and paints only the rows that come into view: the
+// window then shows what a full repaint shows, on screens of every scale (a canvas that took
+// a quarter of the list for all of it left the rest black).
+TEST_F(GridTest, ScrolledRowsShowAsAFullRepaintDoes)
+{
+    ScaledScreen::ExpectPassesAtEveryScale();
+    for (int i = 0; i < 100; ++i) m_table->InsertRecord(all().Count(), {QString::number(i), "Oak, extendable"});
+    Column(0)->SetWidth(400);
+    Column(1)->SetWidth(500);
+    QApplication::processEvents();
+    const struct {
+        int top, horz;
+    } steps[] = {{3, 0}, {40, 0}, {39, 0}, {1, 0}, {1, 37}, {1, 120}, {2, 5}};
+    for (const auto& [top, horz] : steps) {
+        list(0)->SetTopIndex(top);
+        m_grid->SetHorzPosition(horz);
+        ASSERT_EQ(m_grid->HorzPosition(), horz);
+        QApplication::processEvents();
+        // What the window shows: its backing store, in device pixels.
+        QPaintDevice* store = m_window.backingStore()->paintDevice();
+        ASSERT_EQ(store->devType(), QInternal::Image);
+        const QImage shown = static_cast<QImage*>(store)->convertToFormat(QImage::Format_RGB32);
+        const QImage repainted = m_window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown, repainted) << "top row " << top << ", scrolled " << horz << ", pixel ratio "
+                                    << m_window.devicePixelRatioF();
     }
 }
 
