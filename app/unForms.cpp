@@ -59,9 +59,10 @@ void SetFormBorderStyle(QWidget* form, TFormBorderStyle style)
 
 void SetSingleBorder(QWidget* form)
 {
-    form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowCloseButtonHint);
-    form->setFixedSize(form->size());
+    form->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // Never smaller than its layout needs for the texts of the language of the moment.
+    form->setFixedSize(form->size().expandedTo(form->minimumSizeHint()));
     SetFormBorderStyle(form, TFormPlacement::bsSingle);
 }
 

@@ -18,7 +18,8 @@ using TFormBorderStyle = TFormPlacement::BorderStyle;
 // window bsSizeable.
 void SetFormBorderStyle(QWidget* form, TFormBorderStyle style);
 TFormBorderStyle FormBorderStyle(const QWidget* form);
-// Gives a dialog a single border of its present size with the system menu only.
+// Gives a dialog a single border of its present size (or the least its layout needs) with the
+// system menu only: it can be neither resized, minimised nor maximised.
 void SetSingleBorder(QWidget* form);
 
 // The window's border style, maximise button, state and normal-state geometry.

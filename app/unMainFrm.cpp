@@ -50,6 +50,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QMimeData>
 #include <QPalette>
 #include <QSessionManager>
@@ -57,6 +58,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -275,10 +277,22 @@ void TMainForm::ConnectCommands()
         {"t_Print", [](TTable& table) { ExecutePrint(table.Sources(), table.GetDisplayName()); }},
         {"t_Operations", ExecuteAutomatedTasks},
     };
+    // The commands that work on the table in place keep the busy cursor from their start to
+    // their end: a million records take a while to choose, delete, undo or close, and the
+    // window is out of its event loop meanwhile. The others open a window, which shows the
+    // arrow, and whose own work shows the busy cursor or the progress window.
+    static const QSet<QByteArray> inPlace = {
+        "f_Save", "f_Close", "v_NoSections", "v_SectionBottom", "v_SectionRight", "aw_Choice", "a_ChoiceAll",
+        "w_ChoiceAll", "w_Invert", "w_Clear", "c_Return", "c_ReturnAll", "c_Invert", "e_Undo", "e_Redo",
+        "r_Delete", "c_DeleteAll", "wc_Show",
+    };
     auto connectCommand = [this](const char* name, std::function<void()> run) {
         TMainAction* action = (*m_actions)[name];
-        connect(action, &QAction::triggered, this, Guarded([action, run = std::move(run)] {
-                    if (action->Enabled()) run();
+        connect(action, &QAction::triggered, this, Guarded([action, busy = inPlace.contains(name), run = std::move(run)] {
+                    if (!action->Enabled()) return;
+                    std::optional<TBusyCursor> wait;
+                    if (busy) wait.emplace();
+                    run();
                 }));
     };
     for (const auto& [name, run] : commands) connectCommand(name, run);

@@ -5,6 +5,7 @@
 #include "baExceptionGuard.h"
 #include "baFormatSettings.h"
 #include "baGuiUtils.h"
+#include "baModalFocus.h"
 #include "baProgressForm.h"
 #include "baQtUserInterface.h"
 #include "baSessionSignals.h"
@@ -34,7 +35,8 @@ constexpr int kTitleMessage = 3000;
 
 // What the desktop gives the non-visual code, installed for the program's run: message
 // boxes and the shell, system colours, the progress window, the locale's formats, the
-// tables' grids and the web downloads.
+// tables' grids and the web downloads; and the keyboard's return to the window that opened a
+// modal one.
 class TPlatformServices {
 public:
     TPlatformServices()
@@ -58,11 +60,15 @@ public:
     TPlatformServices(const TPlatformServices&) = delete;
     TPlatformServices& operator=(const TPlatformServices&) = delete;
 
+    // The window that owns progress windows when no other window is active.
+    void SetMainWindow(QWidget* window) { m_progressWindows.SetMainWindow(window); }
+
 private:
     TQtUserInterface m_userInterface; // uninstalls itself
     TProgressFormFactory m_progressWindows;
     TProgramTableHost m_tableHost;
     TQtWebTransport m_webTransport;
+    TModalFocusReturn m_modalFocus;
 };
 
 // The program's own modules, brought up in this order and taken down in the reverse one.
@@ -99,7 +105,7 @@ void RemoveLeftovers()
     }
 }
 
-int RunWindows(const QStringList& arguments, const QString& startFolder)
+int RunWindows(TPlatformServices& platform, const QStringList& arguments, const QString& startFolder)
 {
     // The application has no title until the global data module gives it one.
     QCoreApplication::setApplicationName(QString());
@@ -107,6 +113,7 @@ int RunWindows(const QStringList& arguments, const QString& startFolder)
     RemoveLeftovers();
     TQtSearchDialogs searchDialogs; // uninstalls itself
     auto mainForm = std::make_unique<TMainForm>();
+    platform.SetMainWindow(mainForm.get());
     mainForm->show();
     // A logout or a kill ends the program as a close does, settings and all.
     auto sessionSignals = std::make_unique<TSessionSignals>([form = mainForm.get()](int) { form->EndSession(); });
@@ -125,6 +132,6 @@ int RunProgram(const QStringList& arguments, const QString& startFolder)
     TPlatformServices platform;
     TProgramModules modules;
     int result = 1;
-    Guard([&] { result = RunWindows(arguments, startFolder); });
+    Guard([&] { result = RunWindows(platform, arguments, startFolder); });
     return result;
 }

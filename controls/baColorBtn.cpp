@@ -15,7 +15,8 @@ constexpr int kMessagePaste = 2051;
 constexpr TColor kWhite = 0xFFFFFF;
 
 // The Copy/Paste menu all colour buttons share, and the button it was opened for. The menu
-// lives until the application goes, which frees it.
+// lives until the application goes, which frees it; it outlives a change of language, so its
+// items are captioned each time it is handed out.
 QPointer<QMenu> g_sharedMenu;
 QPointer<TColorButton> g_menuButton;
 
@@ -25,19 +26,25 @@ void FreeSharedMenu()
     delete g_sharedMenu;
 }
 
-QMenu* SharedMenu()
+QMenu* CreateSharedMenu()
 {
-    if (g_sharedMenu) return g_sharedMenu;
-    g_sharedMenu = new QMenu;
+    auto* menu = new QMenu;
     qAddPostRoutine(FreeSharedMenu);
-    QObject::connect(g_sharedMenu->addAction(LoadMessage(kMessageCopy)), &QAction::triggered, g_sharedMenu,
-                     Guarded([] {
+    QObject::connect(menu->addAction(QString()), &QAction::triggered, menu, Guarded([] {
                          if (g_menuButton) g_menuButton->CopyColor();
                      }));
-    QObject::connect(g_sharedMenu->addAction(LoadMessage(kMessagePaste)), &QAction::triggered, g_sharedMenu,
-                     Guarded([] {
+    QObject::connect(menu->addAction(QString()), &QAction::triggered, menu, Guarded([] {
                          if (g_menuButton) g_menuButton->PasteColor();
                      }));
+    return menu;
+}
+
+QMenu* SharedMenu()
+{
+    if (!g_sharedMenu) g_sharedMenu = CreateSharedMenu();
+    const QList<QAction*> items = g_sharedMenu->actions();
+    items[0]->setText(LoadMessage(kMessageCopy));
+    items[1]->setText(LoadMessage(kMessagePaste));
     return g_sharedMenu;
 }
 

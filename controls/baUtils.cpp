@@ -71,6 +71,12 @@ void TBorderedControl::UpdateFrame()
     update();
 }
 
+void TBorderedControl::Invalidate()
+{
+    update();
+    viewport()->update();
+}
+
 void TBorderedControl::PaintFrame()
 {
     QPainter painter(this);
@@ -301,4 +307,14 @@ void DrawXorFrame(const QWidget* control, TCanvas& canvas)
     canvas.Pen().Color = 0xFFD8CE;
     canvas.Brush().Style = bsClear;
     canvas.Rectangle(TRect(client));
+}
+
+int TreeWidthForTexts(QTreeView* tree)
+{
+    // Room for the vertical bar whenever it may show: the tree's height may still change.
+    const bool mayScroll = tree->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    const int bar = mayScroll ? tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree) : 0;
+    // QTreeView's override, with the rows' indentation, is only reachable through the base.
+    const QAbstractItemView* view = tree;
+    return view->sizeHintForColumn(0) + 2 * tree->frameWidth() + bar;
 }

@@ -4,6 +4,7 @@
 #include "baControl.h"
 
 #include <QAbstractScrollArea>
+#include <QTreeView>
 #include <QImage>
 
 #include <memory>
@@ -58,6 +59,10 @@ public:
 
     // Repaints rect of the client area, without erasing, once the control has its window.
     virtual void InvalidateRect(const TRect& rect);
+    // Repaints the whole control, client area and border. QWidget::update on the control
+    // itself repaints the border only: the client area is the viewport, an opaque widget of
+    // its own that a repaint of its parent leaves as it was.
+    void Invalidate();
 
     QRect ClientRect() const { return viewport()->rect(); }
     QScrollBar* ScrollBar(Qt::Orientation bar) const;
@@ -150,6 +155,10 @@ void SetScrollBarRange(QAbstractScrollArea* wnd, int page, int min, int max, Qt:
 // 2147483647 for the end; the caller clamps it.
 int ScrollCodeToPos(const QAbstractScrollArea* wnd, int code, Qt::Orientation bar, int pos,
                     int lineStep, int pageStep);
+
+// The width a tree of one column needs to show every row whole: the widest row with its
+// indentation, the frame, and the vertical scroll bar unless that never shows.
+int TreeWidthForTexts(QTreeView* tree);
 
 // A dotted XOR frame around the control's client area; drawn twice it is gone.
 void DrawXorFrame(const QWidget* control, TCanvas& canvas);

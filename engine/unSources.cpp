@@ -19,7 +19,13 @@ TSources::~TSources()
 
 TRecords* TSources::AddSource(const QString& caption, TRecords* master)
 {
-    m_sources.push_back({caption, std::make_unique<TRecords>(*m_columns, master), true});
+    m_sources.push_back({caption, 0, std::make_unique<TRecords>(*m_columns, master), true});
+    return m_sources.back().Records.get();
+}
+
+TRecords* TSources::AddSource(int captionMessage, TRecords* master)
+{
+    m_sources.push_back({QString(), captionMessage, std::make_unique<TRecords>(*m_columns, master), true});
     return m_sources.back().Records.get();
 }
 
@@ -35,9 +41,10 @@ void TSources::SetVisible(int index, bool value)
 QString TSources::Captions(int index) const
 {
     const TSource& source = m_sources[size_t(index)];
+    const QString caption = source.CaptionMessage ? LoadMessage(source.CaptionMessage) : source.Caption;
     const int count = source.Records->Count();
-    if (count == 0) return source.Caption;
-    return QStringLiteral("%1: %2").arg(source.Caption, IntToStrGrouped(count));
+    if (count == 0) return caption;
+    return QStringLiteral("%1: %2").arg(caption, IntToStrGrouped(count));
 }
 
 void TSources::SetCurrent(int index)
@@ -75,9 +82,9 @@ TTableSources::TTableSources() : m_session(MakeNode<TProperty>(nullptr, QString(
     m_horzPoz = new TIntegerProperty(m_session.get(), QStringLiteral("HorzPoz"), 0, 0, 0);
     m_selIndex = new TIntegerProperty(m_session.get(), QStringLiteral("SelIndex"), 0, 0, 0);
     m_topIndex = new TIntegerProperty(m_session.get(), QStringLiteral("TopIndex"), 0, 0, 0);
-    TRecords* all = AddSource(LoadMessage(3001), nullptr);
-    AddSource(LoadMessage(3002), all);
-    AddSource(LoadMessage(3003), all);
+    TRecords* all = AddSource(3001, nullptr);
+    AddSource(3002, all);
+    AddSource(3003, all);
 }
 
 TTableSources::~TTableSources()

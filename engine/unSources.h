@@ -29,6 +29,9 @@ public:
 
     // A new visible list on the set's columns; null master makes it its own master.
     TRecords* AddSource(const QString& caption, TRecords* master);
+    // The same, captioned by a message read anew each time the caption is asked for, so that
+    // the caption follows a change of language while the list lives.
+    TRecords* AddSource(int captionMessage, TRecords* master);
 
     int Count() const { return int(m_sources.size()); }
     TRecords& Sources(int index) const { return *m_sources[size_t(index)].Records; }
@@ -51,6 +54,7 @@ public:
 private:
     struct TSource {
         QString Caption;
+        int CaptionMessage = 0; // 0: the fixed Caption
         std::unique_ptr<TRecords> Records;
         bool Visible = true;
     };
@@ -61,7 +65,8 @@ private:
 };
 
 // The lists of a table: "All" (the master, owning the records), "Search Results" and
-// "Chosen", captioned in the language of the moment, and the view values that the ".gg"
+// "Chosen", captioned in the language of the moment (a table outlives a change of language),
+// and the view values that the ".gg"
 // section "Session" keeps.
 class TTableSources : public TSources {
 public:

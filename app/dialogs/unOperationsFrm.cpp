@@ -5,6 +5,7 @@
 #include "baException.h"
 #include "baExceptionGuard.h"
 #include "baNumEdit.h"
+#include "baUtils.h"
 #include "baWizards.h"
 #include "cuKnot.h"
 #include "cuLocalization.h"
@@ -26,6 +27,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -68,7 +71,7 @@ constexpr int kFittedRows = 1000;
 void RepaintLists(TGrid* grid)
 {
     if (!grid) return;
-    for (int i = 0; i < grid->ListCount(); ++i) grid->Lists(i)->update();
+    for (int i = 0; i < grid->ListCount(); ++i) grid->Lists(i)->Invalidate();
 }
 
 } // namespace
@@ -116,10 +119,29 @@ void TOperationsForm::FormCreate()
 
     for (int kind = 0; kind < kKindCount; ++kind)
         m_ui->tvOperation->AddNode(TAutomatedTask::GetKindName(TAutomatedTaskKind(kind)));
+    FitOperationList();
     const int stored = GetFormSessionKnot(this)->ReadInteger(kOperationKey, 0, 0, kKindCount - 1);
     m_ui->tvOperation->SetSelected(m_ui->tvOperation->topLevelItem(stored));
     m_task = std::make_unique<TAutomatedTask>();
     m_sources = std::make_unique<TSources>();
+}
+
+// The task names are long in some languages: their list grows to show them whole, into the
+// page's right margin first and then into the source list beside it, whose captions are short.
+void TOperationsForm::FitOperationList()
+{
+    constexpr int kLeastMargin = 8;
+    QRect list = m_ui->tvOperation->geometry();
+    int missing = TreeWidthForTexts(m_ui->tvOperation) - list.width();
+    if (missing <= 0) return;
+    const int intoMargin = std::clamp(m_ui->wp2->width() - kLeastMargin - list.x() - list.width(), 0, missing);
+    list.setWidth(list.width() + intoMargin);
+    missing -= intoMargin;
+    list.setLeft(list.left() - missing);
+    m_ui->tvOperation->setGeometry(list);
+    m_ui->lb8->setGeometry(list.x(), m_ui->lb8->y(), list.width(), m_ui->lb8->height());
+    for (QWidget* source : {static_cast<QWidget*>(m_ui->tvSource), static_cast<QWidget*>(m_ui->lb3)})
+        source->resize(source->width() - missing, source->height());
 }
 
 void TOperationsForm::CreatePages()
@@ -219,7 +241,7 @@ void TOperationsForm::Setup(TTable& table)
     m_table = &table;
     m_ui->tvSource->SetSources(&table.Sources());
     m_sources->Columns().Assign(table.Sources().Columns());
-    m_preview = m_sources->AddSource(LoadMessage(msgPreview), &table.Sources().All());
+    m_preview = m_sources->AddSource(msgPreview, &table.Sources().All());
     m_task->SetRecords(m_preview);
     for (TColumnsView* view : {m_ui->tv1, m_ui->tv2, m_ui->tv3}) view->SetColumns(&m_sources->Columns());
     m_ui->cbPosMode->setCurrentIndex(apSymbolIndex);

@@ -6,6 +6,7 @@
 #include "baColorBtn.h"
 #include "baExceptionGuard.h"
 #include "baPropAssoc.h"
+#include "baUtils.h"
 #include "cuLocalization.h"
 #include "cuUtils.h"
 #include "unForms.h"
@@ -226,6 +227,8 @@ void TOptionsForm::FillPageTree()
         if (!page.child) parent = node;
     }
     m_ui->tv1->expandAll();
+    // As wide as its longest page name in the language of the moment.
+    m_ui->tv1->setFixedWidth(std::max(m_ui->tv1->minimumWidth(), TreeWidthForTexts(m_ui->tv1)));
     m_ui->tv1->setCurrentItem(m_ui->tv1->topLevelItem(0));
     tv1Change();
 }

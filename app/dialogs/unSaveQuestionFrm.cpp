@@ -3,6 +3,7 @@
 #include "ui_unSaveQuestionFrm.h"
 
 #include "baExceptionGuard.h"
+#include "baQtUserInterface.h"
 #include "cuLocalization.h"
 #include "unForms.h"
 #include "unGlobal.h"
@@ -24,6 +25,7 @@ public:
     TMsgBoxResult Ask(const QString& question) override
     {
         TSaveQuestionForm form(question, QApplication::activeWindow());
+        TArrowWhileModal arrow; // the question may come while a command keeps the busy cursor
         form.exec();
         return form.Answer();
     }

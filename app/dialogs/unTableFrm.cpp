@@ -109,7 +109,6 @@ int ColumnDropPosition(int draggedRow, int dropRow, bool belowLast, int count)
 TTableForm::TTableForm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TableForm>())
 {
     m_ui->setupUi(this);
-    SetFormBorderStyle(this, TFormPlacement::bsSingle);
     TColumnsView* columns = m_ui->tvColumns;
     columns->SetCheckboxes(true);
     columns->SetColumnsChecking(ccVisible);
@@ -130,6 +129,7 @@ TTableForm::TTableForm(QWidget* parent) : QDialog(parent), m_ui(std::make_unique
     connect(m_ui->pc1, &QTabWidget::currentChanged, this, Guarded([this] { pc1Change(); }));
     CreateMenu();
     FormCreate();
+    SetSingleBorder(this); // once the captions are in
 }
 
 TTableForm::~TTableForm()

@@ -5,6 +5,7 @@
 #include "cuSystemColors.h"
 #include "cuUtils.h"
 #include "unColumns.h"
+#include "unHyperlinks.h"
 #include "unMsgSender.h"
 #include "unOptions.h"
 #include "unRecords.h"
@@ -416,20 +417,23 @@ const TColumn* TFlipList::ColumnUnder(int x) const
     return Records()->Columns().ColumnAt(HorzOffset() + x);
 }
 
-// A file: address opens as a file. A file column holds paths: its other links open as files,
-// whatever they look like ("www.notes.txt", "notes:2020.txt"), relative to the current folder,
-// which is the open table's. In other columns the desktop guesses no schemes: an address
-// starting "www." gets "http://", other schemes than http, https and ftp do nothing.
+// A file: address opens as a file. A file column holds paths: a link that names an existing
+// file or folder, relative to the current folder (the open table's), opens it, and so do its
+// bare names, whatever they look like ("www.notes.txt", "notes:2020.txt"). In every column an
+// e-mail address opens as mailto: and an address with a scheme of its own goes to the desktop
+// as it is (which opens the web and mail schemes only); elsewhere an address starting "www."
+// gets "http://".
 void TFlipList::OpenLink(const QString& link, int row, const TColumn& column)
 {
     const QUrl url(link, QUrl::StrictMode);
-    const QString scheme = url.isValid() && link.contains(QLatin1Char(':')) ? url.scheme().toLower() : QString();
-    if (scheme == QLatin1String("file")) {
+    if (url.isValid() && link.contains(QLatin1Char(':')) && url.scheme().compare(u"file", Qt::CaseInsensitive) == 0) {
         OpenFileLink(url.toLocalFile());
         return;
     }
-    if (column.IsReal() && column.ColumnType() == ctFile) {
-        OpenFileLink(AbsoluteFileName(link, QDir::currentPath()));
+    const bool fileColumn = column.IsReal() && column.ColumnType() == ctFile;
+    const QString fileName = AbsoluteFileName(link, QDir::currentPath());
+    if (fileColumn && QFileInfo::exists(fileName)) {
+        OpenFileLink(fileName);
         return;
     }
     if (IsEmailAddress(link)) {
@@ -438,12 +442,10 @@ void TFlipList::OpenLink(const QString& link, int row, const TColumn& column)
         OpenURL(address);
         return;
     }
-    if (link.startsWith(QLatin1String("www."), Qt::CaseInsensitive)) {
-        OpenURL(QStringLiteral("http://") + link);
-        return;
-    }
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp"))
-        OpenURL(link);
+    const bool bareName = link.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
+    if (IsUrl(link) && !bareName) OpenURL(link);
+    else if (fileColumn) OpenFileLink(fileName);
+    else if (bareName) OpenURL(QStringLiteral("http://") + link);
 }
 
 QString TFlipList::MailBody(int row)

@@ -22,7 +22,7 @@ const QRect kBarGeometry(22, 52, 240, 19);
 // A shown TProgressForm with everything its showing took from the rest of the program.
 class TProgressFormWindow : public TProgressWindow {
 public:
-    explicit TProgressFormWindow(const QString& title);
+    TProgressFormWindow(const QString& title, QWidget* mainWindow);
     ~TProgressFormWindow() override;
 
     void SetText(const QString& text) override;
@@ -39,15 +39,23 @@ private:
     std::unique_ptr<TProgressForm> m_form;
 };
 
-// The active window unless it is a progress window itself or not showing.
-QWidget* OwnerFor(QWidget* active)
+// The window unless it is a progress window itself or not showing.
+QWidget* OwnerFor(QWidget* window)
 {
-    if (!active || !active->isVisible() || qobject_cast<TProgressForm*>(active)) return nullptr;
-    return active;
+    if (!window || !window->isVisible() || qobject_cast<TProgressForm*>(window)) return nullptr;
+    return window;
 }
 
-TProgressFormWindow::TProgressFormWindow(const QString& title)
-    : m_activeWindow(QApplication::activeWindow()),
+// The active window, else the main window: the progress window's owner, active again
+// afterwards.
+QWidget* ActiveOrMainWindow(QWidget* mainWindow)
+{
+    QWidget* active = QApplication::activeWindow();
+    return active ? active : mainWindow;
+}
+
+TProgressFormWindow::TProgressFormWindow(const QString& title, QWidget* mainWindow)
+    : m_activeWindow(ActiveOrMainWindow(mainWindow)),
       m_focus(QApplication::focusWidget()),
       m_form(std::make_unique<TProgressForm>())
 {
@@ -149,5 +157,5 @@ void TProgressForm::closeEvent(QCloseEvent* event)
 
 std::unique_ptr<TProgressWindow> TProgressFormFactory::ShowProgressWindow(const QString& title)
 {
-    return std::make_unique<TProgressFormWindow>(title);
+    return std::make_unique<TProgressFormWindow>(title, m_mainWindow);
 }

@@ -3,6 +3,7 @@
 #include "cuProgress.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QProgressBar;
@@ -35,8 +36,15 @@ private:
     bool m_barVisible = false;
 };
 
-// Shows TProgressForm windows for TProgress; the program installs one at start-up.
+// Shows TProgressForm windows for TProgress; the program installs one at start-up. A window
+// is owned by the active window, else by the program's main window: right after a dialog
+// closes, nothing may be active, and a window without an owner may be stacked below the
+// program's windows, out of sight.
 class TProgressFormFactory : public TProgressWindowFactory {
 public:
     std::unique_ptr<TProgressWindow> ShowProgressWindow(const QString& title) override;
+    void SetMainWindow(QWidget* window) { m_mainWindow = window; }
+
+private:
+    QPointer<QWidget> m_mainWindow;
 };

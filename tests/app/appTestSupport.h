@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cuEdition.h"
+#include "cuLocalization.h"
 #include "fakeuserinterface.h"
 #include "testsupport.h"
 #include "unGlobal.h"
@@ -11,11 +12,37 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
+
+// Every language the program ships.
+inline QList<LANGID> ShippedLanguages()
+{
+    QStringList codes;
+    ListMessageLanguages(codes, 3000);
+    QList<LANGID> languages;
+    for (const QString& code : codes)
+        if (LANGID language = 0; LanguageExtToLocale(code, language)) languages.append(language);
+    return languages;
+}
+
+// The texts of the rows of a shown tree that do not fit its client area's width.
+inline QStringList CutTreeTexts(QTreeWidget* tree)
+{
+    const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+    QStringList cut;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QString text = (*it)->text(0);
+        const int right = tree->visualItemRect(*it).left() + tree->fontMetrics().horizontalAdvance(text) + 2 * margin;
+        if (right > tree->viewport()->width()) cut.append(text);
+    }
+    return cut;
+}
 
 // Sets an environment variable for the lifetime of the object (unsets it for a null value)
 // and then puts back what was there.

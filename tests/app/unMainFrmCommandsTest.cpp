@@ -232,6 +232,35 @@ TEST_F(MainFrmCommandsTest, InsChoosesTheCurrentRecordAndMovesOn)
     EXPECT_EQ(all.ItemIndex(), 1);
 }
 
+// The screen cursor each time the table's history reports a change.
+struct TCursorAtChanges {
+    const TFakeUserInterface* ui;
+    std::vector<TCursor> seen;
+    void Changed(TItfObject*, NativeInt, NativeInt, NativeInt) { seen.push_back(ui->cursor); }
+};
+
+// A command that works on the table shows the busy cursor to its very end, the table's
+// notifications and the window's refreshing included, not only while records change.
+TEST_F(MainFrmCommandsTest, CommandsThatWorkInPlaceKeepTheBusyCursorToTheirEnd)
+{
+    MakeForm();
+    OpenBirds();
+    TCursorAtChanges watch{&m_ui, {}};
+    const auto handler = TItfNotifyEvent::Make<&TCursorAtChanges::Changed>(&watch);
+    m_form->Table()->UndoRedo().AddNotifyEvent(handler);
+    m_ui.messageBoxAnswers = {idYes};
+    for (const char* name : {"a_ChoiceAll", "e_Undo", "e_Redo", "c_DeleteAll"}) {
+        watch.seen.clear();
+        ASSERT_TRUE(Action(name)->Enabled()) << name;
+        Action(name)->trigger();
+        ASSERT_FALSE(watch.seen.empty()) << name;
+        for (TCursor cursor : watch.seen) EXPECT_EQ(cursor, crHourGlass) << name;
+        EXPECT_EQ(m_ui.cursor, crDefault) << name;
+    }
+    EXPECT_EQ(m_form->Table()->Sources().All().Count(), 0);
+    m_form->Table()->UndoRedo().RemoveNotifyEvent(handler);
+}
+
 TEST_F(MainFrmCommandsTest, TheOptionsRebuildTheToolbarAndMenuPictures)
 {
     MakeForm();

@@ -21,6 +21,7 @@
 #include "unGrid.h"
 #include "unTable.h"
 #include "unTableHost.h"
+#include "unTabsCtrl.h"
 #include "unWorkDirFrm.h"
 
 #include <QAction>
@@ -38,6 +39,12 @@ namespace {
 
 class MainFrmTest : public TMainFormTest {
 protected:
+    // The program's grid for the tables the window opens, for the life of the object.
+    struct TInstalledHost : TProgramTableHost {
+        TInstalledHost() { SetTableHost(this); }
+        ~TInstalledHost() override { SetTableHost(nullptr); }
+    };
+
     ~MainFrmTest() override { DropForm(); }
 
     // The window records the pauses it would make instead of making them.
@@ -473,10 +480,7 @@ TEST_F(MainFrmTest, F4SelectsATableAndARefusedOneKeepsTheListOpen)
 
 TEST_F(MainFrmTest, TheGridTakesTheCheckedSectionsAndTheRememberedShare)
 {
-    struct TInstalledHost : TProgramTableHost {
-        TInstalledHost() { SetTableHost(this); }
-        ~TInstalledHost() override { SetTableHost(nullptr); }
-    } host;
+    TInstalledHost host;
     TMainForm& form = MakeForm();
     GetFormSessionKnot(QStringLiteral("MainForm"))->WriteFloat(QStringLiteral("SectionSize"), 0.25);
     Action("v_SectionBottom")->setChecked(true); // as remembered; the command needs a table
@@ -493,6 +497,28 @@ TEST_F(MainFrmTest, TheGridTakesTheCheckedSectionsAndTheRememberedShare)
     form.CloseTable();
     EXPECT_DOUBLE_EQ(GetFormSessionKnot(QStringLiteral("MainForm"))->ReadFloat(u"SectionSize", 0, 0, 1), 0.75);
     EXPECT_FALSE(Action("v_SectionRight")->isVisible());
+}
+
+TEST_F(MainFrmTest, ALanguageSwitchRecaptionsTheOpenTablesTabs)
+{
+    TInstalledHost host;
+    TMainForm& form = MakeForm();
+    ASSERT_TRUE(form.OpenTable(TableFile()));
+    auto* grid = dynamic_cast<TGrid*>(form.Table()->Grid());
+    ASSERT_NE(grid, nullptr);
+    const struct {
+        LANGID Language;
+        QStringList Tabs;
+    } cases[] = {
+        {1031, {"Alle: 2", "Suchergebnisse", "Merkliste"}},
+        {1025, {u"الكل: 2"_qs, u"نتائج البحث"_qs, u"المختارة"_qs}},
+        {1033, {"All: 2", "Search Results", "Chosen"}},
+    };
+    for (const auto& c : cases) {
+        Localization().SetLanguage(c.Language);
+        EXPECT_EQ(grid->MainTabs()->Tabs(), c.Tabs) << c.Language;
+    }
+    Localization().SetLanguage(0);
 }
 
 TEST_F(MainFrmTest, ANewTableTakesThePlaceOfTheOpenOneOnceThatIsClosed)

@@ -3,6 +3,7 @@
 
 #include "baException.h"
 #include "baExceptionGuard.h"
+#include "cuLocalization.h"
 #include "fakedialogservices.h"
 #include "testinput.h"
 
@@ -341,6 +342,29 @@ TEST_F(ColorButtons, TheSharedMenuOnlyWithoutAMenuOfItsOwn)
     QMenu own;
     first.SetPopupMenu(&own);
     EXPECT_EQ(first.ContextMenu(), &own);
+}
+
+// The shared menu outlives a change of language: each opening speaks the language of the
+// moment.
+TEST_F(ColorButtons, TheSharedMenuSpeaksTheLanguageOfTheMoment)
+{
+    TColorButton button(&window);
+    button.SetOptionsEx(cboOwnPopupMenu);
+    const struct {
+        LANGID Language;
+        QStringList Items;
+    } cases[] = {
+        {1033, {"Copy", "Paste"}},
+        {1031, {"Kopieren", "Einfügen"}},
+        {1033, {"Copy", "Paste"}},
+    };
+    for (const auto& c : cases) {
+        Localization().SetLanguage(c.Language);
+        QStringList items;
+        for (const QAction* item : button.ContextMenu()->actions()) items << item->text();
+        EXPECT_EQ(items, c.Items) << c.Language;
+    }
+    Localization().SetLanguage(0);
 }
 
 } // namespace

@@ -21,10 +21,8 @@ const QStringList kShippedCodes = {
 };
 
 // The program texts that only US English and Russian hold; the other languages fall back to
-// US English for them.
-constexpr int kEnglishFallbackIds[] = {3059, 3060, 3061, 3062, 3106, 3123, 3124, 3125, 3248, 3249, 3250,
-                                     3251, 3252, 3253, 3256, 3257, 3258, 3264, 3265, 3266, 3267, 3268, 3280, 3281,
-                                     3282, 3283};
+// US English for them. Every later message speaks every language.
+constexpr int kEnglishFallbackIds[] = {3059, 3060, 3061, 3062, 3106, 3123, 3124, 3125};
 
 bool HoldsEveryMessage(const QString& code)
 {

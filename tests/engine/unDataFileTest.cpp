@@ -294,8 +294,7 @@ TEST_F(DataFileTest, TheRefusalNamesTheFileInTheUsersLanguage)
     } cases[] = {
         {1033, "The file \"" + fileName + "\" cannot be opened as a table: line 1 holds 300 values; a table holds at most 256."},
         {1049, u"Файл «"_qs + fileName + u"» невозможно открыть как таблицу: строка 1 содержит 300 значений, а в таблице их может быть не больше 256."_qs},
-        // Languages without the texts fall back to US English.
-        {1031, "The file \"" + fileName + "\" cannot be opened as a table: line 1 holds 300 values; a table holds at most 256."},
+        {1031, u"Die Datei „"_qs + fileName + u"“ kann nicht als Tabelle geöffnet werden: Zeile 1 enthält 300 Werte; eine Tabelle enthält höchstens 256."_qs},
     };
     Localization().SetDefaultLanguage(1033);
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #include "unSources.h"
 
 #include "cuKnot.h"
+#include "cuLocalization.h"
 #include "unBusRecorder.h"
 #include "unColumns.h"
 #include "unRecords.h"
@@ -51,6 +52,27 @@ TEST_F(SourcesTest, TheThreeListsOfATable)
     sources.SetCurrent(-1);
     EXPECT_EQ(sources.CurrentRecords(), nullptr);
     EXPECT_EQ(sources.CurrentRecord(), nullptr);
+}
+
+// A table outlives a change of language: its lists are captioned in the language of the
+// moment, not in the one the table was opened in.
+TEST_F(SourcesTest, CaptionsFollowTheLanguageOfTheMoment)
+{
+    AddRecords(2);
+    const struct {
+        LANGID Language;
+        const char* Captions;
+    } cases[] = {
+        {1031, "Alle: 2|Suchergebnisse|Merkliste"},
+        {1033, "All: 2|Search Results|Chosen"},
+        {1025, "الكل: 2|نتائج البحث|المختارة"},
+    };
+    for (const auto& c : cases) {
+        Localization().SetLanguage(c.Language);
+        const QString captions = sources.Captions(0) + u'|' + sources.Captions(1) + u'|' + sources.Captions(2);
+        EXPECT_EQ(captions.toStdString(), c.Captions) << c.Language;
+    }
+    Localization().SetLanguage(0);
 }
 
 TEST_F(SourcesTest, NextVisibleWrapsAroundToTheCurrentSource)

@@ -265,6 +265,13 @@ TScreenshot s_tasksStart(QStringLiteral("dialog-tasks-initial"), {}, MakeOperati
     auto& form = static_cast<TOperationsForm&>(widget);
     form.Wizard().Next();
 });
+// The task names of the longer languages, whole.
+TScreenshot s_tasksStartGerman(QStringLiteral("dialog-tasks-initial-german"), {},
+                               [] { return MakeInLanguage(QStringLiteral("DEU"), MakeOperationsForm); },
+                               [](QWidget& widget) { static_cast<TOperationsForm&>(widget).Wizard().Next(); });
+TScreenshot s_tasksStartRussian(QStringLiteral("dialog-tasks-initial-russian"), {},
+                                [] { return MakeInLanguage(QStringLiteral("RUS"), MakeOperationsForm); },
+                                [](QWidget& widget) { static_cast<TOperationsForm&>(widget).Wizard().Next(); });
 TScreenshot s_tasksOneColumn(QStringLiteral("dialog-tasks-onecolumn"), {}, MakeOperationsForm,
                              [](QWidget& widget) { TasksOfKind(widget, atInsert); });
 TScreenshot s_tasksColumns(QStringLiteral("dialog-tasks-columns"), {}, MakeOperationsForm,

@@ -1,6 +1,7 @@
 #include "ssGlobal.h"
 
 #include "unGlobal.h"
+#include "unOptions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,4 +43,14 @@ TGlobal& ScreenshotGlobal()
         qAddPostRoutine(FreeGlobal);
     }
     return *holder->global;
+}
+
+std::unique_ptr<QWidget> MakeInLanguage(const QString& code, const std::function<std::unique_ptr<QWidget>()>& make)
+{
+    ScreenshotGlobal();
+    const QString before = Options().Language().Value();
+    Options().Language().SetValue(code);
+    std::unique_ptr<QWidget> widget = make();
+    Options().Language().SetValue(before);
+    return widget;
 }

@@ -1,8 +1,17 @@
 #pragma once
 
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
 class TGlobal;
 
 // The program's global data module for windows that need it (icons, help buttons, remembered
 // state): made on first use over a settings file of its own in a temporary folder, and freed
 // with the application.
 TGlobal& ScreenshotGlobal();
+
+// A window built in the language of that code, the program's language coming back afterwards.
+std::unique_ptr<QWidget> MakeInLanguage(const QString& code, const std::function<std::unique_ptr<QWidget>()>& make);

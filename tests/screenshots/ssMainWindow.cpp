@@ -117,4 +117,8 @@ struct TOptionsScreenshots {
 
 TOptionsScreenshots s_options;
 
+// The page names of a longer language, whole.
+TScreenshot s_optionsFrench(QStringLiteral("dialog-options-colors-french"), QSize(),
+                            [] { return MakeInLanguage(QStringLiteral("FRA"), [] { return MakeOptionsForm(2); }); });
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "appTestSupport.h"
 #include "baExceptionGuard.h"
+#include "cuLocalization.h"
 #include "baNumEdit.h"
 #include "baWizards.h"
 #include "cuKnot.h"
@@ -19,6 +20,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStackedWidget>
+
+#include <functional>
 
 namespace {
 
@@ -231,6 +234,60 @@ TEST_F(OperationsFormTest, TheGridsFitTheirColumnsToTheirValues)
     form->Wizard().Next();
     ASSERT_EQ(Current(*form), Find<TWizardPage>(*form, "wpPreview"));
     EXPECT_GT(town.Width(), list.Measure().Width(QStringLiteral("Harbour of Bergen harbour")));
+}
+
+// Counts the paints a widget gets.
+struct TPaintCounter : QObject {
+    explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+// A changed position or interval redraws the marks of the rows on screen at once.
+TEST_F(OperationsFormTest, AChangedPositionOrIntervalRepaintsTheRowsOnScreen)
+{
+    const struct {
+        TAutomatedTaskKind Kind;
+        const char* Page;
+        std::function<void(TOperationsForm&)> Change;
+    } cases[] = {
+        {atInsert, "wpPosition", [](TOperationsForm& form) { Find<TIntegerEdit>(form, "ve1")->SetValue(2); }},
+        {atInsert, "wpPosition",
+         [](TOperationsForm& form) { Find<QComboBox>(form, "cbPosMode")->setCurrentIndex(apSubstrEnd); }},
+        {atUpperCase, "wpInterval", [](TOperationsForm& form) { Find<TIntegerEdit>(form, "ve2")->SetValue(1); }},
+    };
+    for (const auto& c : cases) {
+        auto form = MakeForm();
+        Choose(*form, TTableSources::siAll, c.Kind);
+        Find<TColumnsView>(*form, "tv2")->SetSelected(Find<TColumnsView>(*form, "tv2")->topLevelItem(1));
+        form->Wizard().Next();
+        ASSERT_EQ(Current(*form), Find<TWizardPage>(*form, c.Page));
+        TGrid* grid = c.Kind == atInsert ? form->PositionGrid() : form->IntervalGrid();
+        QCoreApplication::processEvents();
+        TPaintCounter paints(grid->Lists(0)->viewport());
+        c.Change(*form);
+        QCoreApplication::processEvents();
+        EXPECT_GT(paints.count, 0) << c.Page;
+    }
+}
+
+// The task names show whole in every language.
+TEST_F(OperationsFormTest, TheTaskListShowsEveryNameWholeInEveryLanguage)
+{
+    for (LANGID language : ShippedLanguages()) {
+        Localization().SetLanguage(language);
+        auto form = MakeForm();
+        TTreeViewEx* list = Find<TTreeViewEx>(*form, "tvOperation");
+        EXPECT_EQ(CutTreeTexts(list), QStringList()) << language;
+        // Still side by side with the source list, inside the page.
+        EXPECT_LT(Find<TSourcesView>(*form, "tvSource")->geometry().right(), list->geometry().left()) << language;
+        EXPECT_LE(list->geometry().right(), Find<TWizardPage>(*form, "wp2")->width()) << language;
+    }
+    Localization().SetLanguage(0);
 }
 
 TEST(OperationsPositions, EditorsByKindAndNumbersKeptInRange)

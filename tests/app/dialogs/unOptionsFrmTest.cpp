@@ -137,6 +137,17 @@ TEST_F(OptionsFormTest, EveryBindingWorksBothWays)
     EXPECT_EQ(o.Export().FileNameMacros().Value(), "out");
 }
 
+// The page names show whole in every language.
+TEST_F(OptionsFormTest, ThePageTreeShowsEveryNameWholeInEveryLanguage)
+{
+    for (LANGID language : ShippedLanguages()) {
+        Localization().SetLanguage(language);
+        auto form = MakeForm();
+        EXPECT_EQ(CutTreeTexts(form->tv1()), QStringList()) << language;
+    }
+    Localization().SetLanguage(0);
+}
+
 TEST_F(OptionsFormTest, ColourButtonsGrowToTheirCaptionsInALongerLanguage)
 {
     Localization().SetLanguage(1031);

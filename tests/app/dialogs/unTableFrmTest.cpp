@@ -9,6 +9,7 @@
 #include "unCardDesign.h"
 #include "unCardDesignerFrm.h"
 #include "unColumns.h"
+#include "unForms.h"
 #include "unRecords.h"
 #include "unSources.h"
 #include "unTable.h"
@@ -101,6 +102,20 @@ protected:
     QString m_newPassword;
     bool m_passwordConfirmed = false;
 };
+
+// A single border with the system menu only: no resizing, no minimise or maximise button.
+TEST_F(TableFormTest, TheWindowHasASingleBorderOfAFixedSize)
+{
+    Open(false);
+    const Qt::WindowFlags flags = m_form->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(flags & Qt::MSWindowsFixedSizeDialogHint);
+    EXPECT_EQ(m_form->minimumSize(), m_form->maximumSize());
+    EXPECT_EQ(m_form->size(), m_form->minimumSize());
+    EXPECT_EQ(FormBorderStyle(m_form.get()), TFormPlacement::bsSingle);
+}
 
 TEST_F(TableFormTest, TheButtonsFollowTheSelectedColumn)
 {

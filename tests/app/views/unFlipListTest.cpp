@@ -291,6 +291,43 @@ TEST_F(FlipListTest, AFileColumnOpensItsValuesAsPathsInTheTablesFolder)
     EXPECT_EQ(ui.openedUrls[3].url.toString(), QStringLiteral("http://www.notes.txt"));
 }
 
+// E-mail and web addresses in a file column are no files: they open as in any other column,
+// while a value that names an existing file stays a file whatever it looks like.
+TEST_F(FlipListTest, AFileColumnOpensAddressesAsAddresses)
+{
+    Options().Other().AddFieldsToEmail().SetValue(false);
+    QTemporaryDir folder;
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    for (const char* name : {"me@example.org", "www.notes.txt"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    AddColumn(QStringLiteral("F"), 380, ctFile);
+    const struct {
+        const char* Value;
+        QUrl Opened;
+    } cases[] = {
+        {"user@example.com", QUrl(QStringLiteral("mailto:user@example.com"))},
+        {"http://example.com/x", QUrl(QStringLiteral("http://example.com/x"))},
+        {"https://example.com", QUrl(QStringLiteral("https://example.com"))},
+        {"ftp://f.example.com", QUrl(QStringLiteral("ftp://f.example.com"))},
+        {"me@example.org", QUrl::fromLocalFile(folder.filePath(QStringLiteral("me@example.org")))},
+        {"www.notes.txt", QUrl::fromLocalFile(folder.filePath(QStringLiteral("www.notes.txt")))},
+    };
+    QList<QStringList> rows;
+    for (const auto& c : cases) rows.append({QString::fromLatin1(c.Value)});
+    AddRows(rows);
+    Show(400, 300);
+    for (size_t row = 0; row < std::size(cases); ++row) {
+        ui.openedUrls.clear();
+        Click(QPoint(TextLeft() + 10, RowY(int(row))));
+        ASSERT_EQ(ui.openedUrls.size(), 1u) << cases[row].Value;
+        EXPECT_EQ(ui.openedUrls[0].url, cases[row].Opened) << cases[row].Value;
+    }
+    QDir::setCurrent(saved);
+}
+
 TEST_F(FlipListTest, HintsShowTextsThatDoNotFitOncePerCell)
 {
     AddColumn(QStringLiteral("A"), 60);

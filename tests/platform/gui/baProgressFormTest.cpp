@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -101,6 +102,32 @@ TEST(ProgressForm, ShownWindowDisablesTheOthersUntilItGoes)
     EXPECT_EQ(QApplication::activeWindow(), &main.window);
     EXPECT_EQ(QApplication::focusWidget(), main.edit);
     EXPECT_FALSE(disabledBefore.isEnabled()) << "a window disabled before stays disabled";
+}
+
+// Right after a dialog closes no window may be active: the main window owns the progress
+// window then, so that the window manager keeps it above the program's windows.
+TEST(ProgressForm, WithoutAnActiveWindowTheMainWindowOwnsIt)
+{
+    TMainWindow main;
+    QWidget dialog;
+    dialog.show();
+    dialog.activateWindow();
+    QApplication::processEvents();
+    dialog.hide();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+
+    TProgressFormFactory factory;
+    factory.SetMainWindow(&main.window);
+    auto window = factory.ShowProgressWindow("Printing");
+    TProgressForm* form = ShownProgressForm();
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->windowHandle(), nullptr);
+    EXPECT_EQ(form->windowHandle()->transientParent(), main.window.windowHandle());
+    EXPECT_LE((form->frameGeometry().center() - main.window.frameGeometry().center()).manhattanLength(), 4);
+    window.reset();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &main.window);
 }
 
 TEST(ProgressForm, OwnerDestroyedDuringTheProgress)
