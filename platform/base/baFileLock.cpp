@@ -65,7 +65,7 @@ bool HoldCreatedFile(int fd, const QString& path)
     return (TryLockForWriting(fd) || !IsLockedByOthers(fd)) && NamesOpenFile(fd, path);
 }
 
-bool RemoveUnlockedFile(const QString& path)
+bool RemoveUnlockedFile(const QString& path, bool anyOwner)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -73,7 +73,7 @@ bool RemoveUnlockedFile(const QString& path)
     struct stat status {};
     // Locked, the file is ours until it is gone: its creator, were it still starting, would
     // see it taken and make another.
-    const bool removed = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+    const bool removed = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (anyOwner || status.st_uid == ::geteuid()) &&
                          TryLockForWriting(fd) && NamesOpenFile(fd, path) && ::unlink(name.constData()) == 0;
     ::close(fd);
     return removed;

@@ -36,6 +36,7 @@ bool IsLockedByOthers(int fd);
 // first and is removing it: the caller makes another. A file system without locks leaves the
 // file unlocked, and the answer is true.
 bool HoldCreatedFile(int fd, const QString& path);
-// Removes path when it is a regular file of this user, not a link, that no live process
-// holds locked. Best effort; true when it was removed.
-bool RemoveUnlockedFile(const QString& path);
+// Removes path when it is a regular file, not a link, that no live process holds locked, and,
+// unless anyOwner (a shared folder's leftovers, which any member may clear), one of this
+// user's. Best effort; true when it was removed.
+bool RemoveUnlockedFile(const QString& path, bool anyOwner = false);

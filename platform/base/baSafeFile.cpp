@@ -595,19 +595,6 @@ QSet<QString> NamedInJournals(const QDir& folder, const QStringList& names)
     return named;
 }
 
-// Removes a temporary file when no live process holds it; a creator that had not locked its
-// file yet finds it gone and makes another (CreateNamedTemporary).
-void RemoveIfStale(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && TryLockForWriting(fd) && NamesOpenFile(fd, path))
-        ::unlink(name.constData());
-    ::close(fd);
-}
-
 [[noreturn]] void RaiseDiscarded(const QString& fileName)
 {
     throw EFileError(QStringLiteral("Cannot write file \"%1\". The data written were discarded after an "
@@ -1090,7 +1077,9 @@ void RemoveStaleTemporaries(const QString& fileName)
         for (const QString& prefix : prefixes)
             if (name.size() == prefix.size() + kSuffixLength && name.startsWith(prefix) &&
                 !needed.contains(folder.filePath(name)))
-                RemoveIfStale(folder.filePath(name));
+                // A creator that had not locked its file yet finds it gone and makes another
+                // (CreateNamedTemporary); in a shared folder any member clears a killed save's.
+                RemoveUnlockedFile(folder.filePath(name), true);
 }
 
 QString LeftCommitSource(const QString& firstFileName, const QString& fileName)
