@@ -279,6 +279,7 @@ TEST(StringTables, EnglishHoldsEveryMessage)
     for (int id = 3256; id <= 3258; ++id) ids.append(id);
     for (int id = 3264; id <= 3268; ++id) ids.append(id);
     for (int id = 3280; id <= 3283; ++id) ids.append(id);
+    for (int id = 3300; id <= 3301; ++id) ids.append(id);
     EXPECT_EQ(table.size(), ids.size());
     for (int id : ids) EXPECT_FALSE(table.value(id).isEmpty()) << id;
 }
