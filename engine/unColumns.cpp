@@ -416,16 +416,23 @@ QString FoldAZ(QString text)
 
 QString TColumns::UniqueCaption(bool isVirtual) const
 {
+    return UniqueCaptions(isVirtual, 1).front();
+}
+
+QStringList TColumns::UniqueCaptions(bool isVirtual, int count) const
+{
     // One set of the captions: trying each number against every column would cost the
     // square of the column count per caption.
     QSet<QString> taken;
     taken.reserve(Count());
     for (const TColumn* column : m_items) taken.insert(FoldAZ(column->Caption()));
     const QString base = LoadMessage(isVirtual ? 3006 : 3005);
-    for (int n = 1;; ++n) {
+    QStringList captions;
+    for (int n = 1; captions.size() < count; ++n) {
         QString caption = base + QString::number(n);
-        if (!taken.contains(FoldAZ(caption))) return caption;
+        if (!taken.contains(FoldAZ(caption))) captions.append(caption);
     }
+    return captions;
 }
 
 void TColumns::MakeRoomForRealColumns(int n)
@@ -453,9 +460,11 @@ void TColumns::EnsureRealColumns(int n)
     };
     try {
         TMsgMuteGuard mute(MsgSender(), this);
+        // All at once: a caption for each in turn would look through every column each time.
+        const QStringList captions = UniqueCaptions(false, std::max(missing, 0));
         for (int i = 0; i < missing; ++i) {
             auto column = std::make_unique<TColumn>(false);
-            column->SetCaption(UniqueCaption(false));
+            column->SetCaption(captions[i]);
             column->SetOwner(this);
             added.push_back(column.release());
         }

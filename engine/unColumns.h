@@ -5,6 +5,7 @@
 #include "cuProperties.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <span>
@@ -209,6 +210,8 @@ public:
     void SaveToKnot(TKnot& knot) const;
 
 private:
+    // Captions for count new columns: the smallest free numbers, in their order.
+    QStringList UniqueCaptions(bool isVirtual, int count) const;
     friend class TColumn;
 
     // Reached through TColumn::SetOwner, TColumn::SetIndex and deletion of a column.
