@@ -5,6 +5,7 @@
 #include "baHtmlTablePrint.h"
 #include "baException.h"
 #include "baParallelPdf.h"
+#include "baWholeRows.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -435,7 +436,8 @@ TPrintHtmlResult PrintSlices(const QStringList& slices, const THtmlImageLoader& 
         // there; a nearly full page is left for the next one.
         const bool goesOn = used > 0 && used < pageSize.height() * kFullPage;
         if (goesOn) document.SetLeadingSpace(used);
-        const int count = document.Paginate(printer, pageSize);
+        document.Paginate(printer, pageSize);
+        const int count = KeepRowsWhole(document);
         for (int n = 0; n < count; ++n) {
             const bool samePage = n == 0 && goesOn;
             if (!samePage) ++number;
