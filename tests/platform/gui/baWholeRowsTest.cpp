@@ -116,7 +116,9 @@ TEST(WholeRows, ARowThatWouldCrossTheFootBeginsTheNextPage)
         const size_t moved = size_t(firstSplit - laidOut.before.begin());
         for (size_t row = 0; row < laidOut.after.size(); ++row) {
             EXPECT_FALSE(Split(laidOut.after[row])) << "row " << row;
-            if (row > 0) EXPECT_GE(laidOut.after[row].first, laidOut.after[row - 1].second) << "row " << row;
+            if (row > 0) {
+                EXPECT_GE(laidOut.after[row].first, laidOut.after[row - 1].second) << "row " << row;
+            }
         }
         for (size_t row = 0; row < moved; ++row) EXPECT_EQ(laidOut.after[row], laidOut.before[row]) << "row " << row;
         EXPECT_EQ(laidOut.after[moved].first, laidOut.before[moved].first + 1);
@@ -162,4 +164,23 @@ TEST(WholeRows, AFirstRowThatWouldCrossTheFootTakesTheTableToTheNextPage)
     KeepRowsWhole(document);
     EXPECT_EQ(RowPages(document, *table, 0), std::make_pair(1, 1));
     EXPECT_EQ(RowPages(document, *table, 1), std::make_pair(1, 1));
+}
+
+// A cell whose one line is taller than its neighbours' (text of another font) at the foot:
+// the layout takes that cell alone to the next page; the row goes there whole.
+TEST(WholeRows, ATallerLineAtTheFootTakesItsWholeRowToTheNextPage)
+{
+    // The short rows before it that bring the tall row to the foot.
+    for (int before = 1; before < 40; ++before) {
+        std::vector<std::pair<QString, QString>> rows(before, {QStringLiteral("x"), QStringLiteral("y")});
+        rows.emplace_back(QStringLiteral("x"), QStringLiteral("<span style=\"font-size:40pt\">X</span>"));
+        rows.resize(before + 6, {QStringLiteral("x"), QStringLiteral("y")});
+        const TLaidOut laidOut = LayOut(Page(rows));
+        if (!Split(laidOut.before[before])) continue;
+        for (size_t row = 0; row < laidOut.after.size(); ++row) EXPECT_FALSE(Split(laidOut.after[row])) << "row " << row;
+        for (int row = 0; row < before; ++row) EXPECT_EQ(laidOut.after[row], laidOut.before[row]) << "row " << row;
+        EXPECT_EQ(laidOut.after[before].first, laidOut.before[before].first + 1);
+        return;
+    }
+    FAIL() << "the layout splits no row: the case shows nothing";
 }
