@@ -2,7 +2,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPaintDevice>
+#include <QScopeGuard>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -130,12 +132,27 @@ void MoveRowToNextPage(QTextDocument& document, QTextTable& table, int row, cons
     AddRoomBelow(table, row - 1, (foot - extent.FirstLineBottom + 1) / scale);
 }
 
+// Makes the changes of change as one edit, which the document is laid out again after once:
+// each cell's format would cost a layout of the whole document.
+template <typename Change>
+void InOneLayout(QTextDocument& document, Change change)
+{
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
+    change();
+    edit.endEditBlock();
+}
+
 } // namespace
 
 int KeepRowsWhole(QTextDocument& document)
 {
     const double pageHeight = document.pageSize().height();
     if (!(pageHeight > 0) || std::isinf(pageHeight)) return document.pageCount();
+    // The changes are the layout's, not edits anyone could undo.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    const auto restoreUndo = qScopeGuard([&] { document.setUndoRedoEnabled(undo); });
     for (QTextFrame* frame : document.rootFrame()->childFrames()) {
         auto* table = qobject_cast<QTextTable*>(frame);
         if (!table) continue;
@@ -143,10 +160,11 @@ int KeepRowsWhole(QTextDocument& document)
             const TRowExtent extent = RowExtent(document, *table, row);
             if (!CrossesPages(extent, pageHeight)) continue;
             const TRowFormats formats = FormatsAround(*table, row);
-            MoveRowToNextPage(document, *table, row, extent);
+            InOneLayout(document, [&] { MoveRowToNextPage(document, *table, row, extent); });
             // Taller than a page, the row crosses pages wherever it begins: it stays where
             // it began.
-            if (CrossesPages(RowExtent(document, *table, row), pageHeight)) Restore(*table, row, formats);
+            if (CrossesPages(RowExtent(document, *table, row), pageHeight))
+                InOneLayout(document, [&] { Restore(*table, row, formats); });
         }
     }
     return document.pageCount();
