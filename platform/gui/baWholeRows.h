@@ -14,6 +14,11 @@ class QTextDocument;
 // that is the first of its table takes the table to the next page. A row taller than a page
 // is left where it began, to cross pages as it must.
 //
+// The rows' places on the pages are worked out from one layout, rows keeping their heights
+// when they move, and all the rows moved in one change, so that the document is laid out
+// again about once; where a row still crosses a page then, the rows from it on are worked out
+// again.
+//
 // The document must be laid out on its pages (its page size set, its layout's paint device
-// the printer's); it is laid out again after each row it moves. Returns its page count.
+// the printer's). Returns its page count.
 int KeepRowsWhole(QTextDocument& document);

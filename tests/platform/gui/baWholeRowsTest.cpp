@@ -19,11 +19,13 @@ namespace {
 
 constexpr double kPageHeight = 300;
 
-// A table of rows whose first cell holds "r<n>"; cells are given as HTML.
-QString Page(const std::vector<std::pair<QString, QString>>& rows)
+// A table of rows whose first cell holds "r<n>"; cells are given as HTML. A header row, if
+// asked for, repeats at the top of every page the table goes on to.
+QString Page(const std::vector<std::pair<QString, QString>>& rows, bool header = false)
 {
     QString html = QStringLiteral("<html><body><p>Head</p><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
                                   "width=\"100%\">");
+    if (header) html += QStringLiteral("<thead><tr><th>Name</th><th>Value</th></tr></thead>");
     for (size_t i = 0; i < rows.size(); ++i)
         html += QStringLiteral("<tr><td>r%1 %2</td><td>%3</td></tr>").arg(i).arg(rows[i].first, rows[i].second);
     return html + QStringLiteral("</table></body></html>");
@@ -183,4 +185,44 @@ TEST(WholeRows, ATallerLineAtTheFootTakesItsWholeRowToTheNextPage)
         return;
     }
     FAIL() << "the layout splits no row: the case shows nothing";
+}
+
+// Rows of every kind over many pages, after rows moved to the pages before: each row that fits
+// on a page stands on one, and one taller than a page goes on below the row before it, on its
+// page or, where its first line would not fit there, on the next.
+TEST(WholeRows, RowsOfEveryKindStayWholeOverManyPages)
+{
+    QString tall;
+    for (int i = 0; i < 30; ++i) tall += QStringLiteral("line %1<br>").arg(i);
+    const QString kinds[] = {
+        QStringLiteral("y"),
+        QStringLiteral("one<br>two<br>three"),
+        QStringLiteral("<span style=\"font-size:40pt\">X</span>"),
+        QStringLiteral("one<br>two<br><span style=\"font-size:40pt\">X</span>"),
+    };
+    const struct {
+        const char* name;
+        bool header;
+    } cases[] = {{"no header row", false}, {"a header row on every page", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<QString, QString>> rows;
+        std::vector<bool> tallRows;
+        for (int i = 0; i < 150; ++i) {
+            tallRows.push_back(i % 37 == 20);
+            rows.emplace_back(QStringLiteral("x"), tallRows.back() ? tall : kinds[(i * 7 + i / 5) % 4]);
+        }
+        if (c.header) tallRows.insert(tallRows.begin(), false);
+        const TLaidOut laidOut = LayOut(Page(rows, c.header));
+        ASSERT_EQ(laidOut.after.size(), tallRows.size());
+        for (size_t row = 1; row < laidOut.after.size(); ++row) {
+            if (tallRows[row]) {
+                EXPECT_GE(laidOut.after[row].first, laidOut.after[row - 1].second) << "row " << row;
+                EXPECT_LE(laidOut.after[row].first, laidOut.after[row - 1].second + 1) << "row " << row;
+            } else {
+                EXPECT_FALSE(Split(laidOut.after[row])) << "row " << row;
+                EXPECT_GE(laidOut.after[row].first, laidOut.after[row - 1].second) << "row " << row;
+            }
+        }
+    }
 }
