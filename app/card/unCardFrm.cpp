@@ -18,6 +18,7 @@
 #include "unValues.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
@@ -120,7 +121,9 @@ void TCardForm::Setup(TTable* table, TRecords* records, TCardMode mode, QStringL
         }
     }
     const bool trim = m_table && !m_table->Options().NoTrim().Value();
-    m_cardItems = std::make_unique<TCardItems>(*m_records, trim, m_design.get(), m_mode);
+    const QString tableFolder =
+        m_table && !m_table->FileName().isEmpty() ? QFileInfo(m_table->FileName()).absolutePath() : QString();
+    m_cardItems = std::make_unique<TCardItems>(*m_records, trim, m_design.get(), m_mode, tableFolder);
 }
 
 void TCardForm::showEvent(QShowEvent* event)

@@ -362,7 +362,10 @@ void TCardItem::OpenFile()
     QString fileName = GetText();
     if (!QFileInfo(AbsoluteFileName(fileName, QDir::currentPath())).isFile()) fileName.clear();
     if (!ExecuteOpenFileDialog(m_editor, m_column.ColumnType() == ctPicture, fileName)) return;
-    if (Options().Card().RelativeFilePath().Value()) fileName = QDir::current().relativeFilePath(fileName);
+    // Relative only to a folder the table has: the current folder of a table never saved is
+    // no place of its own, and a link relative to it would break once the table is saved.
+    if (Options().Card().RelativeFilePath().Value() && !m_items.TableFolder().isEmpty())
+        fileName = QDir(m_items.TableFolder()).relativeFilePath(fileName);
     SetText(fileName);
 }
 
@@ -439,8 +442,9 @@ void TCardItem::CaptionMouseDown(TMouseButton button, int x, int y)
 
 // ---- TCardItems ----
 
-TCardItems::TCardItems(TRecords& records, bool trim, const TCardDesign* design, TCardMode mode)
-    : m_records(records), m_mode(mode), m_design(design), m_trim(trim),
+TCardItems::TCardItems(TRecords& records, bool trim, const TCardDesign* design, TCardMode mode,
+                       const QString& tableFolder)
+    : m_records(records), m_mode(mode), m_design(design), m_trim(trim), m_tableFolder(tableFolder),
       m_font(FontSpecToQFont(Options().Card().Font().Font()))
 {
     const int lines = Options().Card().Lines().Value();

@@ -153,8 +153,11 @@ private:
 class TCardItems : private TFoLinkResolver {
 public:
     // Rows for every column of the record list's columns that the mode shows, in column order.
-    // design (not owned; may be null for the free layout) must outlive the rows.
-    TCardItems(TRecords& records, bool trim, const TCardDesign* design, TCardMode mode);
+    // design (not owned; may be null for the free layout) must outlive the rows. tableFolder
+    // is the folder of the table's data file, which picked files are stored relative to;
+    // empty for a table never saved, whose picked files are stored with their full paths.
+    TCardItems(TRecords& records, bool trim, const TCardDesign* design, TCardMode mode,
+               const QString& tableFolder = QString());
     ~TCardItems() override;
     TCardItems(const TCardItems&) = delete;
     TCardItems& operator=(const TCardItems&) = delete;
@@ -163,6 +166,7 @@ public:
     TCardMode Mode() const { return m_mode; }
     const TCardDesign* Design() const { return m_design; }
     bool Trim() const { return m_trim; }
+    const QString& TableFolder() const { return m_tableFolder; }
     // The height of one grid line of the card layout.
     int RowHeight() const { return m_rowHeight; }
     bool Loading() const { return m_loading; }
@@ -219,6 +223,7 @@ private:
     TCardMode m_mode;
     const TCardDesign* m_design;
     bool m_trim;
+    QString m_tableFolder;
     int m_rowHeight = 0;
     bool m_loading = false;
     bool m_recalculating = false;

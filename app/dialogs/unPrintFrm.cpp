@@ -215,7 +215,9 @@ void TPrintForm::bt1Click()
         m_ui->tv1->ApplyChecks();
         fileName = WritePrintFile(*list);
     }
-    const TPrintHtmlResult result = PrintHtmlFile(fileName, LoadPrintPicture, Options().Other().ShowProgress().Value());
+    // The document is the table's: the PDF file proposed and its title are named after it.
+    const TPrintHtmlResult result =
+        PrintHtmlFile(fileName, LoadPrintPicture, Options().Other().ShowProgress().Value(), m_title);
     if (result == phCancelled) return;
     if (result != phPrinted) throw Exception(QStringLiteral("Print error (%1)").arg(int(result)));
     accept();

@@ -5,10 +5,12 @@
 #include "baHtmlTablePrint.h"
 #include "baException.h"
 #include "baParallelPdf.h"
+#include "baWholeRows.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -220,11 +222,18 @@ QVariant THtmlPageDocument::loadResource(int type, const QUrl& name)
 
 // ---- Printing ----
 
-TPrintHtmlResult PrintHtmlFile(const QString& fileName, const THtmlImageLoader& loader, bool showProgress)
+TPrintHtmlResult PrintHtmlFile(const QString& fileName, const THtmlImageLoader& loader, bool showProgress,
+                               const QString& documentName)
 {
+    const QString name = documentName.isEmpty() ? QFileInfo(fileName).fileName() : documentName;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(fileName);
+    // Qt's dialog proposes the file to print to as the current folder (or the home folder)
+    // joined with the document's name less its last extension, and ".pdf". A name with a
+    // folder made that a path that does not exist; the name with ".pdf" keeps a name that
+    // holds a dot whole.
+    printer.setDocName(name + QStringLiteral(".pdf"));
     if (!PrintDialogService().ExecutePrintDialog(printer)) return phCancelled;
+    printer.setDocName(name);
     return PrintHtmlFileOn(fileName, loader, printer, kRowsPerSlice, showProgress);
 }
 
@@ -435,7 +444,8 @@ TPrintHtmlResult PrintSlices(const QStringList& slices, const THtmlImageLoader& 
         // there; a nearly full page is left for the next one.
         const bool goesOn = used > 0 && used < pageSize.height() * kFullPage;
         if (goesOn) document.SetLeadingSpace(used);
-        const int count = document.Paginate(printer, pageSize);
+        document.Paginate(printer, pageSize);
+        const int count = KeepRowsWhole(document);
         for (int n = 0; n < count; ++n) {
             const bool samePage = n == 0 && goesOn;
             if (!samePage) ++number;

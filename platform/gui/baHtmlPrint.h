@@ -91,8 +91,11 @@ enum TPrintHtmlResult {
 
 // Asks for the printer and prints the page file on it, the pages that the dialog chose,
 // under the busy cursor; with showProgress the progress window follows the whole print: the
-// page read, laid out and its pages written.
-TPrintHtmlResult PrintHtmlFile(const QString& fileName, const THtmlImageLoader& loader, bool showProgress = false);
+// page read, laid out and its pages written. The document is named documentName (the page
+// file's name without its folder when empty): the printer's queue shows it, a PDF file takes
+// it as its title, and the dialog proposes documentName.pdf as the file to print to.
+TPrintHtmlResult PrintHtmlFile(const QString& fileName, const THtmlImageLoader& loader, bool showProgress = false,
+                               const QString& documentName = QString());
 // Rows laid out at a time: a slice of them fills some twenty pages.
 inline constexpr int kRowsPerSlice = 1000;
 

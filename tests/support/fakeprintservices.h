@@ -19,10 +19,12 @@ public:
     QString pdfFile;                     // empty: the dialog is cancelled
     std::function<void(QPrinter&)> setup; // further choices, as a page range
     int calls = 0;
+    QString documentName; // the printer's document name when the dialog last came up
 
     bool ExecutePrintDialog(QPrinter& printer) override
     {
         ++calls;
+        documentName = printer.docName();
         if (pdfFile.isEmpty()) return false;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdfFile);
@@ -38,6 +40,17 @@ inline int PdfPageCount(const QByteArray& pdf)
     for (qsizetype at = pdf.indexOf("/Type /Page"); at >= 0; at = pdf.indexOf("/Type /Page", at + 1))
         if (pdf.mid(at + 11, 1) != "s") ++count;
     return count;
+}
+
+// The title a PDF file declares, as an outside reader reads it.
+inline QString PdfTitle(const QString& fileName)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("pdfinfo"), {fileName});
+    reader.waitForFinished(60000);
+    for (const QString& line : QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n'))
+        if (line.startsWith(QLatin1String("Title:"))) return line.mid(6).trimmed();
+    return QString();
 }
 
 // A PDF file as an outside reader reads it: the text of each page in their order, and what the

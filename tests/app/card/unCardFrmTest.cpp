@@ -3,17 +3,20 @@
 #include "baComEdit.h"
 #include "cardTestSupport.h"
 #include "cuUndoRedo.h"
+#include "fakedialogservices.h"
 #include "modalanswer.h"
 #include "testinput.h"
 #include "unCardDesign.h"
 #include "unSearch.h"
 #include "unSearchDialogs.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -285,6 +288,31 @@ TEST_F(CardForm, NormalSearchFillsTheValuesByColumn)
     EXPECT_EQ(form.result(), QDialog::Accepted);
     // Without a table nothing is trimmed, and the hidden column keeps its value.
     EXPECT_EQ(values, (QStringList{"  x ", "h", "c", "z"}));
+}
+
+// A file picked with the browse button is stored relative to the table's folder only when
+// the table has one: a table never saved stores the full path, whatever the current folder,
+// so the link still holds once the table is saved elsewhere.
+TEST_F(CardForm, APickedFileIsRelativeOnlyToAFolderTheTableHas)
+{
+    QTemporaryDir program;
+    QTemporaryDir tables;
+    ASSERT_TRUE(QDir(tables.path()).mkdir(QStringLiteral("pics")));
+    const QString picked = tables.filePath(QStringLiteral("pics/tv.png"));
+    AddColumns({{"Link", {}, ceFileOpenDialog, ctFile}});
+    TFakeDialogServices dialogs;
+    dialogs.fileAnswer = TFileDialogResult{{picked}, 1};
+    const auto pick = [&] {
+        QDir::setCurrent(program.path());
+        auto form = Show(cdmNewRecord);
+        TCardItem& row = Row(*form, 2);
+        row.ComEdit()->OnButtonClick()(row.ComEdit());
+        return row.GetText();
+    };
+    EXPECT_EQ(pick(), picked);
+    m_table->SaveAs(tables.filePath(QStringLiteral("inv.csv")));
+    EXPECT_EQ(pick(), QStringLiteral("pics/tv.png"));
+    QDir::setCurrent(QDir::tempPath());
 }
 
 TEST_F(CardForm, ResetEmptiesEveryRow)

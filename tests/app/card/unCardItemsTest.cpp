@@ -86,9 +86,10 @@ TEST(CardRules, PageKeysCycleRoundTheChoices)
 
 class CardItems : public TCardTest {
 protected:
-    std::unique_ptr<TCardItems> Make(TCardMode mode, const TCardDesign* design = nullptr, bool trim = true)
+    std::unique_ptr<TCardItems> Make(TCardMode mode, const TCardDesign* design = nullptr, bool trim = true,
+                                     const QString& tableFolder = QString())
     {
-        return std::make_unique<TCardItems>(All(), trim, design, mode);
+        return std::make_unique<TCardItems>(All(), trim, design, mode, tableFolder);
     }
     static QStringList Texts(const TCardItems& items)
     {
@@ -547,7 +548,9 @@ TEST_F(CardItems, SelfLinksAndCyclesGiveTheReentryErrorInsteadOfOverflowing)
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(items->Items(i)->GetText(), All()[0]->GetField(Column(i))) << i;
 }
 
-TEST_F(CardItems, TheBrowseButtonTakesTheChosenFileRelativeToTheCurrentFolder)
+// Relative to the table's folder when the option asks for it and the table has a folder; a
+// table never saved keeps the full path, which stays right wherever it is saved.
+TEST_F(CardItems, TheBrowseButtonTakesTheChosenFileRelativeToTheTablesFolder)
 {
     QTemporaryDir folder;
     QDir::setCurrent(folder.path());
@@ -561,16 +564,22 @@ TEST_F(CardItems, TheBrowseButtonTakesTheChosenFileRelativeToTheCurrentFolder)
     struct TCase {
         QString text;
         bool relative;
+        QString tableFolder;
         QString proposed;
         QString result;
     };
     const TCase cases[] = {
-        {QStringLiteral("docs/old.txt"), true, QStringLiteral("docs/old.txt"), QStringLiteral("docs/new.txt")},
-        {QStringLiteral("missing.txt"), false, QString(), folder.filePath(QStringLiteral("docs/new.txt"))},
+        {QStringLiteral("docs/old.txt"), true, folder.path(), QStringLiteral("docs/old.txt"),
+         QStringLiteral("docs/new.txt")},
+        {QStringLiteral("docs/old.txt"), true, folder.filePath(QStringLiteral("docs")), QStringLiteral("docs/old.txt"),
+         QStringLiteral("new.txt")},
+        {QStringLiteral("docs/old.txt"), true, QString(), QStringLiteral("docs/old.txt"),
+         folder.filePath(QStringLiteral("docs/new.txt"))},
+        {QStringLiteral("missing.txt"), false, folder.path(), QString(), folder.filePath(QStringLiteral("docs/new.txt"))},
     };
     for (const TCase& c : cases) {
         Options().Card().RelativeFilePath().SetValue(c.relative);
-        auto items = Make(cdmNewRecord);
+        auto items = Make(cdmNewRecord, nullptr, true, c.tableFolder);
         items->Items(0)->SetText(c.text);
         dialogs.fileDialogs.clear();
         items->Items(0)->ComEdit()->OnButtonClick()(items->Items(0)->ComEdit());

@@ -72,6 +72,39 @@ TEST_F(PrintFormTest, PrintsTheListThroughAnOwnerOnlyPageInTheDocumentsFolder)
     EXPECT_GE(PdfPageCount(ReadFileBytes(m_dialog.pdfFile)), 1);
 }
 
+// The file the desktop's print dialog proposes for printing to a file: the current folder,
+// or the home folder when that is not below it, joined with the document's name less its
+// last extension, and ".pdf".
+QString ProposedPdfFile(const QString& documentName)
+{
+    const QString home = QDir::homePath() + u'/';
+    QString folder = QDir::currentPath() + u'/';
+    if (!folder.startsWith(home)) folder = home;
+    const qsizetype dot = documentName.lastIndexOf(u'.');
+    return folder + (dot > 0 ? documentName.left(dot) : documentName) + QStringLiteral(".pdf");
+}
+
+// The document is the table's: the dialog proposes TABLE.pdf in a folder that exists, and
+// the PDF's title is the table's name, not the print page's path.
+TEST_F(PrintFormTest, ThePrintedDocumentIsNamedAfterTheTable)
+{
+    const QString tables = m_dir.filePath(QStringLiteral("home/tables"));
+    ASSERT_TRUE(QDir().mkpath(tables));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(tables);
+    for (const QString& title : {QStringLiteral("People"), QStringLiteral("Budget 2.0")}) {
+        auto form = std::make_unique<TPrintForm>();
+        form->Setup(&m_sources, nullptr, title, nullptr);
+        form->bt1()->click();
+        ASSERT_EQ(form->result(), QDialog::Accepted);
+        const QString proposed = ProposedPdfFile(m_dialog.documentName);
+        EXPECT_EQ(proposed, QDir(tables).filePath(title + QStringLiteral(".pdf")));
+        EXPECT_TRUE(QFileInfo(proposed).dir().exists());
+        EXPECT_EQ(PdfTitle(m_dialog.pdfFile), title);
+    }
+    QDir::setCurrent(before);
+}
+
 TEST_F(PrintFormTest, EachPrintTakesTheNextFreeNumberAndAllGoAtTheEnd)
 {
     QDir().mkpath(Documents());

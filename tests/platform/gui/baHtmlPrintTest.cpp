@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -114,6 +115,44 @@ TEST_F(HtmlPrintTest, ThePagesTheDialogChoseArePrinted)
     };
     EXPECT_EQ(PrintHtmlFile(PageFile(PrintPage(300)), {}), phPrinted);
     EXPECT_EQ(PdfPageCount(ReadBytes(m_dialog.pdfFile)), 2);
+}
+
+// Records whose cells hold characters the print font lacks, drawn from other fonts, are laid
+// out as a whole page; with values of several lines among them, an outside reader finds every
+// record's cells, and all the lines of each, on one page.
+TEST_F(HtmlPrintTest, EveryRecordOfCharactersTheFontLacksStaysOnOnePage)
+{
+    const int records = 150;
+    const QString lacking = QStringLiteral("\U0001D400\U0001D401 \u65E5\u672C");
+    const QString words = QStringLiteral(" words").repeated(40);
+    QString rows;
+    for (int i = 0; i < records; ++i)
+        rows += QStringLiteral("    <tr><td>a%1a</td><td>b%1b</td><td>%2 c%1c%3 d%1d</td></tr>\r\n")
+                    .arg(i)
+                    .arg(lacking, i % 3 == 0 ? words : QString());
+    QByteArray page = PrintPage(0);
+    page.replace("  </table>", rows.toUtf8() + "  </table>");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(Path(QStringLiteral("records.pdf")));
+    ASSERT_EQ(PrintHtmlFileOn(PageFile(page), {}, printer), phPrinted);
+    const TPdfReading reading = ReadPdf(printer.outputFileName());
+    ASSERT_EQ(reading.complaints, QString());
+    ASSERT_GE(reading.pages.size(), 5);
+    // The page each cell's mark stands on.
+    const auto pageOf = [&](const QString& mark) {
+        const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(mark));
+        for (int p = 0; p < reading.pages.size(); ++p)
+            if (reading.pages[p].contains(word)) return p;
+        return -1;
+    };
+    for (int i = 0; i < records; ++i) {
+        const int first = pageOf(QStringLiteral("a%1a").arg(i));
+        EXPECT_GE(first, 0) << i;
+        EXPECT_EQ(pageOf(QStringLiteral("b%1b").arg(i)), first) << i;
+        EXPECT_EQ(pageOf(QStringLiteral("c%1c").arg(i)), first) << i;
+        EXPECT_EQ(pageOf(QStringLiteral("d%1d").arg(i)), first) << i;
+    }
 }
 
 TEST_F(HtmlPrintTest, FailuresAreToldApartAndACancelledDialogPrintsNothing)

@@ -1,0 +1,228 @@
+// Table rows laid out on pages stay on one page: a row whose cell has a taller line or more
+// lines than the room left goes to the next page whole.
+
+#include "baWholeRows.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr double kPageHeight = 300;
+
+// A table of rows whose first cell holds "r<n>"; cells are given as HTML. A header row, if
+// asked for, repeats at the top of every page the table goes on to.
+QString Page(const std::vector<std::pair<QString, QString>>& rows, bool header = false)
+{
+    QString html = QStringLiteral("<html><body><p>Head</p><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
+                                  "width=\"100%\">");
+    if (header) html += QStringLiteral("<thead><tr><th>Name</th><th>Value</th></tr></thead>");
+    for (size_t i = 0; i < rows.size(); ++i)
+        html += QStringLiteral("<tr><td>r%1 %2</td><td>%3</td></tr>").arg(i).arg(rows[i].first, rows[i].second);
+    return html + QStringLiteral("</table></body></html>");
+}
+
+QTextTable* TableOf(QTextDocument& document)
+{
+    for (QTextFrame* frame : document.rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame)) return table;
+    return nullptr;
+}
+
+// The pages (first and last) that a row's lines of text stand on.
+std::pair<int, int> RowPages(QTextDocument& document, QTextTable& table, int row)
+{
+    int first = INT_MAX;
+    int last = -1;
+    for (int column = 0; column < table.columns(); ++column) {
+        const QTextTableCell cell = table.cellAt(row, column);
+        const QTextBlock end = cell.lastCursorPosition().block().next();
+        for (QTextBlock block = cell.firstCursorPosition().block(); block != end; block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            const double origin =
+                document.documentLayout()->blockBoundingRect(block).top() - layout->boundingRect().top();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                first = std::min(first, int(std::floor((origin + line.y()) / kPageHeight)));
+                last = std::max(last, int(std::floor((origin + line.y() + line.height() - 0.01) / kPageHeight)));
+            }
+        }
+    }
+    return {first, last};
+}
+
+std::vector<std::pair<int, int>> AllRowPages(QTextDocument& document)
+{
+    QTextTable* table = TableOf(document);
+    std::vector<std::pair<int, int>> pages;
+    for (int row = 0; row < table->rows(); ++row) pages.push_back(RowPages(document, *table, row));
+    return pages;
+}
+
+// Lays the page out on pages and keeps its rows whole; the rows' pages before and after.
+struct TLaidOut {
+    std::vector<std::pair<int, int>> before;
+    std::vector<std::pair<int, int>> after;
+};
+
+TLaidOut LayOut(const QString& html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    document.setPageSize(QSizeF(400, kPageHeight));
+    TLaidOut result;
+    result.before = AllRowPages(document);
+    const int pages = KeepRowsWhole(document);
+    result.after = AllRowPages(document);
+    EXPECT_EQ(pages, document.pageCount());
+    return result;
+}
+
+bool Split(const std::pair<int, int>& pages)
+{
+    return pages.first != pages.second;
+}
+
+} // namespace
+
+// Cells of a taller line or of more lines than the room left at the foot, in rows that end
+// the page: each such row is split by the layout and kept whole here, on the next page,
+// while the rows before stay where they were.
+TEST(WholeRows, ARowThatWouldCrossTheFootBeginsTheNextPage)
+{
+    const struct {
+        const char* name;
+        QString cell; // the second cell of every row
+    } cases[] = {
+        {"more lines", QStringLiteral("one<br>two<br>three")},
+        {"a taller line after more lines", QStringLiteral("one<br>two<br><span style=\"font-size:40pt\">X</span>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Rows of one line between them, so that the feet of the pages meet the rows at
+        // different heights.
+        std::vector<std::pair<QString, QString>> rows;
+        for (int i = 0; i < 60; ++i) rows.emplace_back(QStringLiteral("x"), i % 3 == 2 ? c.cell : QStringLiteral("y"));
+        const TLaidOut laidOut = LayOut(Page(rows));
+        const auto firstSplit = std::find_if(laidOut.before.begin(), laidOut.before.end(), Split);
+        ASSERT_NE(firstSplit, laidOut.before.end()) << "the layout splits no row: the case shows nothing";
+        const size_t moved = size_t(firstSplit - laidOut.before.begin());
+        for (size_t row = 0; row < laidOut.after.size(); ++row) {
+            EXPECT_FALSE(Split(laidOut.after[row])) << "row " << row;
+            if (row > 0) {
+                EXPECT_GE(laidOut.after[row].first, laidOut.after[row - 1].second) << "row " << row;
+            }
+        }
+        for (size_t row = 0; row < moved; ++row) EXPECT_EQ(laidOut.after[row], laidOut.before[row]) << "row " << row;
+        EXPECT_EQ(laidOut.after[moved].first, laidOut.before[moved].first + 1);
+    }
+}
+
+// A row taller than a page crosses pages wherever it begins: it stays where it began, and
+// the row after it is kept whole all the same.
+TEST(WholeRows, ARowTallerThanAPageStaysWhereItBegan)
+{
+    QString tall;
+    for (int i = 0; i < 40; ++i) tall += QStringLiteral("line %1<br>").arg(i);
+    std::vector<std::pair<QString, QString>> rows(6, {QStringLiteral("x"), QStringLiteral("y")});
+    rows[3].second = tall;
+    rows.insert(rows.end(), 30, {QStringLiteral("x"), QStringLiteral("one<br>two<br>three")});
+    const TLaidOut laidOut = LayOut(Page(rows));
+    ASSERT_TRUE(Split(laidOut.before[3]));
+    EXPECT_EQ(laidOut.after[3], laidOut.before[3]);
+    for (size_t row = 4; row < laidOut.after.size(); ++row) EXPECT_FALSE(Split(laidOut.after[row])) << "row " << row;
+}
+
+// The first row of a table that would cross the foot takes the table to the next page.
+TEST(WholeRows, AFirstRowThatWouldCrossTheFootTakesTheTableToTheNextPage)
+{
+    // Paragraphs fill the first page up to a little above its foot.
+    QString filler;
+    for (int paragraphs = 0; paragraphs < 100; ++paragraphs) {
+        QTextDocument document;
+        document.setHtml(filler + QStringLiteral("<p>more</p>"));
+        document.setPageSize(QSizeF(400, kPageHeight));
+        if (document.size().height() > kPageHeight - 30) break;
+        filler += QStringLiteral("<p>more</p>");
+    }
+    const QString html = QStringLiteral("<html><body>") + filler
+                         + QStringLiteral("<table border=\"1\" cellpadding=\"3\"><tr><td>r0 a<br>b<br>c</td></tr>"
+                                          "<tr><td>r1</td></tr></table></body></html>");
+    QTextDocument document;
+    document.setHtml(html);
+    document.setPageSize(QSizeF(400, kPageHeight));
+    QTextTable* table = TableOf(document);
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(Split(RowPages(document, *table, 0)));
+    KeepRowsWhole(document);
+    EXPECT_EQ(RowPages(document, *table, 0), std::make_pair(1, 1));
+    EXPECT_EQ(RowPages(document, *table, 1), std::make_pair(1, 1));
+}
+
+// A cell whose one line is taller than its neighbours' (text of another font) at the foot:
+// the layout takes that cell alone to the next page; the row goes there whole.
+TEST(WholeRows, ATallerLineAtTheFootTakesItsWholeRowToTheNextPage)
+{
+    // The short rows before it that bring the tall row to the foot.
+    for (int before = 1; before < 40; ++before) {
+        std::vector<std::pair<QString, QString>> rows(before, {QStringLiteral("x"), QStringLiteral("y")});
+        rows.emplace_back(QStringLiteral("x"), QStringLiteral("<span style=\"font-size:40pt\">X</span>"));
+        rows.resize(before + 6, {QStringLiteral("x"), QStringLiteral("y")});
+        const TLaidOut laidOut = LayOut(Page(rows));
+        if (!Split(laidOut.before[before])) continue;
+        for (size_t row = 0; row < laidOut.after.size(); ++row) EXPECT_FALSE(Split(laidOut.after[row])) << "row " << row;
+        for (int row = 0; row < before; ++row) EXPECT_EQ(laidOut.after[row], laidOut.before[row]) << "row " << row;
+        EXPECT_EQ(laidOut.after[before].first, laidOut.before[before].first + 1);
+        return;
+    }
+    FAIL() << "the layout splits no row: the case shows nothing";
+}
+
+// Rows of every kind over many pages, after rows moved to the pages before: each row that fits
+// on a page stands on one, and one taller than a page goes on below the row before it, on its
+// page or, where its first line would not fit there, on the next.
+TEST(WholeRows, RowsOfEveryKindStayWholeOverManyPages)
+{
+    QString tall;
+    for (int i = 0; i < 30; ++i) tall += QStringLiteral("line %1<br>").arg(i);
+    const QString kinds[] = {
+        QStringLiteral("y"),
+        QStringLiteral("one<br>two<br>three"),
+        QStringLiteral("<span style=\"font-size:40pt\">X</span>"),
+        QStringLiteral("one<br>two<br><span style=\"font-size:40pt\">X</span>"),
+    };
+    const struct {
+        const char* name;
+        bool header;
+    } cases[] = {{"no header row", false}, {"a header row on every page", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<QString, QString>> rows;
+        std::vector<bool> tallRows;
+        for (int i = 0; i < 150; ++i) {
+            tallRows.push_back(i % 37 == 20);
+            rows.emplace_back(QStringLiteral("x"), tallRows.back() ? tall : kinds[(i * 7 + i / 5) % 4]);
+        }
+        if (c.header) tallRows.insert(tallRows.begin(), false);
+        const TLaidOut laidOut = LayOut(Page(rows, c.header));
+        ASSERT_EQ(laidOut.after.size(), tallRows.size());
+        for (size_t row = 1; row < laidOut.after.size(); ++row) {
+            if (tallRows[row]) {
+                EXPECT_GE(laidOut.after[row].first, laidOut.after[row - 1].second) << "row " << row;
+                EXPECT_LE(laidOut.after[row].first, laidOut.after[row - 1].second + 1) << "row " << row;
+            } else {
+                EXPECT_FALSE(Split(laidOut.after[row])) << "row " << row;
+                EXPECT_GE(laidOut.after[row].first, laidOut.after[row - 1].second) << "row " << row;
+            }
+        }
+    }
+}
