@@ -465,7 +465,7 @@ QList<double> THtmlTablePrint::LineTops(double textTop, int lines) const
     return tops;
 }
 
-THtmlTablePrint::TRowPlace THtmlTablePrint::PlaceRow(double top, int lines, TRowPlace* previous) const
+THtmlTablePrint::TRowPlace THtmlTablePrint::PlaceRow(double top, int lines, TRowPlace* previous, bool whole) const
 {
     // The cells' edges stay out of the pages' margins; a row whose first line cannot begin on
     // its page goes to the next one, and the row before it then reaches down to the foot.
@@ -476,7 +476,12 @@ THtmlTablePrint::TRowPlace THtmlTablePrint::PlaceRow(double top, int lines, TRow
     if (top > pageBottom) top = pageTop + m_pageHeight;
     else if (top < pageTop) top = pageTop;
     QList<double> tops = LineTops(top + m_padding, lines);
-    if (tops.front() >= pageBottom) {
+    bool toNextPage = tops.front() >= pageBottom;
+    // A record is read on one page: a row whose lines would go on over the foot goes there
+    // whole too, unless it is taller than a page and would go on over the next one as well.
+    if (whole && !toNextPage && SpansPages(tops))
+        toNextPage = !SpansPages(LineTops(pageTop + m_pageHeight + m_padding, lines));
+    if (toNextPage) {
         top = pageTop + m_pageHeight;
         if (previous) previous->Height = pageBottom - previous->Top;
         tops = LineTops(top + m_padding, lines);
@@ -487,6 +492,11 @@ THtmlTablePrint::TRowPlace THtmlTablePrint::PlaceRow(double top, int lines, TRow
     place.TextTop = tops.front();
     place.Height = tops.back() + m_lineHeight - (top + m_padding) + m_cellExtra + 2 * m_padding;
     return place;
+}
+
+bool THtmlTablePrint::SpansPages(const QList<double>& lineTops) const
+{
+    return std::floor(lineTops.front() / m_pageHeight) != std::floor(lineTops.back() / m_pageHeight);
 }
 
 // Reads the stand-in's layout: the columns, the lengths that place rows and lines, checked
@@ -546,7 +556,7 @@ bool THtmlTablePrint::ReadStandIn(QPaintDevice& device, const QList<int>& wideRo
     m_places.clear();
     for (int row = 0; row < textTops.size(); ++row) {
         const double top = row == 0 ? textTops[0] - m_padding : m_places.back().Top + m_places.back().Height + 2 * m_border;
-        m_places.append(PlaceRow(top, lines[row], row == 0 ? nullptr : &m_places.back()));
+        m_places.append(PlaceRow(top, lines[row], row == 0 ? nullptr : &m_places.back(), false));
         if (std::abs(m_places.back().TextTop - textTops[row]) > 0.01) return false;
     }
     // Without spacing between the cells the frame's border stands right against theirs (the
@@ -643,7 +653,7 @@ void THtmlTablePrint::PlaceChunk(TRowBreaks& chunk)
     for (const int lines : chunk.Lines) {
         const double top = m_places.isEmpty() ? m_rowOneTop + m_border
                                               : m_places.back().Top + m_places.back().Height + 2 * m_border;
-        m_places.append(PlaceRow(top, lines, m_places.isEmpty() ? nullptr : &m_places.back()));
+        m_places.append(PlaceRow(top, lines, m_places.isEmpty() ? nullptr : &m_places.back(), true));
     }
     std::vector<int>().swap(chunk.Lines);
 }

@@ -32,7 +32,8 @@ class TCellLines;
 // lengths. A small stand-in page (the real head, the first row, the rows that decide the
 // columns' widths, repeated over some pages) is laid out by the rich-text layout; it gives
 // the columns and those lengths, and the rows of the real page are then placed as that
-// layout places them. The stand-in checks the placing: when it does not place the stand-in's
+// layout places them, but for a row that would go on over a page's foot: it begins the next
+// page whole, a record being read on one page, unless it is taller than a page. The stand-in checks the placing: when it does not place the stand-in's
 // own rows where the layout did, or the page is not such a table, the page is not taken
 // (Load or Layout says so) and is laid out in full.
 
@@ -138,7 +139,11 @@ private:
     void PlaceChunk(TRowBreaks& chunk);
     // Places a row of that many lines whose cells would begin at top, after the row before
     // (null for the first), which a row moved to the next page stretches to the page's foot.
-    TRowPlace PlaceRow(double top, int lines, TRowPlace* previous) const;
+    // A whole row is not cut by a page's foot unless it is taller than a page; otherwise its
+    // lines go on over the foot as the layout places them (the stand-in's rows).
+    TRowPlace PlaceRow(double top, int lines, TRowPlace* previous, bool whole) const;
+    // Whether lines placed at those tops stand on more than one page.
+    bool SpansPages(const QList<double>& lineTops) const;
     // The top of each line of a cell whose text begins at textTop.
     QList<double> LineTops(double textTop, int lines) const;
     int PagesOfHeight(double height) const;

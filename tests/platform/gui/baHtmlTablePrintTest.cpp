@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextFrame>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <limits>
 #include <thread>
 #include <functional>
 #include <vector>
@@ -70,9 +72,51 @@ QString Mixed(int record, int column)
     return text.trimmed();
 }
 
+// The first row whose lines the rich-text layout lets go on over a page's foot, and the page
+// its first line stands on; -1 for none. The print moves such a row whole to the next page,
+// so it places the rows as that layout does up to that page.
+struct TCut {
+    int row = -1;
+    int page = -1;
+};
+
+TCut FirstCutRow(QTextDocument& document, double pageHeight)
+{
+    const auto pageOf = [&](double y) { return int(std::floor(y / pageHeight)); };
+    for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
+        auto* table = qobject_cast<QTextTable*>(it.currentFrame());
+        if (!table) continue;
+        for (int row = 0; row < table->rows(); ++row) {
+            int first = std::numeric_limits<int>::max();
+            int last = -1;
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextBlock block = table->cellAt(row, c).firstCursorPosition().block();
+                const double top = document.documentLayout()->blockBoundingRect(block).top();
+                for (int i = 0; i < block.layout()->lineCount(); ++i) {
+                    first = std::min(first, pageOf(top + block.layout()->lineAt(i).y()));
+                    last = std::max(last, pageOf(top + block.layout()->lineAt(i).y()));
+                }
+            }
+            if (last > first) return {row, first};
+        }
+    }
+    return {};
+}
+
+// Mixed values, those of the records before the first of several lines, each of one line:
+// a page of whole rows whose first rows of several lines stand above a page's foot.
+std::function<QString(int, int)> MixedFrom(int firstOfSeveralLines)
+{
+    return [firstOfSeveralLines](int record, int column) {
+        if (record >= firstOfSeveralLines || column == 0) return Mixed(record, column);
+        return Mixed(record * 3, column).section(u' ', 0, 0);
+    };
+}
+
 struct TPages {
     int count = 0;
     QList<int> firstRows; // the first row whose text begins on each page; -1 for none
+    TCut cut;
 };
 
 // The pages of the whole page laid out at once, as the rich-text layout lays it out.
@@ -93,6 +137,7 @@ TPages WholeLayout(const QString& html, QPrinter& printer, QSizeF pageSize)
             if (page < pages.count) pages.firstRows[page] = row;
         }
     }
+    pages.cut = FirstCutRow(document, pageSize.height());
     return pages;
 }
 
@@ -107,7 +152,8 @@ protected:
 
     using TDraw = std::function<void(QPainter&)>;
     // Lays the page out both ways for the image's pages and calls check for each page with
-    // what paints it from the stand-in and what paints it from the whole layout.
+    // what paints it from the stand-in and what paints it from the whole layout: each page
+    // before the one where that layout first lets a row go on over the foot.
     static void ForEachPageBothWays(const QString& html, const QImage& image,
                                     const std::function<void(int page, const TDraw& draw, const TDraw& wholeLayout)>& check)
     {
@@ -118,10 +164,25 @@ protected:
         ASSERT_TRUE(print.Layout(device, pageSize));
         THtmlPageDocument document({});
         document.setHtml(html);
-        ASSERT_EQ(document.Paginate(device, pageSize), print.PageCount());
-        for (int page = 0; page < print.PageCount(); ++page)
+        const int pages = document.Paginate(device, pageSize);
+        const TCut cut = FirstCutRow(document, pageSize.height());
+        if (cut.row < 0) {
+            ASSERT_EQ(pages, print.PageCount());
+        }
+        for (int page = 0; page < (cut.row < 0 ? print.PageCount() : cut.page); ++page)
             check(page, [&](QPainter& painter) { print.DrawPage(painter, page); },
                   [&](QPainter& painter) { document.DrawPage(painter, page); });
+    }
+
+    // The page file printed in colour, fifty rows a slice, to a PDF file of that name in the
+    // test's folder, as an outside reader reads it; a complaint when it is not printed.
+    TPdfReading PrintedToPdf(const QString& pageFile, QPrinter& printer, const QString& name) const
+    {
+        const QString pdf = m_dir.filePath(name);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        if (PrintHtmlFileOn(pageFile, {}, printer, 50) != phPrinted) return {{}, QStringLiteral("not printed")};
+        return ReadPdf(pdf);
     }
 
     QTemporaryDir m_dir;
@@ -193,8 +254,18 @@ TEST_F(HtmlTablePrintTest, PagesAndTheRowsOnThemAreThoseOfTheWholeLayout)
         THtmlTablePrint print;
         ASSERT_TRUE(print.Load(AddHashToStyleColors(c.html))) << c.name;
         ASSERT_TRUE(print.Layout(m_printer, m_pageSize)) << c.name;
-        EXPECT_EQ(print.PageCount(), whole.count) << c.name;
-        EXPECT_EQ(print.FirstRowOfPages(), whole.firstRows) << c.name;
+        const QList<int> firstRows = print.FirstRowOfPages();
+        if (whole.cut.row < 0) {
+            EXPECT_EQ(print.PageCount(), whole.count) << c.name;
+            EXPECT_EQ(firstRows, whole.firstRows) << c.name;
+            continue;
+        }
+        // Up to the page of the first row the layout lets go on over the foot; that row
+        // begins the next page.
+        const qsizetype alike = whole.cut.page + 1;
+        ASSERT_GT(firstRows.size(), alike) << c.name;
+        EXPECT_EQ(firstRows.first(alike), whole.firstRows.first(alike)) << c.name;
+        EXPECT_EQ(firstRows[alike], whole.cut.row) << c.name;
     }
 }
 
@@ -202,7 +273,7 @@ TEST_F(HtmlTablePrintTest, PagesAndTheRowsOnThemAreThoseOfTheWholeLayout)
 // show text (navy, links blue) are the same ones, a line or two of rounding apart.
 TEST_F(HtmlTablePrintTest, TheTextStandsWhereTheWholeLayoutDrawsIt)
 {
-    const QString html = AddHashToStyleColors(TablePage(140, 5, Mixed));
+    const QString html = AddHashToStyleColors(TablePage(140, 5, MixedFrom(95)));
     QImage image(827, 1169, QImage::Format_RGB32); // A4 at 100 dots an inch
     image.setDotsPerMeterX(int(100 / 0.0254));
     image.setDotsPerMeterY(int(100 / 0.0254));
@@ -240,7 +311,7 @@ TEST_F(HtmlTablePrintTest, TheTextStandsWhereTheWholeLayoutDrawsIt)
 // pixels in both.
 TEST_F(HtmlTablePrintTest, TheBordersStandWhereTheWholeLayoutDrawsThem)
 {
-    const QString html = AddHashToStyleColors(TablePage(140, 5, Mixed));
+    const QString html = AddHashToStyleColors(TablePage(140, 5, MixedFrom(95)));
     QImage image(794, 1123, QImage::Format_RGB32); // A4 at 96 dots an inch: one border, one pixel
     image.setDotsPerMeterX(int(96 / 0.0254));
     image.setDotsPerMeterY(int(96 / 0.0254));
@@ -411,12 +482,8 @@ TEST_F(HtmlTablePrintTest, ALongTablePrintedToPdfHasEachRowOnItsPage)
     const QList<int> firstRows = layout.FirstRowOfPages();
     ASSERT_GE(firstRows.size(), 8);
 
-    const QString pdf = m_dir.filePath(QStringLiteral("rows.pdf"));
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    ASSERT_EQ(PrintHtmlFileOn(pageFile, {}, printer, 50), phPrinted);
-    const TPdfReading reading = ReadPdf(pdf);
+    const TPdfReading reading = PrintedToPdf(pageFile, printer, QStringLiteral("rows.pdf"));
     EXPECT_EQ(reading.complaints, QString());
     ASSERT_EQ(reading.pages.size(), firstRows.size());
     for (const int page : {0, int(firstRows.size()) / 2, int(firstRows.size()) - 1}) {
@@ -431,6 +498,62 @@ TEST_F(HtmlTablePrintTest, ALongTablePrintedToPdfHasEachRowOnItsPage)
     printer.setOutputFileName(m_dir.filePath(QStringLiteral("missing/rows.pdf")));
     EXPECT_EQ(PrintHtmlFileOn(pageFile, {}, printer, 50), phCannotStart);
     EXPECT_FALSE(QFile::exists(printer.outputFileName()));
+}
+
+// A record printed to a PDF file is read on one page: a row of several lines that would go
+// on over a page's foot begins the next page, and only a row taller than a page goes on over
+// the pages after the one it begins on.
+TEST_F(HtmlTablePrintTest, ARowOfSeveralLinesIsNotCutByAPagesFoot)
+{
+    // Each word names its record, so that the pages a record's text stands on can be read;
+    // the rows are of one to some lines, and one of them is longer than a page. The first
+    // records hold the widest numbers, so that the stand-in begins with rows of a page.
+    const int tall = 40;
+    const int records = 160;
+    const auto words = [&](int record) { return record == tall ? 1500 : 1 + (record * 13) % 60; };
+    const QString html = TablePage(records, 4, [&](int record, int column) {
+        if (column == 0 && record < 3) return QStringLiteral("number %1").arg(record);
+        if (column != 1) return Short(record, column);
+        QStringList value;
+        for (int i = 0; i < words(record); ++i) value.append(QStringLiteral("r%1w%2").arg(record).arg(i));
+        return value.join(u' ');
+    });
+    THtmlTablePrint layout;
+    ASSERT_TRUE(layout.Load(AddHashToStyleColors(html)));
+    ASSERT_TRUE(layout.Layout(m_printer, m_pageSize));
+    const QString pageFile = m_dir.filePath(QStringLiteral("page.html"));
+    WriteBytes(pageFile, "\xEF\xBB\xBF" + html.toUtf8());
+    QPrinter printer(QPrinter::HighResolution);
+    const TPdfReading reading = PrintedToPdf(pageFile, printer, QStringLiteral("whole-rows.pdf"));
+    ASSERT_EQ(reading.complaints, QString());
+    ASSERT_GE(reading.pages.size(), 4);
+    // The pages each word of a record stands on.
+    const auto pagesOf = [&](int record, int word) {
+        const QRegularExpression pattern(QStringLiteral("\\br%1w%2\\b").arg(record).arg(word));
+        QList<int> pages;
+        for (int page = 0; page < reading.pages.size(); ++page)
+            if (reading.pages[page].contains(pattern)) pages.append(page);
+        return pages;
+    };
+    for (int record = 0; record < records; ++record) {
+        if (record == tall) continue;
+        const QList<int> first = pagesOf(record, 0);
+        ASSERT_EQ(first.size(), 1) << "record " << record;
+        EXPECT_EQ(pagesOf(record, words(record) - 1), first) << "record " << record;
+    }
+    // The tall record begins on the page of the record before it and goes on word after
+    // word over the pages that follow.
+    const QList<int> begins = pagesOf(tall, 0);
+    ASSERT_EQ(begins.size(), 1);
+    EXPECT_EQ(pagesOf(tall - 1, 0), begins);
+    int page = begins[0];
+    for (int word = 1; word < words(tall); ++word) {
+        const QList<int> pages = pagesOf(tall, word);
+        ASSERT_EQ(pages.size(), 1) << "word " << word;
+        EXPECT_TRUE(pages[0] == page || pages[0] == page + 1) << "word " << word;
+        page = pages[0];
+    }
+    EXPECT_GE(page, begins[0] + 2);
 }
 
 // Pages drawn on other threads while the rows after them are still laid out are those drawn
