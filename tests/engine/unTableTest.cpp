@@ -438,7 +438,9 @@ TEST_F(TableTest, EveryFailingCallOfASaveLeavesTheOldPairOrTheNewPair)
             // (a new file that cannot take the owner makes the save write in place).
             for (const QString& name : {fileName, companionName}) {
                 ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0644), 0);
-                if (::geteuid() == 0) ASSERT_EQ(::chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+                if (::geteuid() == 0) {
+                    ASSERT_EQ(::chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+                }
             }
             TTable table;
             table.Open(fileName, QString(), false);

@@ -517,7 +517,7 @@ QImage PaintText(Qt::LayoutDirection windowDirection, const std::function<void(T
 
 TEST(Canvas, TextKeepsItsOwnDirectionInARightToLeftWindow)
 {
-    for (const QString text : {QStringLiteral("Oak,"), QStringLiteral("A++"), QStringLiteral("a/b/c"),
+    for (const QString& text : {QStringLiteral("Oak,"), QStringLiteral("A++"), QStringLiteral("a/b/c"),
                                QStringLiteral("Oak, extendable"), QStringLiteral("(x)")}) {
         const auto out = [&](TCanvas& c) { c.TextOut(2, 2, text); };
         EXPECT_EQ(PaintText(Qt::RightToLeft, out), PaintText(Qt::LeftToRight, out)) << text.toStdString();
