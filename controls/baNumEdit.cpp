@@ -88,9 +88,12 @@ QRect TCustomNumberEdit::ButtonArea() const
 {
     if (!HasButtons()) return {};
     if (ThemesEnabled()) return SpinButtonRect(sbUp) | SpinButtonRect(sbDown);
+    // The buttons sit at the end of the line: on the left in a right-to-left edit, as the
+    // style places them.
     const QRect client = ClientRect();
     const int width = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    return QRect(client.right() + 1 - width, client.top(), width, client.height());
+    return QStyle::visualRect(layoutDirection(), client,
+                              QRect(client.right() + 1 - width, client.top(), width, client.height()));
 }
 
 QRect TCustomNumberEdit::SpinButtonRect(TSpinButton button) const
@@ -116,10 +119,18 @@ TSpinButton TCustomNumberEdit::SpinButtonAt(QPoint point) const
     return sbNone;
 }
 
+// The text keeps clear of the buttons on whichever side they are; the margins are the
+// line edit's left and right ones, not mirrored.
 void TCustomNumberEdit::UpdateMargin()
 {
     const QRect area = ButtonArea();
-    setTextMargins(0, 0, area.isEmpty() ? 0 : ClientRect().right() + 1 - area.left(), 0);
+    const QRect client = ClientRect();
+    if (area.isEmpty())
+        setTextMargins(0, 0, 0, 0);
+    else if (area.center().x() < client.center().x())
+        setTextMargins(area.right() + 1 - client.left(), 0, 0, 0);
+    else
+        setTextMargins(0, 0, client.right() + 1 - area.left(), 0);
 }
 
 bool TCustomNumberEdit::PressButton(QPoint point)
@@ -253,7 +264,8 @@ void TCustomNumberEdit::DoExit()
 void TCustomNumberEdit::changeEvent(QEvent* event)
 {
     TCustomEdit::changeEvent(event);
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange
+        || event->type() == QEvent::LayoutDirectionChange)
         Guard([this] { UpdateMargin(); });
 }
 

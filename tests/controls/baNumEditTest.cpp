@@ -6,6 +6,7 @@
 #include "testinput.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -162,6 +163,35 @@ TEST_P(IntegerEditTest, TheButtonsSitAtTheRightEdgeInTheTextsMargin)
     EXPECT_TRUE(edit->SpinButtonRect(sbUp).isEmpty());
     EXPECT_EQ(edit->textMargins().right(), 0);
     EXPECT_EQ(edit->SpinButtonAt(up.center()), sbNone);
+}
+
+// Right to left the buttons move to the left edge and the number stays in sight beside them.
+TEST_P(IntegerEditTest, TheNumberShowsBesideTheButtonsInBothDirections)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QWidget box;
+        box.setLayoutDirection(direction);
+        auto* number = new TIntegerEdit(&box);
+        number->setGeometry(10, 10, 120, edit->height());
+        box.show();
+        const QRect buttons = number->SpinButtonRect(sbUp) | number->SpinButtonRect(sbDown);
+        ASSERT_FALSE(buttons.isEmpty());
+        EXPECT_EQ(buttons.center().x() < number->width() / 2, direction == Qt::RightToLeft) << direction;
+        EXPECT_EQ(number->SpinButtonAt(number->SpinButtonRect(sbUp).center()), sbUp) << direction;
+        // What the number adds to the picture lies beside the buttons.
+        number->setText(QString());
+        const QImage blank = number->grab().toImage();
+        number->SetValue(88);
+        const QImage shown = number->grab().toImage();
+        int textPixels = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) != blank.pixel(x, y)) {
+                    EXPECT_FALSE(buttons.contains(x, y)) << direction << " " << x << "," << y;
+                    ++textPixels;
+                }
+        EXPECT_GT(textPixels, 10) << direction;
+    }
 }
 
 TEST_P(IntegerEditTest, ClicksStepAndTakeTheFocus)
