@@ -217,7 +217,7 @@ QString IntToStrGrouped(qint64 value)
     result.reserve(digits.size() + digits.size() / 3 + 1);
     if (value < 0) result += QLatin1Char('-');
     for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) result += QLatin1Char(' ');
+        if (i > 0 && (digits.size() - i) % 3 == 0) result += QChar(u'\u00A0');
         result += digits[i];
     }
     return result;

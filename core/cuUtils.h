@@ -76,8 +76,8 @@ void FreeStringsObjects(List& list)
 
 // ---- Numbers and texts. ----
 
-// Decimal digits with a blank before every group of three counted from the right
-// (1 234 567); a negative number gets its '-' in front of the grouped digits.
+// Decimal digits with a no-break space before every group of three counted from the right
+// (1 234 567), so a message never wraps in it; a '-' goes in front of the grouped digits.
 QString IntToStrGrouped(qint64 value);
 // The decimal text padded on the left with '0' to width; meant for non-negative numbers.
 QString IntToStrZeroPad(int value, int width);

@@ -6,6 +6,7 @@
 #include "baFormatSettings.h"
 #include "cuKnot.h"
 #include "cuLocalization.h"
+#include "cuTextDirection.h"
 #include "cuUndoRedo.h"
 #include "cuUtils.h"
 #include "unColumns.h"
@@ -55,10 +56,19 @@ enum : int {
     msgPassword = 3234,
 };
 
+// A value put into a line beside other text. Where right-to-left text takes part, the value
+// is isolated: a path, a date or a number with its unit keeps its own order, and the line's
+// direction comes from the message rather than from a value that happens to start it.
+QString Inserted(const QString& value, const QString& around)
+{
+    return HasRightToLeftText(value) || HasRightToLeftText(around) ? DirectionIsolated(value) : value;
+}
+
 // "caption: value", the shape of every report line and calculation piece.
 QString Item(int captionId, const QString& value)
 {
-    return LoadMessage(captionId) + QStringLiteral(": ") + value;
+    const QString caption = LoadMessage(captionId);
+    return caption + QStringLiteral(": ") + Inserted(value, caption);
 }
 
 // ---- The report ----
@@ -225,8 +235,8 @@ std::vector<TColumnTotals> ColumnTotals(const TRecords& records, const TColumns&
 
 QString ColumnLine(const TColumn& column, const QString& calculation)
 {
-    return column.Caption() + QStringLiteral(" (")
-        + (calculation.isEmpty() ? LoadMessage(msgNoCalculations) : calculation) + u')';
+    const QString said = calculation.isEmpty() ? LoadMessage(msgNoCalculations) : calculation;
+    return Inserted(column.Caption(), said) + QStringLiteral(" (") + said + u')';
 }
 
 // ---- The settings text ----

@@ -119,29 +119,49 @@ void TOperationsForm::FormCreate()
 
     for (int kind = 0; kind < kKindCount; ++kind)
         m_ui->tvOperation->AddNode(TAutomatedTask::GetKindName(TAutomatedTaskKind(kind)));
-    FitOperationList();
     const int stored = GetFormSessionKnot(this)->ReadInteger(kOperationKey, 0, 0, kKindCount - 1);
     m_ui->tvOperation->SetSelected(m_ui->tvOperation->topLevelItem(stored));
     m_task = std::make_unique<TAutomatedTask>();
     m_sources = std::make_unique<TSources>();
 }
 
-// The task names are long in some languages: their list grows to show them whole, into the
-// page's right margin first and then into the source list beside it, whose captions are short.
-void TOperationsForm::FitOperationList()
+// The two lists of the initial data side by side, each wide enough for its texts: the task
+// names are long in some languages, the list captions in others. Beyond their designed
+// widths they take the page's right margin first, then its left one; where even that is too
+// little, a list whose texts need less than half the room keeps what it needs and the other
+// has the rest.
+void TOperationsForm::FitInitialLists()
 {
     constexpr int kLeastMargin = 8;
-    QRect list = m_ui->tvOperation->geometry();
-    int missing = TreeWidthForTexts(m_ui->tvOperation) - list.width();
-    if (missing <= 0) return;
-    const int intoMargin = std::clamp(m_ui->wp2->width() - kLeastMargin - list.x() - list.width(), 0, missing);
-    list.setWidth(list.width() + intoMargin);
-    missing -= intoMargin;
-    list.setLeft(list.left() - missing);
-    m_ui->tvOperation->setGeometry(list);
-    m_ui->lb8->setGeometry(list.x(), m_ui->lb8->y(), list.width(), m_ui->lb8->height());
-    for (QWidget* source : {static_cast<QWidget*>(m_ui->tvSource), static_cast<QWidget*>(m_ui->lb3)})
-        source->resize(source->width() - missing, source->height());
+    QTreeView* const lists[] = {m_ui->tvSource, m_ui->tvOperation};
+    const int gap = lists[1]->x() - (lists[0]->x() + lists[0]->width());
+    int need[2], want[2];
+    for (int i = 0; i < 2; ++i) {
+        need[i] = TreeWidthForTexts(lists[i]);
+        want[i] = std::max(lists[i]->width(), need[i]);
+    }
+    int left = lists[0]->x();
+    int right = lists[1]->x() + lists[1]->width();
+    const int missing = want[0] + gap + want[1] - (right - left);
+    if (missing > 0) {
+        right += std::clamp(m_ui->wp2->width() - kLeastMargin - right, 0, missing);
+        left -= std::clamp(left - kLeastMargin, 0, missing - (right - lists[1]->x() - lists[1]->width()));
+    }
+    const int room = right - left - gap;
+    int width[2] = {want[0], want[1]};
+    if (want[0] + want[1] > room) {
+        const int least = need[0] <= need[1] ? 0 : 1;
+        width[least] = need[0] + need[1] <= room ? need[least] + (room - need[0] - need[1]) / 2
+                                                 : std::min(need[least], room / 2);
+        width[1 - least] = room - width[least];
+    }
+    QWidget* const captions[] = {m_ui->lb3, m_ui->lb8};
+    int x = left;
+    for (int i = 0; i < 2; ++i) {
+        lists[i]->setGeometry(x, lists[i]->y(), width[i], lists[i]->height());
+        captions[i]->setGeometry(x, captions[i]->y(), width[i], captions[i]->height());
+        x += width[i] + gap;
+    }
 }
 
 void TOperationsForm::CreatePages()
@@ -240,6 +260,7 @@ void TOperationsForm::Setup(TTable& table)
 {
     m_table = &table;
     m_ui->tvSource->SetSources(&table.Sources());
+    FitInitialLists();
     m_sources->Columns().Assign(table.Sources().Columns());
     m_preview = m_sources->AddSource(msgPreview, &table.Sources().All());
     m_task->SetRecords(m_preview);

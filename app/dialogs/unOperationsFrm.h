@@ -55,7 +55,7 @@ protected:
 private:
     void FormCreate();
     void CreatePages();
-    void FitOperationList();
+    void FitInitialLists();
     void wp1Show(QObject* sender);
     void wp2BeforeNext(QObject* sender);
     void wpOneColumnBeforeNext(QObject* sender);

@@ -16,6 +16,9 @@ TCustomCtrl::TCustomCtrl(QWidget* parent) : TControl(parent)
 THorizScroll::THorizScroll(QWidget* parent) : TControl(parent), m_bar(new QScrollBar(Qt::Horizontal, this))
 {
     m_bar->setSingleStep(kLineStep);
+    // The columns keep their left-to-right order in every language, and the bar moves over
+    // them: it must not mirror with a right-to-left window.
+    m_bar->setLayoutDirection(Qt::LeftToRight);
     resize(185, m_bar->sizeHint().height() + kNoseHeight);
     connect(m_bar, &QScrollBar::valueChanged, this, Guarded([this](int value) { BarMoved(value); }));
     ApplyRange();

@@ -21,7 +21,8 @@ public:
 // above the bar lies out of sight.
 //
 // The range follows the classic scroll-bar model: positions 0..Max with a page as wide as the
-// control, so that the reachable positions end at Max - width + 1.
+// control, so that the reachable positions end at Max - width + 1. The bar runs left to right
+// as the columns do, also in a right-to-left window.
 class THorizScroll : public TControl {
 public:
     static constexpr int kNoseHeight = 10;

@@ -22,6 +22,8 @@ namespace {
 
 // "The file "%s" is a program, a script or a launcher. Do you want to run it?"
 constexpr int kRunProgramQuestion = 3248;
+// "File not found: %1"
+constexpr int kFileNotFound = 2077;
 
 // The check mark of chosen records, drawn over the cell's background.
 const QImage& CheckMark()
@@ -79,8 +81,25 @@ void FillLine(TCanvas& canvas, const TRect& pixels, TColor color)
     canvas.FillRect(pixels);
 }
 
+// Where a link of a display line lies, from the left edge of the line as drawn in that
+// direction: left inclusive, right exclusive; empty when it shows nothing.
+QRect LinkSpan(const QString& line, const THyperlinkData& link, Qt::LayoutDirection direction,
+               const TTextMeasure& measure)
+{
+    const QRect range =
+        RangeRegion(QStringList{line}, link.Start, link.Start + link.Length - 1, measure, direction).boundingRect();
+    // The range reaches one pixel left of its characters.
+    return range.isEmpty() ? QRect() : range.adjusted(1, 0, 0, 0);
+}
+
+// A link to a file that is not there says so: the desktop would do nothing at all.
 void OpenFileLink(const QString& fileName)
 {
+    if (!QFileInfo::exists(fileName)) {
+        ShowMessageBox(LoadMessageFmt(kFileNotFound, {QDir::toNativeSeparators(fileName)}), QString(),
+                       mbOK | mbIconWarning);
+        return;
+    }
     if (MayOpenFile(fileName)) ShellOpen(fileName);
 }
 
@@ -293,9 +312,9 @@ void TFlipList::PaintLinks(TCanvas& canvas, const TColumn& column, const TFieldP
         if (!FindLinks(column, line, links)) continue;
         canvas.Font().Color = FlipOptions().Exact().LinkColor().Value();
         for (const THyperlinkData& link : links) {
-            const int before = measure.Width(QStringView(line).first(link.Start - 1));
-            if (data.ContentX + before >= clip.Right) break;
-            canvas.TextOut(int(data.ContentX) + before, int(data.ContentY + i * LineHeight()),
+            const QRect span = LinkSpan(line, link, canvas.TextDirection(), measure);
+            if (span.isEmpty() || data.ContentX + span.left() >= clip.Right) continue;
+            canvas.TextOut(int(data.ContentX) + span.left(), int(data.ContentY + i * LineHeight()),
                            line.sliced(link.Start - 1, link.Length));
         }
     }
@@ -336,10 +355,12 @@ QString TFlipList::LinkAt(int x, int y, int& row)
     const QString& text = data.DisplayLines[line];
     THyperlinks links;
     if (!FindLinks(*column, text, links)) return QString();
+    // The cell's lines are drawn in the direction of its whole text.
+    const Qt::LayoutDirection direction = TextDirectionOf(data.CellText);
     for (const THyperlinkData& link : links) {
-        const qint64 start = data.ContentX + Measure().Width(QStringView(text).first(link.Start - 1));
-        const QString linkText = text.sliced(link.Start - 1, link.Length);
-        if (x >= start && x < start + Measure().Width(linkText)) return linkText;
+        const QRect span = LinkSpan(text, link, direction, Measure());
+        if (x >= data.ContentX + span.left() && x < data.ContentX + span.left() + span.width())
+            return text.sliced(link.Start - 1, link.Length);
     }
     return QString();
 }

@@ -663,6 +663,9 @@ void TGrid::SetBlindText(const QString& value)
         m_blindLabel = new QLabel(m_mainTabs);
         m_blindLabel->setTextFormat(Qt::PlainText);
         m_blindLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // The tab strip under it is painted in the button face colour: the text takes the
+        // colour made for that face, whatever the window text colour of the palette is.
+        m_blindLabel->setForegroundRole(QPalette::ButtonText);
         m_blindLabel->show();
     }
     if (m_blindLabel->text() == value) return;

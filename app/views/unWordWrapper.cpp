@@ -1,8 +1,12 @@
 #include "unWordWrapper.h"
 
 #include "baCanvas.h"
+#include "cuTextDirection.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -102,12 +106,120 @@ QStringView DrawnPart(QStringView line)
     return line.first(end);
 }
 
+// Whether a line laid out in that direction may show characters in another order than they
+// are stored.
+bool MayReorder(QStringView line, Qt::LayoutDirection direction)
+{
+    return direction == Qt::RightToLeft || HasRightToLeftText(line);
+}
+
+// A display line laid out as the canvas draws it (TABs as blanks, without its line breaks),
+// telling where its characters' glyphs lie. The drawn part starts at x 0: blanks at the end of
+// a right-to-left line, which are not drawn, lie left of it.
+class TLaidOutLine {
+public:
+    TLaidOutLine(QStringView line, Qt::LayoutDirection direction, const TTextMeasure& measure)
+    {
+        QString text = line.toString();
+        while (!text.isEmpty() && IsBreak(text.back())) text.chop(1);
+        text.replace(u'\t', u' ');
+        m_length = text.size();
+        m_layout.setText(text);
+        m_layout.setFont(measure.Font());
+        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+        option.setTextDirection(direction);
+        option.setWrapMode(QTextOption::NoWrap);
+        m_layout.setTextOption(option);
+        m_layout.beginLayout();
+        m_layout.createLine();
+        m_layout.endLayout();
+        const qsizetype drawn = DrawnPart(text).size();
+        if (drawn == 0) return;
+        const std::pair<double, double> extent = Extent(0, drawn - 1);
+        m_shift = -extent.first;
+        m_drawnWidth = extent.second - extent.first;
+    }
+
+    qsizetype Length() const { return m_length; }
+    // Where the drawn characters end on the right.
+    double DrawnWidth() const { return m_drawnWidth; }
+
+    // The pieces of the line that characters first..last (0-based, within the line) cover,
+    // left to right, touching pieces joined.
+    std::vector<std::pair<double, double>> Pieces(qsizetype first, qsizetype last) const
+    {
+        std::vector<std::pair<double, double>> pieces;
+        for (const QGlyphRun& run : m_layout.glyphRuns(int(first), int(last - first + 1))) {
+            const QList<QPointF> positions = run.positions();
+            const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
+            for (qsizetype g = 0; g < positions.size() && g < advances.size(); ++g)
+                pieces.emplace_back(positions[g].x() + m_shift, positions[g].x() + advances[g].x() + m_shift);
+        }
+        std::sort(pieces.begin(), pieces.end());
+        std::vector<std::pair<double, double>> joined;
+        for (const auto& piece : pieces) {
+            if (!joined.empty() && piece.first <= joined.back().second + 0.5)
+                joined.back().second = std::max(joined.back().second, piece.second);
+            else
+                joined.push_back(piece);
+        }
+        return joined;
+    }
+
+    // The edge of character index that comes after it in reading order: its right edge, or its
+    // left one where it runs right to left; false for a character without a glyph.
+    bool EdgeAfter(qsizetype index, double& x) const
+    {
+        const QList<QGlyphRun> runs = m_layout.glyphRuns(int(index), 1);
+        if (runs.isEmpty()) return false;
+        const std::pair<double, double> extent = Extent(index, index);
+        x = runs.first().isRightToLeft() ? extent.first : extent.second;
+        return true;
+    }
+
+private:
+    std::pair<double, double> Extent(qsizetype first, qsizetype last) const
+    {
+        const std::vector<std::pair<double, double>> pieces = Pieces(first, last);
+        if (pieces.empty()) return {0, 0};
+        return {pieces.front().first, pieces.back().second};
+    }
+
+    QTextLayout m_layout;
+    qsizetype m_length = 0;
+    double m_shift = 0;
+    double m_drawnWidth = 0;
+};
+
+Qt::LayoutDirection LineDirection(QStringView line, Qt::LayoutDirection direction)
+{
+    if (direction != Qt::LayoutDirectionAuto) return direction;
+    return line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+// The left edge of the caret bar after count characters of a line (0 < count <= its length),
+// or before the first one for count 0: where the laid-out line puts the edge of that character.
+int CaretBarLeft(QStringView text, qsizetype count, Qt::LayoutDirection direction, const TTextMeasure& measure)
+{
+    // Before everything: just outside the end the line starts from.
+    if (count == 0 && direction != Qt::RightToLeft) return -3;
+    if (!MayReorder(text, direction)) return measure.Width(text.first(count)) - 1;
+    const TLaidOutLine laidOut(text, direction, measure);
+    if (count == 0) return qRound(laidOut.DrawnWidth()) + 1;
+    double edge = 0;
+    // Characters without a glyph of their own (line breaks, joiners) take the edge of the
+    // nearest one before them.
+    for (qsizetype index = std::min(count, laidOut.Length()) - 1; index >= 0; --index)
+        if (laidOut.EdgeAfter(index, edge)) return qRound(edge) - 1;
+    return -1;
+}
+
 } // namespace
 
 // ---- TTextMeasure ----
 
 TTextMeasure::TTextMeasure(const QFont& font)
-    : m_metrics(font), m_lineHeight(QFontMetrics(font).height()), m_advances(kTableSize, -1.0f)
+    : m_font(font), m_metrics(font), m_lineHeight(QFontMetrics(font).height()), m_advances(kTableSize, -1.0f)
 {
 }
 
@@ -249,7 +361,8 @@ void LinePosition(const QStringList& lines, qsizetype pos, qsizetype& line, qsiz
     column = pos;
 }
 
-QRegion RangeRegion(const QStringList& lines, qsizetype first, qsizetype last, const TTextMeasure& measure)
+QRegion RangeRegion(const QStringList& lines, qsizetype first, qsizetype last, const TTextMeasure& measure,
+                    Qt::LayoutDirection direction)
 {
     qsizetype firstLine, firstColumn, lastLine, lastColumn;
     LinePosition(lines, first, firstLine, firstColumn);
@@ -265,8 +378,20 @@ QRegion RangeRegion(const QStringList& lines, qsizetype first, qsizetype last, c
         const qsizetype c1 = line == firstLine ? std::max<qsizetype>(firstColumn, 1) : 1;
         const qsizetype c2 = std::min(line == lastLine ? lastColumn : text.size(), text.size());
         if (c2 < c1) continue;
-        const int left = measure.Width(text.first(c1 - 1)) - 1;
-        region += QRect(left, int(line) * height, measure.Width(text.first(c2)) - left, height);
+        const int top = int(line) * height;
+        const Qt::LayoutDirection lineDirection = LineDirection(text, direction);
+        if (!MayReorder(text, lineDirection)) {
+            const int left = measure.Width(text.first(c1 - 1)) - 1;
+            region += QRect(left, top, measure.Width(text.first(c2)) - left, height);
+            continue;
+        }
+        const TLaidOutLine laidOut(text, lineDirection, measure);
+        const qsizetype lastLaidOut = std::min(c2, laidOut.Length()) - 1;
+        if (lastLaidOut < c1 - 1) continue;
+        for (const auto& [left, right] : laidOut.Pieces(c1 - 1, lastLaidOut)) {
+            const int x = qRound(left) - 1;
+            region += QRect(x, top, qRound(right) - x, height);
+        }
     }
     return region;
 }
@@ -279,7 +404,7 @@ void PaintRange(const QStringList& lines, qsizetype first, qsizetype last, TColo
     if (last < first) std::swap(first, last);
     canvas.Brush().Style = bsSolid;
     canvas.Brush().Color = color;
-    canvas.FillRegion(RangeRegion(lines, first, last, measure).translated(x, y));
+    canvas.FillRegion(RangeRegion(lines, first, last, measure, canvas.TextDirection()).translated(x, y));
 }
 
 void PaintTextBackground(const QStringList& lines, TCanvas& canvas, int x, TColor color, int y,
@@ -303,9 +428,7 @@ void PaintCaretMark(const QStringList& lines, qsizetype pos, TCanvas& canvas, TC
     }
     const QStringView text = lines[line];
     column = std::clamp<qsizetype>(column, 1, text.size());
-    const int left = measure.Width(text.first(column - 1)) - 1;
-    const int right = measure.Width(text.first(column));
-    const int barLeft = pos == 0 ? left - 2 : right - 1;
+    const int barLeft = CaretBarLeft(text, pos == 0 ? 0 : column, LineDirection(text, canvas.TextDirection()), measure);
     const int height = measure.LineHeight();
     canvas.Brush().Style = bsSolid;
     canvas.Brush().Color = color;

@@ -28,6 +28,7 @@ class TTextMeasure {
 public:
     explicit TTextMeasure(const QFont& font);
 
+    const QFont& Font() const { return m_font; }
     // The height of a display line: the font's height (ascent, descent and one pixel).
     int LineHeight() const { return m_lineHeight; }
     int Width(QStringView text) const;
@@ -54,6 +55,7 @@ private:
     double Advance(QChar c) const;
     int ShapedWidth(QStringView text) const;
 
+    QFont m_font;
     QFontMetricsF m_metrics;
     int m_lineHeight;
     mutable std::vector<float> m_advances; // per character code below kTableSize; < 0: not measured
@@ -89,17 +91,22 @@ void SplitLines(const QString& text, const TTextMeasure& measure, QStringList& l
 void LinePosition(const QStringList& lines, qsizetype pos, qsizetype& line, qsizetype& column);
 // The region covering characters first..last (1-based, inclusive) of the lines, line by line:
 // from one pixel left of the first character to the right edge of the last one, one line
-// height tall.
-QRegion RangeRegion(const QStringList& lines, qsizetype first, qsizetype last, const TTextMeasure& measure);
+// height tall. Each line is laid out in the direction given (automatic: its own, as
+// TCanvas::TextOut draws it); where that can reorder its characters (a right-to-left base
+// or characters that run right to left), the region covers each piece of the range where the
+// laid-out line places its glyphs, so a range may cover several pieces of a line.
+QRegion RangeRegion(const QStringList& lines, qsizetype first, qsizetype last, const TTextMeasure& measure,
+                    Qt::LayoutDirection direction = Qt::LayoutDirectionAuto);
 
-// Painting relative to the top-left corner (x, y) of the lines.
+// Painting relative to the top-left corner (x, y) of the lines, each line in the canvas's text
+// direction as DrawLines draws it.
 void PaintRange(const QStringList& lines, qsizetype first, qsizetype last, TColor color, int y, int x,
                 TCanvas& canvas, const TTextMeasure& measure);
 // Every line over its full length, trailing blanks included.
 void PaintTextBackground(const QStringList& lines, TCanvas& canvas, int x, TColor color, int y,
                          const TTextMeasure& measure);
-// A bar two pixels wide: for pos 0 just left of the first character, otherwise centred on the
-// right edge of character pos.
+// A bar two pixels wide: for pos 0 just before the first character, otherwise centred on the
+// edge after character pos (its right edge, or its left one where it runs right to left).
 void PaintCaretMark(const QStringList& lines, qsizetype pos, TCanvas& canvas, TColor color, int y, int x,
                     const TTextMeasure& measure);
 // Line i at (x, y + i x line height), without its trailing breaks and blanks, TABs as blanks,

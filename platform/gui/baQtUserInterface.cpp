@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScreen>
+#include <QTextBoundaryFinder>
 
 #include <vector>
 
@@ -36,7 +38,45 @@ QMessageBox::Icon IconOf(TMsgBoxFlags flags)
     }
 }
 
+constexpr QChar kZeroWidthSpace = u'\u200B';
+
+// The width up to which a message box grows with its text before it wraps it: half the
+// screen, and no more than 500 pixels, as the box itself keeps it.
+int MessageWrapWidth(const QWidget& box)
+{
+    const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    const int half = screen ? screen->availableGeometry().width() / 2 : 500;
+    return std::min(half, 500);
+}
+
+// Zero-width spaces between the characters of a piece: a line may end after any of them.
+QString BreakableAnywhere(QStringView piece)
+{
+    QString result;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, piece.data(), piece.size());
+    qsizetype start = 0;
+    for (qsizetype end = graphemes.toNextBoundary(); end > 0; end = graphemes.toNextBoundary()) {
+        if (start > 0) result += kZeroWidthSpace;
+        result += piece.sliced(start, end - start);
+        start = end;
+    }
+    return result;
+}
+
 } // namespace
+
+QString WithLineBreakOpportunities(const QString& text, const QFontMetrics& metrics, int width)
+{
+    QString result;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qsizetype start = 0;
+    for (qsizetype end = breaks.toNextBoundary(); end > 0; end = breaks.toNextBoundary()) {
+        const QStringView run = QStringView(text).sliced(start, end - start);
+        result += metrics.horizontalAdvance(run.toString()) > width ? BreakableAnywhere(run) : run.toString();
+        start = end;
+    }
+    return result;
+}
 
 TArrowWhileModal::TArrowWhileModal() : m_active(QGuiApplication::overrideCursor() != nullptr)
 {
@@ -116,9 +156,10 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const QString& text, const QString
 {
     auto box = std::make_unique<QMessageBox>(parent);
     box->setWindowTitle(caption);
-    // Texts carry file names and values from tables: never read them as markup.
+    // Texts carry file names and values from tables: never read them as markup. A long name
+    // without blanks would be cut at the box's edge: it may wrap anywhere instead.
     box->setTextFormat(Qt::PlainText);
-    box->setText(text);
+    box->setText(WithLineBreakOpportunities(text, box->fontMetrics(), MessageWrapWidth(*box)));
     box->setIcon(IconOf(flags));
     const std::vector<Button> buttons = ButtonsOf(flags);
     for (Button button : buttons) box->addButton(button);

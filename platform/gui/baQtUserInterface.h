@@ -42,8 +42,14 @@ private:
     bool m_active;
 };
 
+// The text with a zero-width space after every character of each run that is wider than width
+// pixels and has no place of its own to end a line (a long file name without blanks), so that
+// a line may end anywhere in it. Without the zero-width spaces it is the text again.
+QString WithLineBreakOpportunities(const QString& text, const QFontMetrics& metrics, int width);
+
 // The box MessageBox shows (not yet shown): plain text, buttons, icon and default button from
-// the flags, staying on top when topmost is set.
+// the flags, staying on top when topmost is set. A run of text too wide for the box (a long
+// file name) wraps anywhere.
 std::unique_ptr<QMessageBox> CreateMessageBox(const QString& text, const QString& caption,
                                               TMsgBoxFlags flags, bool topmost, QWidget* parent);
 // The answer for the button that closed a box; idCancel when none did.

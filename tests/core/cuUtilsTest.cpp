@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextBoundaryFinder>
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -248,21 +249,32 @@ TEST(FreeObjects, LastToFirstThenEmpty)
 
 // ---- Numbers and texts ----
 
-TEST(IntToStrGrouped, BlankBeforeEveryGroupOfThree)
+TEST(IntToStrGrouped, NoBreakSpaceBeforeEveryGroupOfThree)
 {
     const std::pair<qint64, const char*> cases[] = {
         {0, "0"},
         {100, "100"},
         {999, "999"},
-        {1000, "1 000"},
-        {100000, "100 000"},
-        {1234567, "1 234 567"},
-        {std::numeric_limits<qint64>::max(), "9 223 372 036 854 775 807"},
-        {-1234, "-1 234"},
+        {1000, "1\u00A0000"},
+        {100000, "100\u00A0000"},
+        {1234567, "1\u00A0234\u00A0567"},
+        {std::numeric_limits<qint64>::max(), "9\u00A0223\u00A0372\u00A0036\u00A0854\u00A0775\u00A0807"},
+        {-1234, "-1\u00A0234"},
         {-100, "-100"},
-        {std::numeric_limits<qint64>::min(), "-9 223 372 036 854 775 808"},
+        {std::numeric_limits<qint64>::min(), "-9\u00A0223\u00A0372\u00A0036\u00A0854\u00A0775\u00A0808"},
     };
-    for (const auto& [value, text] : cases) EXPECT_EQ(IntToStrGrouped(value), QString::fromLatin1(text)) << value;
+    for (const auto& [value, text] : cases) EXPECT_EQ(IntToStrGrouped(value), QString::fromUtf8(text)) << value;
+}
+
+// A number in a message is one piece for the line breaking of any window that shows it.
+TEST(IntToStrGrouped, AMessageNeverBreaksInsideTheNumber)
+{
+    const QString number = IntToStrGrouped(1000000);
+    const QString message = QStringLiteral("Delete All (%1)?").arg(number);
+    const qsizetype start = message.indexOf(number);
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, message);
+    for (qsizetype at = breaks.toNextBoundary(); at >= 0; at = breaks.toNextBoundary())
+        EXPECT_FALSE(at > start && at < start + number.size()) << at;
 }
 
 TEST(IntToStrZeroPad, PadsToTheWidthOnly)

@@ -247,7 +247,7 @@ TEST_F(SearchManagerTest, MessagesFollowTheirOptionsAndCountInGroups)
 
     for (int i = 0; i < 12345 - 3; ++i) AddRecord({QStringLiteral("r"), QString(), QStringLiteral("x")});
     FindFast(QStringLiteral("x"));
-    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Records found: 12 345.")});
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Records found: 12\u00A0345.")});
 }
 
 TEST_F(SearchManagerTest, TheViewMovesToTheResult)

@@ -40,8 +40,8 @@ TEST_F(SourcesTest, TheThreeListsOfATable)
     EXPECT_EQ(sources.Captions(1), "Search Results");
     AddRecords(1500);
     sources.SearchResults().AddList(sources.All());
-    EXPECT_EQ(sources.Captions(0), "All: 1 500");
-    EXPECT_EQ(sources.Captions(1), "Search Results: 1 500");
+    EXPECT_EQ(sources.Captions(0), "All: 1\u00A0500");
+    EXPECT_EQ(sources.Captions(1), "Search Results: 1\u00A0500");
 
     EXPECT_EQ(sources.CurrentRecord(), sources.All()[0]);
     sources.SetCurrent(2);

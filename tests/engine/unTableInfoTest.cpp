@@ -136,7 +136,7 @@ TEST_F(TableInfoTest, TheCountPasswordAndStatusFollowTheTable)
     table.StorePassword(QStringLiteral("secret"));
     table.UndoRedo().SetModified(true);
     QStringList lines = Report(table);
-    EXPECT_EQ(lines[5], "Total records number: 1 234");
+    EXPECT_EQ(lines[5], "Total records number: 1\u00A0234");
     EXPECT_EQ(lines[6], "Password: Yes");
     EXPECT_EQ(lines[7], "Status: Modified");
 
@@ -153,6 +153,33 @@ TEST_F(TableInfoTest, TheReportComesInTheChosenLanguage)
     const QStringList lines = Report(table);
     EXPECT_EQ(lines[6], LoadMessage(3234) + ": " + LoadMessage(3080));
     EXPECT_NE(lines[6], "Password: No");
+}
+
+// Where right-to-left text takes part in a line, each inserted part is isolated, so that a
+// path, a number with its unit or a left-to-right caption keeps its order and the message
+// gives the line its direction; lines of left-to-right text alone stay as they were.
+TEST_F(TableInfoTest, InsertedPartsKeepTheirOrderInRightToLeftLines)
+{
+    const auto isolated = [](const QString& part) { return QChar(u'\u2068') + part + QChar(u'\u2069'); };
+    TTable table;
+    const QString fileName = OpenPeople(table);
+    Localization().SetLanguage(1025);
+    const QStringList report = Report(table);
+    EXPECT_EQ(report[2], LoadMessage(3073) + ": " + isolated(fileName));
+    EXPECT_EQ(report[3], LoadMessage(3074) + ": " + isolated("37 B"));
+    EXPECT_EQ(report[5], LoadMessage(3076) + ": " + isolated("3"));
+
+    TTable sums;
+    AddColumn(sums, QStringLiteral("Link"));
+    AddColumn(sums, QStringLiteral("\u0627\u0644\u0627\u0633\u0645")); // "the name"
+    for (int i = 0; i < 3; ++i) AddRecord(sums, {QString(), QStringLiteral("-5")});
+    const QString empty = LoadMessage(3086) + ": " + isolated("3");
+    EXPECT_EQ(Calculations(sums)[2], isolated("Link") + " (" + empty + ")");
+    Localization().SetLanguage(1033);
+    const QStringList english = Calculations(sums);
+    EXPECT_EQ(english[2], "Link (empty: 3)");
+    EXPECT_EQ(english[3], isolated("\u0627\u0644\u0627\u0633\u0645")
+                              + " (min: -5; max: -5; Sum total: -15; average: -5)");
 }
 
 TEST_F(TableInfoTest, EveryColumnOfEveryListWithRecordsIsCalculated)
@@ -227,7 +254,7 @@ TEST_F(TableInfoTest, ColumnCalculations)
     for (int i = 0; i < 1500; ++i) blanks.append(i % 2 ? QStringLiteral("-") : QString());
     EXPECT_EQ(Calculation(blanks), "minus: 750; empty: 750");
     blanks.append(QStringList(1000, QString()));
-    EXPECT_EQ(Calculation(blanks), "minus: 750; empty: 1 750");
+    EXPECT_EQ(Calculation(blanks), "minus: 750; empty: 1\u00A0750");
 }
 
 TEST_F(TableInfoTest, TheSettingsTextIsTheCompanionFileAsItIs)

@@ -166,17 +166,22 @@ std::unique_ptr<QWidget> MakeLongPrintPage()
 
 TScreenshot s_longPrintPage(QStringLiteral("print-page-long"), {794, 1123}, MakeLongPrintPage);
 
-// A table of its own for the chart dialog, which works on a table: made on first use and
-// freed with the application, after the windows.
-TTable& SampleTable()
+// A table of its own for the chart and task dialogs, which work on a table: 36 months of
+// weather at four places, named in Latin letters or, for the right-to-left scenes, in Arabic
+// and mixed. Made on first use and freed with the application, after the windows.
+TTable& SampleTable(bool rightToLeft = false)
 {
-    static TTable* table = nullptr;
+    static TTable* tables[2] = {};
+    TTable*& table = tables[rightToLeft ? 1 : 0];
     if (!table) {
         table = new TTable;
         TColumns& columns = table->Sources().Columns();
         for (const char* caption : {"Month", "Rain", "Sun", "Place"})
             columns.AddNew(false)->SetCaption(QString::fromLatin1(caption));
-        const char* places[] = {"Bergen harbour", "Oslo fjord", "Tromsø", "Stavanger"};
+        const char* const latin[] = {"Bergen harbour", "Oslo fjord", "Tromsø", "Stavanger"};
+        const char* const mixed[] = {"\u0645\u062D\u0645\u062F \u0639\u0644\u064A 4", "Anna \u0645\u062D\u0645\u062F",
+                                     "Oslo fjord", "\u0628\u064A\u062A 12 Oak"};
+        const char* const* places = rightToLeft ? mixed : latin;
         for (int month = 0; month < 36; ++month) {
             const double season = std::sin(month * 3.14159 / 6);
             const QStringList values{QString::number(month + 1), QString::number(60 + 40 * season + (month * 7) % 13),
@@ -185,8 +190,10 @@ TTable& SampleTable()
             table->Sources().All().Add(std::make_unique<TRecord>(TFieldValues(values)));
         }
         qAddPostRoutine([] {
-            delete table;
-            table = nullptr;
+            for (TTable*& kept : tables) {
+                delete kept;
+                kept = nullptr;
+            }
         });
     }
     return *table;
@@ -272,6 +279,14 @@ TScreenshot s_tasksStartGerman(QStringLiteral("dialog-tasks-initial-german"), {}
 TScreenshot s_tasksStartRussian(QStringLiteral("dialog-tasks-initial-russian"), {},
                                 [] { return MakeInLanguage(QStringLiteral("RUS"), MakeOperationsForm); },
                                 [](QWidget& widget) { static_cast<TOperationsForm&>(widget).Wizard().Next(); });
+// Both lists of the initial data whole in Bulgarian, whose list captions are long.
+TScreenshot s_tasksStartBulgarian(QStringLiteral("dialog-tasks-initial-bulgarian"), {},
+                                  [] { return MakeShownInLanguage(QStringLiteral("BGR"), MakeOperationsForm); },
+                                  [](QWidget& widget) { static_cast<TOperationsForm&>(widget).Wizard().Next(); });
+// The interval's number boxes right to left.
+TScreenshot s_tasksIntervalArabic(QStringLiteral("dialog-tasks-interval-arabic"), {},
+                                  [] { return MakeShownInLanguage(QStringLiteral("ARA"), MakeOperationsForm); },
+                                  [](QWidget& widget) { TasksToInterval(widget); });
 TScreenshot s_tasksOneColumn(QStringLiteral("dialog-tasks-onecolumn"), {}, MakeOperationsForm,
                              [](QWidget& widget) { TasksOfKind(widget, atInsert); });
 TScreenshot s_tasksColumns(QStringLiteral("dialog-tasks-columns"), {}, MakeOperationsForm,
@@ -280,6 +295,19 @@ TScreenshot s_tasksColumns(QStringLiteral("dialog-tasks-columns"), {}, MakeOpera
 TScreenshot s_tasksPosition(QStringLiteral("dialog-tasks-position"), {}, MakeOperationsForm, [](QWidget& widget) {
     TasksOnPlace(widget, atInsert).findChild<TIntegerEdit*>(QStringLiteral("ve1"))->SetValue(3);
 });
+// Insert after the third character of values written right to left, and of mixed ones: each
+// mark stands after that character where the value shows it.
+std::unique_ptr<QWidget> MakeOperationsFormRightToLeft()
+{
+    ScreenshotGlobal();
+    auto form = std::make_unique<TOperationsForm>();
+    form->Setup(SampleTable(true));
+    return form;
+}
+TScreenshot s_tasksPositionRightToLeft(QStringLiteral("dialog-tasks-position-rtl"), {}, MakeOperationsFormRightToLeft,
+                                       [](QWidget& widget) {
+                                           TasksOnPlace(widget, atInsert).findChild<TIntegerEdit*>(QStringLiteral("ve1"))->SetValue(3);
+                                       });
 TScreenshot s_tasksPasteData(QStringLiteral("dialog-tasks-pastedata"), {}, MakeOperationsForm, [](QWidget& widget) {
     TOperationsForm& form = TasksOnPlace(widget, atInsert);
     form.Wizard().Next();

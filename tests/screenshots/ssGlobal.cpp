@@ -54,3 +54,14 @@ std::unique_ptr<QWidget> MakeInLanguage(const QString& code, const std::function
     Options().Language().SetValue(before);
     return widget;
 }
+
+std::unique_ptr<QWidget> MakeShownInLanguage(const QString& code,
+                                             const std::function<std::unique_ptr<QWidget>()>& make)
+{
+    ScreenshotGlobal();
+    const QString before = Options().Language().Value();
+    Options().Language().SetValue(code);
+    std::unique_ptr<QWidget> widget = make();
+    QObject::connect(widget.get(), &QObject::destroyed, [before] { Options().Language().SetValue(before); });
+    return widget;
+}

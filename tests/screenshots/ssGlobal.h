@@ -15,3 +15,7 @@ TGlobal& ScreenshotGlobal();
 
 // A window built in the language of that code, the program's language coming back afterwards.
 std::unique_ptr<QWidget> MakeInLanguage(const QString& code, const std::function<std::unique_ptr<QWidget>()>& make);
+// A window built and shown in the language of that code (laid out right to left when the
+// language is written so); the program's language comes back when the window goes.
+std::unique_ptr<QWidget> MakeShownInLanguage(const QString& code,
+                                             const std::function<std::unique_ptr<QWidget>()>& make);

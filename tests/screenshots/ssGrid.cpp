@@ -184,6 +184,13 @@ std::unique_ptr<QWidget> MakeRightToLeftGrids()
     gallery->Add("Right to left", panel);
     panel.grid->SetSections(slBottom);
     gallery->Add("Right to left, bottom sections", panel);
+    // Type-ahead over a right-to-left value, in a grid too narrow for its columns: the scroll
+    // bar runs left to right with them, here scrolled by a little.
+    panel.grid->SetSections(slNone);
+    panel.resize(460, panel.height());
+    panel.grid->SetHorzPosition(40);
+    panel.grid->SetBlindText(QStringLiteral("\u0643\u0631"));
+    gallery->Add("Right to left, narrow, type-ahead on an Arabic value", panel);
     gallery->Finish();
     return gallery;
 }

@@ -120,5 +120,12 @@ TOptionsScreenshots s_options;
 // The page names of a longer language, whole.
 TScreenshot s_optionsFrench(QStringLiteral("dialog-options-colors-french"), QSize(),
                             [] { return MakeInLanguage(QStringLiteral("FRA"), [] { return MakeOptionsForm(2); }); });
+// Right to left: the number boxes show their numbers beside their buttons.
+TScreenshot s_optionsColorsArabic(QStringLiteral("dialog-options-colors-arabic"), QSize(), [] {
+    return MakeShownInLanguage(QStringLiteral("ARA"), [] { return MakeOptionsForm(2); });
+});
+TScreenshot s_optionsCardArabic(QStringLiteral("dialog-options-card-arabic"), QSize(), [] {
+    return MakeShownInLanguage(QStringLiteral("ARA"), [] { return MakeOptionsForm(5); });
+});
 
 } // namespace

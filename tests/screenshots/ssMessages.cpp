@@ -2,6 +2,7 @@
 // refused record and an error naming a long argument. The box is caught where the program
 // would show it modally.
 
+#include "ssGlobal.h"
 #include "ssRegistry.h"
 
 #include "baQtUserInterface.h"
@@ -55,6 +56,34 @@ TScreenshot s_unknownArgument(QStringLiteral("messagebox-unknownargument"), {}, 
                            .arg(QStringLiteral("/home/user/Documents/Tables/Addresses of the members of the "
                                                "regional bird watching society.xlsx")),
                        QString(), mbIconError);
+    });
+});
+
+// The same question in Arabic (buttons from Qt's own translation) and a number of records in
+// Bulgarian that stays on one line.
+TScreenshot s_deleteRecordArabic(QStringLiteral("messagebox-deleterecord-arabic"), {}, [] {
+    return MakeShownInLanguage(QStringLiteral("ARA"), [] {
+        return CatchBox([] {
+            ShowMessageBox(QStringLiteral("Ann Berg, Oslo\n\n") + LoadMessage(3240), LoadMessage(2031),
+                           mbOKCancel | mbIconWarning);
+        });
+    });
+});
+TScreenshot s_deleteChosenBulgarian(QStringLiteral("messagebox-deletechosen-bulgarian"), {}, [] {
+    return MakeShownInLanguage(QStringLiteral("BGR"), [] {
+        return CatchBox([] {
+            ShowMessageBox(LoadMessage(3239).replace(QLatin1String("%s"), IntToStrGrouped(1000000)), QString(),
+                           mbYesNo | mbIconQuestion);
+        });
+    });
+});
+// A file name of 195 characters without blanks wraps inside the box.
+TScreenshot s_longFileName(QStringLiteral("messagebox-longfilename"), {}, [] {
+    return CatchBox([] {
+        const QString name = QStringLiteral("/home/anna/Documents/") +
+                             QStringLiteral("Inventory_of_the_house_and_the_garden_shed_").repeated(4) +
+                             QStringLiteral("2026.csv");
+        ShowMessageBox(LoadMessageFmt(2077, {name}), QString(), mbIconError);
     });
 });
 

@@ -223,4 +223,14 @@ struct TTableFormScreenshots {
 
 TTableFormScreenshots s_tableForms;
 
+// The report and the calculations in Arabic: the path, the date, the size and the captions
+// keep their own order inside the right-to-left lines.
+TScreenshot s_tableReportArabic(QStringLiteral("dialogs-tableform-report-arabic"), QSize(),
+                                [] { return MakeShownInLanguage(QStringLiteral("ARA"), [] { return MakeTableForm(false); }); },
+                                [](QWidget& widget) { ShowTab(widget, 2); });
+TScreenshot s_tableCalculationsArabic(
+    QStringLiteral("dialogs-tableform-calculations-arabic"), QSize(),
+    [] { return MakeShownInLanguage(QStringLiteral("ARA"), [] { return MakeTableForm(false); }); },
+    [](QWidget& widget) { ShowTab(widget, 3); });
+
 } // namespace

@@ -275,7 +275,7 @@ TEST_F(OperationsFormTest, AChangedPositionOrIntervalRepaintsTheRowsOnScreen)
     }
 }
 
-// The task names show whole in every language.
+// The task names and the list captions show whole in every language.
 TEST_F(OperationsFormTest, TheTaskListShowsEveryNameWholeInEveryLanguage)
 {
     for (LANGID language : ShippedLanguages()) {
@@ -283,6 +283,8 @@ TEST_F(OperationsFormTest, TheTaskListShowsEveryNameWholeInEveryLanguage)
         auto form = MakeForm();
         TTreeViewEx* list = Find<TTreeViewEx>(*form, "tvOperation");
         EXPECT_EQ(CutTreeTexts(list), QStringList()) << language;
+        EXPECT_EQ(CutTreeTexts(Find<TSourcesView>(*form, "tvSource")), QStringList()) << language;
+        EXPECT_GE(Find<TSourcesView>(*form, "tvSource")->x(), 0) << language;
         // Still side by side with the source list, inside the page.
         EXPECT_LT(Find<TSourcesView>(*form, "tvSource")->geometry().right(), list->geometry().left()) << language;
         EXPECT_LE(list->geometry().right(), Find<TWizardPage>(*form, "wp2")->width()) << language;

@@ -55,4 +55,25 @@ TEST_F(HorizScrollTest, TheUserMovesByLinesOfTenPixels)
     EXPECT_EQ(changes, (QList<int>{10, 110}));
 }
 
+// Right to left the columns keep their order: the button at the right end and a click right of
+// the thumb reveal later columns, the one at the left end earlier ones.
+TEST(HorizScroll, TheBarRunsLeftToRightInARightToLeftWindow)
+{
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* scroll = new THorizScroll(&window);
+    scroll->resize(200, scroll->height());
+    scroll->SetMax(999);
+    window.show();
+    QScrollBar* bar = scroll->ScrollBar();
+    const int middle = bar->height() / 2;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 3, middle));
+    EXPECT_EQ(scroll->Position(), THorizScroll::kLineStep);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() * 3 / 4, middle));
+    const int later = scroll->Position();
+    EXPECT_GT(later, THorizScroll::kLineStep);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(2, middle));
+    EXPECT_EQ(scroll->Position(), later - THorizScroll::kLineStep);
+}
+
 } // namespace

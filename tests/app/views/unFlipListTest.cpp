@@ -1,5 +1,6 @@
 #include "unFlipList.h"
 
+#include "cuLocalization.h"
 #include "cuSystemColors.h"
 #include "fakeuserinterface.h"
 #include "unGlobal.h"
@@ -325,6 +326,37 @@ TEST_F(FlipListTest, AFileColumnOpensAddressesAsAddresses)
         ASSERT_EQ(ui.openedUrls.size(), 1u) << cases[row].Value;
         EXPECT_EQ(ui.openedUrls[0].url, cases[row].Opened) << cases[row].Value;
     }
+    QDir::setCurrent(saved);
+}
+
+// A value drawn as a link whose file is not there opens nothing and says which file it looked
+// for.
+TEST_F(FlipListTest, AFileLinkToAMissingFileSaysSo)
+{
+    QTemporaryDir folder;
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    AddColumn(QStringLiteral("F"), 380, ctFile);
+    const QString absent = folder.filePath(QStringLiteral("gone.txt"));
+    const struct {
+        QString Value;
+        QString Named; // the file the message names
+    } cases[] = {
+        {QStringLiteral("www.notes.txt"), folder.filePath(QStringLiteral("www.notes.txt"))},
+        {QUrl::fromLocalFile(absent).toString(), absent},
+    };
+    QList<QStringList> rows;
+    for (const auto& c : cases) rows.append({c.Value});
+    AddRows(rows);
+    Show(400, 300);
+    for (size_t row = 0; row < std::size(cases); ++row) {
+        ui.messageBoxes.clear();
+        Click(QPoint(TextLeft() + 10, RowY(int(row))));
+        ASSERT_EQ(ui.messageBoxes.size(), 1u) << cases[row].Value.toStdString();
+        EXPECT_EQ(ui.messageBoxes[0].text, LoadMessageFmt(2077, {cases[row].Named}) + u'.');
+        EXPECT_EQ(ui.messageBoxes[0].flags, mbOK | mbIconWarning);
+    }
+    EXPECT_TRUE(ui.openedUrls.empty());
     QDir::setCurrent(saved);
 }
 

@@ -20,6 +20,7 @@
 #include <QBackingStore>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -345,6 +346,26 @@ TEST_F(GridTest, TypeAheadFindsAndMarksUpToTwelveCharacters)
     Options().Search().UseBlind().SetValue(false);
     Type("a");
     EXPECT_EQ(m_grid->BlindLabel(), nullptr);
+}
+
+// A palette whose window text is light and whose button face is light too: the type-ahead
+// text over the tab strip stays dark, in the text colour of the strip's face.
+TEST_F(GridTest, TypeAheadTextTakesTheColourOfTheStripsFace)
+{
+    QPalette palette = m_window.palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Button, QColor(0xD4, 0xD4, 0xD4));
+    palette.setColor(QPalette::ButtonText, Qt::black);
+    m_window.setPalette(palette);
+    Type("w");
+    QLabel* label = m_grid->BlindLabel();
+    ASSERT_NE(label, nullptr);
+    const QImage image = label->parentWidget()->grab(label->geometry()).toImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 80) ++dark;
+    EXPECT_GT(dark, 5);
 }
 
 TEST_F(GridTest, SectionLayouts)

@@ -191,6 +191,72 @@ TEST_F(WordWrapperTest, CaretMarksAreTwoPixelBarsAtCharacterEdges)
     EXPECT_EQ(barOf(3), QRect(20 + W("c") - 1, 5 + h, 2, h));
 }
 
+// Lines whose characters the layout reorders: a range covers its characters where they are
+// drawn, and a mark stands after its character in reading order.
+TEST_F(WordWrapperTest, RangesAndMarksFollowTheLaidOutCharactersInBothDirections)
+{
+    const QString name = QStringLiteral("\u0645\u062D\u0645\u062F");  // 4 letters
+    const QString second = QStringLiteral("\u0639\u0644\u064A"); // 3 letters
+    const QString rtl = name + u' ' + second + QStringLiteral(" 4");
+    const QString ltr = QStringLiteral("ab ") + name;
+    const int h = measure.LineHeight();
+    struct Span {
+        int left, right; // the characters' extent, without the range's extra pixel on the left
+    };
+    struct RangeCase {
+        const char* what;
+        QString line;
+        Qt::LayoutDirection direction;
+        qsizetype first, last;
+        Span expected;
+    };
+    const int lr = W(rtl);
+    const int ll = W(ltr);
+    const RangeCase ranges[] = {
+        {"the first word of a right-to-left line ends it on the right", rtl, Qt::RightToLeft, 1, 4, {lr - W(name), lr}},
+        {"its second word lies left of the first", rtl, Qt::RightToLeft, 6, 8,
+         {lr - W(name + u' ') - W(second), lr - W(name + u' ')}},
+        {"the digit at its end is drawn first", rtl, Qt::RightToLeft, 10, 10, {0, W("4")}},
+        {"automatic direction reads the line's own", rtl, Qt::LayoutDirectionAuto, 1, 4, {lr - W(name), lr}},
+        {"a right-to-left word in a left-to-right line", ltr, Qt::LeftToRight, 4, 7, {W("ab "), ll}},
+        {"the left-to-right part before it", ltr, Qt::LeftToRight, 1, 2, {0, W("ab")}},
+    };
+    for (const RangeCase& c : ranges) {
+        const QRect bounds = RangeRegion({c.line}, c.first, c.last, measure, c.direction).boundingRect();
+        EXPECT_NEAR(bounds.left() + 1, c.expected.left, 1) << c.what;
+        EXPECT_NEAR(bounds.right() + 1, c.expected.right, 1) << c.what;
+        EXPECT_EQ(bounds.height(), h) << c.what;
+    }
+
+    QImage image(200, 40, QImage::Format_RGB32);
+    const auto barOf = [&](const QString& line, qsizetype pos, Qt::LayoutDirection direction) {
+        image.fill(Qt::white);
+        {
+            TCanvas canvas(&image);
+            canvas.SetTextDirection(direction);
+            PaintCaretMark({line}, pos, canvas, 0x000000FF, 0, 20, measure);
+        }
+        QRect bar;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255)) bar |= QRect(x, y, 1, 1);
+        return bar.translated(-20, 0);
+    };
+    // Inserting after the third letter of the first word: the mark inside that word.
+    const QRect third = barOf(rtl, 3, Qt::RightToLeft);
+    EXPECT_GT(third.left(), lr - W(name));
+    EXPECT_LT(third.right(), lr - 1);
+    EXPECT_EQ(third.width(), 2);
+    // Before everything: just right of the line; after the final digit: on its right edge.
+    EXPECT_NEAR(barOf(rtl, 0, Qt::RightToLeft).left(), lr + 1, 1);
+    EXPECT_NEAR(barOf(rtl, 10, Qt::RightToLeft).left(), W("4") - 1, 1);
+    // After the first letter of a right-to-left word in a left-to-right line: at that word's right.
+    const QRect inWord = barOf(ltr, 4, Qt::LeftToRight);
+    EXPECT_GT(inWord.left(), W("ab "));
+    EXPECT_LT(inWord.right(), ll);
+    EXPECT_GT(inWord.left(), (W("ab ") + ll) / 2);
+}
+
 TEST_F(WordWrapperTest, OnlyWhatCanShowIsDrawn)
 {
     EXPECT_EQ(measure.VisibleLength(QStringLiteral("abc"), 0), 0);

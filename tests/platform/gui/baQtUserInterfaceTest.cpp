@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
@@ -50,6 +51,52 @@ TEST(QtMessageBox, PlainTextCaptionAndStayOnTop)
     EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     const auto plain = CreateMessageBox(QStringLiteral("x"), QString(), mbOK, false, nullptr);
     EXPECT_FALSE(plain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// A run without a place to end a line gets one after each character where it is too wide; a
+// path already has places after its folder separators, and short words stay whole.
+TEST(QtMessageBox, LongRunsGetPlacesToBreak)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const int width = metrics.horizontalAdvance(QStringLiteral("x")) * 20;
+    const auto spaced = [](const QString& text) {
+        QStringList characters;
+        for (const QChar c : text) characters.append(c);
+        return characters.join(u'|');
+    };
+    const QString name = QString(40, u'n') + QStringLiteral(".csv");
+    const QString path = QStringLiteral("/home/anna/documents/tables/lists/");
+    struct Case {
+        QString text;
+        QString expected; // '|' for the zero-width spaces
+    };
+    const Case cases[] = {
+        {QStringLiteral("Short words stay as they are."), QStringLiteral("Short words stay as they are.")},
+        {"Open " + path + "?", "Open " + path + "?"},
+        {"Open " + name + " now", "Open " + spaced(name + QLatin1Char(' ')) + "now"},
+    };
+    for (const Case& c : cases) {
+        const QString broken = WithLineBreakOpportunities(c.text, metrics, width);
+        EXPECT_EQ(QString(broken).replace(u'\u200B', u'|'), c.expected);
+        EXPECT_EQ(QString(broken).remove(u'\u200B'), c.text);
+    }
+}
+
+// A file name of 195 characters without blanks wraps inside the box, its end in sight.
+TEST(QtMessageBox, ALongFileNameWrapsInsideTheBox)
+{
+    const QString name = QStringLiteral("/home/anna/") + QString(180, u'a') + QStringLiteral(".csv");
+    const QString text = QStringLiteral("File not found: ") + name;
+    const auto box = CreateMessageBox(text, QStringLiteral("Quillery"), mbOK | mbIconError, false, nullptr);
+    box->show();
+    QApplication::processEvents();
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->geometry().right(), box->width());
+    const QRect wrapped = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000),
+                                                             Qt::TextWordWrap, label->text());
+    EXPECT_LE(wrapped.width(), label->width());
+    EXPECT_LE(wrapped.height(), label->height());
 }
 
 TEST(QtMessageBox, ResultOfEachButton)
