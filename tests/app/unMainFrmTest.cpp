@@ -478,6 +478,25 @@ TEST_F(MainFrmTest, TheStartUpTableComesFromTheCommandLineElseFromTheStartMode)
     }
 }
 
+// A recent-files file that start-up found damaged is told once the window runs, in the
+// language the settings chose.
+TEST_F(MainFrmTest, WhatStartUpKeptAsideIsToldInTheChosenLanguage)
+{
+    MakeForm();
+    Options().Language().SetValue(QStringLiteral("DEU"));
+    DropForm(); // writes the settings
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(RecentFilesFile()).path()));
+    WriteFileBytes(RecentFilesFile(), "\x01\x02<Quillery/>");
+    MakeForm();
+    QTest::qWaitFor([&] { return !m_ui.messageBoxes.empty(); }, 5000);
+    ASSERT_EQ(m_ui.messageBoxes.size(), 1u);
+    EXPECT_EQ(Localization().Language(), 1031);
+    EXPECT_EQ(m_ui.messageBoxes[0].text,
+              LoadMessageFmt(3362, {RecentFilesFile(), RecentFilesFile() + QStringLiteral(".damaged")}));
+    EXPECT_TRUE(m_ui.messageBoxes[0].text.contains(QStringLiteral("beschädigt"))) << m_ui.messageBoxes[0].text.toStdString();
+    EXPECT_EQ(m_ui.messageBoxes[0].flags & mbIconMask, unsigned(mbIconWarning));
+}
+
 // Ask, the start mode 0: the select-table dialog opens from the event loop with the
 // remembered table as the current one, and opens what the user chooses there.
 TEST_F(MainFrmTest, AskingAtStartUpShowsTheTablesWithTheRememberedOneCurrent)
