@@ -8,17 +8,21 @@
 #include "baSafeFile.h"
 #include "cuLocalization.h"
 #include "cuUtils.h"
+#include "unCompanionFile.h"
 #include "unForms.h"
 #include "unMacros.h"
 #include "unOptions.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QIcon>
 #include <QLayout>
 #include <QMenu>
 #include <QPixmap>
 #include <QToolBar>
+
+#include <utility>
 
 namespace {
 
@@ -26,6 +30,8 @@ constexpr LANGID kDefaultLanguage = 1033; // US English
 constexpr int kTitleMessage = 3000;
 constexpr int kOnlineHelpMessage = 2061;
 constexpr int kHelpPicture = 1;
+constexpr int kFileKeptMessage = 3362;
+constexpr int kFileLeftMessage = 3363;
 const QSize kImageSize(16, 16);
 const QSize kHelpButtonSize(23, 22);
 const QString kImagesResource = QStringLiteral(":/images/QuilleryImages.png");
@@ -76,8 +82,8 @@ TGlobal::TGlobal(const QStringList& arguments, const QString& startFolder)
 TGlobal::~TGlobal()
 {
     Options().Language().RemoveNotifyEvent(LanguageListener(this));
-    m_recentFilesFile->Save();
-    SaveSettings();
+    if (m_writeRecentFiles) m_recentFilesFile->Save();
+    if (m_writeSettings) SaveSettings();
     m_settings.reset();
     m_pictures.reset();
     m_commandLine.reset();
@@ -90,21 +96,46 @@ void TGlobal::LoadImageLists()
     AddImageStrip(LoadResourceImage(kPlusMinusResource), kImageSize, m_iml2);
 }
 
-// A missing, unreadable or malformed file leaves the defaults. What a killed run left while
-// writing the two files goes first.
+// A missing file leaves the defaults. What a killed run left while writing the two files goes
+// first.
 void TGlobal::LoadSettings()
 {
     RemoveStaleTemporaries(m_commandLine->SettingsFileName());
     RemoveStaleTemporaries(m_commandLine->RecentFilesFileName());
     m_settings = MakeNode<TKnot>();
-    try {
-        m_settings->LoadFromFile(m_commandLine->SettingsFileName());
-    } catch (const std::exception&) {
-    }
+    m_writeSettings = LoadKeptTree(m_commandLine->SettingsFileName(), *m_settings);
     m_recentFilesFile->SetFileName(m_commandLine->RecentFilesFileName());
-    m_recentFilesFile->Load();
+    m_writeRecentFiles = LoadKeptTree(m_commandLine->RecentFilesFileName(), *m_recentFilesFile->Knot());
     m_settings->SetName(QStringLiteral("Quillery"));
     m_settings->SetInheritedOptions(m_settings->InheritedOptions() | koUniqueParams);
+}
+
+// A file that is there but cannot be read whole would be replaced at exit by what this run
+// holds, and everything it held lost: it is kept beside itself first (as a table's damaged
+// ".gg" is), what could be read of it is used, and the user is told. False when the file can
+// be neither read nor kept: it is left as it is and not written at exit. A name that is no
+// file (a device, a pipe) gives the defaults; the save at exit leaves it alone.
+bool TGlobal::LoadKeptTree(const QString& fileName, TKnot& root)
+{
+    const QString shown = QDir::toNativeSeparators(fileName);
+    try {
+        if (LoadTreeFile(fileName, root) != TCompanionState::Damaged) return true;
+        const QString kept = KeepDamagedFile(fileName);
+        m_startNotices.push_back({kFileKeptMessage, {shown, QDir::toNativeSeparators(kept)}});
+        return true;
+    } catch (const Exception& e) {
+        root.Clear();
+        m_startNotices.push_back({kFileLeftMessage, {shown, e.Message()}});
+        return false;
+    }
+}
+
+QStringList TGlobal::TakeStartNotices()
+{
+    QStringList texts;
+    for (const TStartNotice& notice : std::exchange(m_startNotices, {}))
+        texts.append(LoadMessageFmt(notice.Message, notice.Arguments));
+    return texts;
 }
 
 // The safe save keeps the old file whole when writing fails (a read-only folder, a full

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QAction;
 class QIcon;
@@ -31,7 +32,8 @@ public:
     // The start-up work of the data module; arguments without the program's name, startFolder
     // the current folder when the program started. Becomes the one instance Global().
     TGlobal(const QStringList& arguments, const QString& startFolder);
-    // Saves the recent-files file and the settings file; failures to write are ignored.
+    // Saves the recent-files file and the settings file (not one that could be neither read
+    // nor kept aside at start-up); failures to write are ignored.
     ~TGlobal() override;
 
     // The 32 pictures (16 x 16) of every menu, toolbar, action and window icon.
@@ -64,10 +66,19 @@ public:
     // Follows the Language option: its language when the system knows the code, else the
     // default language (code 1 only); Qt's own texts follow it too.
     void LanguageChanged(TItfObject* sender, NativeInt code, NativeInt param1, NativeInt param2);
+    // What start-up has to tell the user (a settings or recent-files file that could not be
+    // read whole, kept aside or left as it is), in the current language; each is given once.
+    QStringList TakeStartNotices();
 
 private:
+    struct TStartNotice {
+        int Message;
+        QStringList Arguments;
+    };
+
     void LoadImageLists();
     void LoadSettings();
+    bool LoadKeptTree(const QString& fileName, TKnot& root);
     void SaveSettings();
     void PopupMacros(QObject* sender);
     void InsertMacro(const QString& macro);
@@ -83,6 +94,9 @@ private:
     std::unique_ptr<TCommandLine> m_commandLine;
     TNodePtr<TKnot> m_settings;
     std::unique_ptr<TPicturesStorage> m_pictures;
+    std::vector<TStartNotice> m_startNotices;
+    bool m_writeSettings = true;    // false: a file that could be neither read nor kept aside
+    bool m_writeRecentFiles = true;
 };
 
 // The one instance; it exists from the start of the program to its end.

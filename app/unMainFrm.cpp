@@ -81,6 +81,7 @@ const QString kWebLanguage = QStringLiteral("en");
 // How often an ending session looks again whether the work under way has ended.
 constexpr int kEndSessionRetry = 50;
 constexpr int msgPassword = 3234;
+constexpr int msgWarning = 2032;
 constexpr int msgInvalidPassword = 3233;
 constexpr int msgEnterPassword = 3238;
 constexpr int msgInUse = 3236;
@@ -639,8 +640,12 @@ void TMainForm::RefreshActions()
 
 // ---- Opening and closing ----
 
+// What start-up found wrong with the program's own files is told first, in the language the
+// options chose.
 void TMainForm::OpenStartupTable()
 {
+    for (const QString& notice : Global().TakeStartNotices())
+        ShowMessageBox(notice, LoadMessage(msgWarning), mbOK | mbIconWarning);
     const QString& commandLineTable = Global().CommandLine().TableFileName();
     if (!commandLineTable.isEmpty()) {
         OpenTable(commandLineTable);
@@ -670,12 +675,16 @@ bool TMainForm::OpenTable(const QString& fileName)
     Guard([&] {
         if (!CloseTable()) return;
         QString password;
-        switch (TProtecter::GetFileKind(fileName)) {
+        // Probed and checked is the file the open reads: a save killed while it set, changed or
+        // removed the password is settled first.
+        const QString dataFile = TTable::SettleFiles(fileName);
+        switch (TProtecter::GetFileKind(dataFile)) {
         case pfOldProtected:
             ShowMessageBox(kOldProtectedText, LoadMessage(msgPassword), mbOK | mbIconWarning);
             return;
         case pfProtected:
-            if (!AskPassword(fileName, password)) return;
+            TProtecter::CheckWhole(dataFile);
+            if (!AskPassword(fileName, dataFile, password)) return;
             break;
         default:
             break;
@@ -694,11 +703,11 @@ bool TMainForm::OpenTable(const QString& fileName)
 }
 
 // A wrong password is reported only after a pause, so that guessing stays slow.
-bool TMainForm::AskPassword(const QString& fileName, QString& password)
+bool TMainForm::AskPassword(const QString& fileName, const QString& dataFile, QString& password)
 {
     const QString prompt = FillText(msgEnterPassword, QFileInfo(fileName).completeBaseName());
     if (!InputQueryEx(LoadMessage(msgPassword), prompt, password, TNotifyEvent(), false, true)) return false;
-    if (TProtecter::CheckPassword(fileName, password)) return true;
+    if (TProtecter::CheckPassword(dataFile, password)) return true;
     {
         const TBusyCursor busy;
         m_wait(kWrongPasswordPause);

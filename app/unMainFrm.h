@@ -107,7 +107,8 @@ private:
     // modified and the manager lets us ask; a cancel cancels the logout.
     void CommitSessionData(QSessionManager& manager);
 
-    bool AskPassword(const QString& fileName, QString& password);
+    // dataFile: the file whose password is checked (TTable::SettleFiles).
+    bool AskPassword(const QString& fileName, const QString& dataFile, QString& password);
     void ShowReadOnlyNotice() const;
     void SaveTable();
     void SaveTableAs();

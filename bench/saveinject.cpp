@@ -18,6 +18,15 @@
 // with an error: never defaults for what could not be read, never a protected file as text,
 // and never a changed file in the folder.
 //
+//   saveinject --password TABLE [CALL...]   (default calls: kCalls and the removal of a name)
+//
+// The same for the saves that set, change and remove a password: each starts from the table
+// as it was before (plain, or protected), and the next opening (which settles what the save
+// left, probes the file and checks the password as the window does) must find the table wholly
+// old under its old password with an error reported, or wholly new under its new one. Bad is
+// also a file left beside the table that holds its records as plain text after a save that
+// succeeded without naming it, or that others than the owner may read.
+//
 // With --race, two programs save the copy at once, each round: two child processes open it,
 // change it to versions of their own and are let go to save together; the one that finds the
 // table locked by the other has it read-only, so its save must fail with an error. Meanwhile
@@ -27,8 +36,10 @@
 // table must be wholly that of a save that succeeded (wholly old when neither did) and no new
 // file may be left in the folder. Ends with "N rounds, M bad".
 
+#include "baException.h"
 #include "baSafeFile.h"
 #include "benchSaveCheck.h"
+#include "unProtection.h"
 #include "unTable.h"
 
 #include <QCoreApplication>
@@ -47,6 +58,7 @@
 #include <vector>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -361,6 +373,180 @@ int RunOpens(const QString& source, const std::vector<TCall>& calls)
     return bad == 0 ? 0 : 1;
 }
 
+// ---- Saves that set, change and remove the password ----
+
+struct TPasswordSave {
+    const char* Name;
+    const char* Before; // empty: plain
+    const char* After;
+};
+
+constexpr TPasswordSave kPasswordSaves[] = {
+    {"set", "", "inject"}, {"change", "inject", "inject2"}, {"remove", "inject", ""}};
+
+// Beyond kCalls: removing the second name of the old content, or a temporary file.
+constexpr TCall kRemoveCalls[] = {{"unlink", "EIO"}, {"unlinkat", "EIO"}};
+
+// The child: opens the table with its password, changes it and its password, tells the
+// parent, waits for the tracer, saves.
+int SavePasswordTraced(const QString& fileName, const QString& before, const QString& after)
+{
+    TTable table;
+    table.Open(fileName, before, false);
+    ApplyVersion(table, 1);
+    table.StorePassword(after);
+    if (::write(STDOUT_FILENO, "s", 1) != 1) return 3;
+    if (!WaitUntilTraced()) return 4;
+    return SaveReporting(table);
+}
+
+// The table as the next opener sees it, as the window opens it: what a save left is settled,
+// the file probed, and of the two passwords the one it takes (empty for a plain file).
+std::unique_ptr<TTable> OpenAsTheWindow(const QString& fileName, const QString& first, const QString& second,
+                                        QString& password)
+{
+    const QString data = TTable::SettleFiles(fileName);
+    password.clear();
+    if (TProtecter::GetFileKind(data) != pfPlain) {
+        TProtecter::CheckWhole(data);
+        for (const QString& candidate : {first, second})
+            if (!candidate.isEmpty() && TProtecter::CheckPassword(data, candidate)) password = candidate;
+        if (password.isEmpty()) throw Exception(QStringLiteral("neither password opens the table"));
+    }
+    auto table = std::make_unique<TTable>();
+    table->Open(fileName, password, true);
+    return table;
+}
+
+struct TTableBytes {
+    QByteArray Data;
+    QByteArray Companion;
+};
+
+QString CompanionOf(const QString& fileName)
+{
+    return QFileInfo(fileName).path() + u'/' + QFileInfo(fileName).completeBaseName() + QStringLiteral(".gg");
+}
+
+void PutBack(const QString& fileName, const TTableBytes& bytes)
+{
+    for (const auto& [name, content] : {std::pair(fileName, bytes.Data), std::pair(CompanionOf(fileName), bytes.Companion)}) {
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) std::abort();
+    }
+}
+
+// What a run left beside the table that holds records as plain text: a temporary file of the
+// data file that is neither empty nor a protected container. Named: those the save's message
+// names; readable: those others than the owner may read.
+struct TPlainCopies {
+    QStringList Unnamed;
+    QStringList Readable;
+};
+
+TPlainCopies PlainCopies(const QString& fileName, const QStringList& left, const QByteArray& message)
+{
+    const QString prefix = u'.' + QFileInfo(fileName).fileName() + QStringLiteral(".tmp-");
+    TPlainCopies copies;
+    for (const QString& name : left) {
+        const QString path = QFileInfo(fileName).path() + u'/' + name;
+        const QByteArray bytes = FileBytes(path);
+        if (!name.startsWith(prefix) || bytes.isEmpty() ||
+            bytes.startsWith(QByteArrayView(TProtecter::kSignature, TProtecter::kSignatureSize)))
+            continue;
+        struct stat status {};
+        if (::stat(QFile::encodeName(path).constData(), &status) == 0 && (status.st_mode & 077) != 0) copies.Readable << name;
+        if (!message.contains(QFile::encodeName(name))) copies.Unnamed << name;
+    }
+    return copies;
+}
+
+// Every run of one password save with each call failing in turn; the number of bad outcomes.
+int InjectPasswordSave(const TPasswordSave& save, const QString& fileName, const TTableBytes& start,
+                       const std::vector<TCall>& calls, const QStringList& before, const QString& log)
+{
+    const QString folder = QFileInfo(fileName).path();
+    const QString oldPassword = QString::fromLatin1(save.Before);
+    const QString newPassword = QString::fromLatin1(save.After);
+    PutBack(fileName, start);
+    QString password;
+    std::unique_ptr<TTable> table = OpenAsTheWindow(fileName, oldPassword, newPassword, password);
+    const QByteArray oldDigest = Digest(*table);
+    ApplyVersion(*table, 1);
+    const QByteArray newDigest = Digest(*table);
+    table.reset();
+    int bad = 0;
+    for (const TCall& call : calls) {
+        TCounts counts;
+        for (int n = 1;; ++n) {
+            PutBack(fileName, start);
+            const TRun run = RunOnce({"/proc/self/exe", "--password-save", QFile::encodeName(fileName).toStdString(),
+                                      save.Before, save.After},
+                                     call, n, log);
+            const QStringList leftRaw = Leftovers(folder, before);
+            const TPlainCopies plain = PlainCopies(fileName, leftRaw, run.Message);
+            QByteArray digest;
+            QString opened = QStringLiteral("(no password)");
+            try {
+                table = OpenAsTheWindow(fileName, oldPassword, newPassword, password);
+                digest = Digest(*table);
+                opened = password;
+                table.reset();
+            } catch (const std::exception& e) {
+                opened = QString::fromUtf8(e.what());
+            }
+            const QStringList left = Leftovers(folder, before);
+            if (!run.Injected) {
+                if (run.ExitCode != 0) std::printf("%s, %s #%d: not injected, yet the save failed: %s\n", save.Name, call.Name, n, run.Message.constData());
+                break;
+            }
+            const bool isOld = digest == oldDigest && opened == oldPassword && run.ExitCode == 1 && !run.Message.isEmpty();
+            const bool isNew = digest == newDigest && opened == newPassword && run.ExitCode == 0;
+            const bool good = (isOld || isNew) && left.isEmpty() && plain.Readable.isEmpty() &&
+                              (run.ExitCode != 0 || plain.Unnamed.isEmpty());
+            if (!good) {
+                ++counts.Bad;
+                std::printf("%s, %s #%d: %s under \"%s\", exit %d (%s), left: %s (plain: %s) / after opening: %s\n", save.Name,
+                            call.Name, n, digest == newDigest ? "new" : digest == oldDigest ? "old" : "MIXED",
+                            qPrintable(opened), run.ExitCode, run.Message.constData(), qPrintable(leftRaw.join(u' ')),
+                            qPrintable(plain.Unnamed.join(u' ')), qPrintable(left.join(u' ')));
+            } else if (isNew) {
+                ++counts.New;
+            } else {
+                ++counts.OldWithError;
+            }
+        }
+        std::printf("%-7s %-10s %3d old with an error, %3d new, %3d bad\n", save.Name, call.Name, counts.OldWithError,
+                    counts.New, counts.Bad);
+        bad += counts.Bad;
+    }
+    return bad;
+}
+
+int RunPasswordSaves(const QString& source, const std::vector<TCall>& calls)
+{
+    QTemporaryDir folder;
+    const QString fileName = CopyTable(source, folder);
+    if (fileName.isEmpty()) return 2;
+    const TTableBytes plain{FileBytes(fileName), FileBytes(CompanionOf(fileName))};
+    TTableBytes protectedBytes;
+    {
+        TTable table;
+        table.Open(fileName, QString(), false);
+        table.StorePassword(QString::fromLatin1(kPasswordSaves[1].Before));
+        table.Save();
+        protectedBytes = {FileBytes(fileName), FileBytes(CompanionOf(fileName))};
+    }
+    const QStringList before = FolderNames(folder.path());
+    const QString log = QDir::temp().filePath(QStringLiteral("saveinject-%1.log").arg(::getpid()));
+    int bad = 0;
+    for (const TPasswordSave& save : kPasswordSaves)
+        bad += InjectPasswordSave(save, fileName, *save.Before ? protectedBytes : plain, calls, before, log);
+    QFile::remove(log);
+    std::printf("all password saves: %d bad\n", bad);
+    return bad == 0 ? 0 : 1;
+}
+
 std::vector<TCall> ChosenCalls(std::span<const TCall> known, int argc, char** argv, int first)
 {
     std::vector<TCall> calls;
@@ -589,6 +775,13 @@ int main(int argc, char** argv)
         if (argc == 4 && QByteArray(argv[1]) == "--save") return SaveTraced(QFile::decodeName(argv[2]), std::atoi(argv[3]));
         if (argc == 4 && QByteArray(argv[1]) == "--open-child")
             return OpenTraced(QFile::decodeName(argv[2]), QString::fromUtf8(argv[3]));
+        if (argc == 5 && QByteArray(argv[1]) == "--password-save")
+            return SavePasswordTraced(QFile::decodeName(argv[2]), QString::fromLatin1(argv[3]), QString::fromLatin1(argv[4]));
+        if (argc >= 3 && QByteArray(argv[1]) == "--password") {
+            std::vector<TCall> known(std::begin(kCalls), std::end(kCalls));
+            known.insert(known.end(), std::begin(kRemoveCalls), std::end(kRemoveCalls));
+            return RunPasswordSaves(QFile::decodeName(argv[2]), ChosenCalls(known, argc, argv, 3));
+        }
         if (argc >= 3 && QByteArray(argv[1]) == "--open")
             return RunOpens(QFile::decodeName(argv[2]), ChosenCalls(kOpenCalls, argc, argv, 3));
         if (argc == 4 && QByteArray(argv[1]) == "--race-save") return SaveRacing(QFile::decodeName(argv[2]), std::atoi(argv[3]));
@@ -598,7 +791,7 @@ int main(int argc, char** argv)
         if ((argc == 3 || argc == 4) && QByteArray(argv[1]) == "--race")
             return Race(QFile::decodeName(argv[2]), argc == 4 ? std::atoi(argv[3]) : 20);
         if (argc < 2) {
-            std::fprintf(stderr, "usage: saveinject [--open] TABLE [CALL...] | saveinject --race TABLE [ROUNDS]\n");
+            std::fprintf(stderr, "usage: saveinject [--open | --password] TABLE [CALL...] | saveinject --race TABLE [ROUNDS]\n");
             return 2;
         }
         return Run(QFile::decodeName(argv[1]), ChosenCalls(kCalls, argc, argv, 2));

@@ -46,6 +46,12 @@ bool SameContent(TFileStream& a, TFileStream& b)
 
 TCompanionState LoadCompanionTree(const QString& fileName, TKnot& root)
 {
+    const TCompanionState state = LoadTreeFile(fileName, root);
+    return state == TCompanionState::Whole && root.Name() != u"Table" ? TCompanionState::Damaged : state;
+}
+
+TCompanionState LoadTreeFile(const QString& fileName, TKnot& root)
+{
     root.Clear();
     struct stat status {};
     // Only what the lookup says of the name is taken as a fact; a lookup that failed tells
@@ -62,8 +68,7 @@ TCompanionState LoadCompanionTree(const QString& fileName, TKnot& root)
     QByteArray bytes = ReadWholeFile(fileName, kKnotMaxFileSize);
     try {
         TMemoryStream stream(std::move(bytes));
-        const bool whole = root.LoadFromStream(stream);
-        return whole && root.Name() == u"Table" ? TCompanionState::Whole : TCompanionState::Damaged;
+        return root.LoadFromStream(stream) ? TCompanionState::Whole : TCompanionState::Damaged;
     } catch (const Exception&) {
         root.Clear();
         return TCompanionState::Damaged;

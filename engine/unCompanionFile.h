@@ -18,6 +18,9 @@ enum class TCompanionState {
 // that fails (an input/output error, no permission, no memory) raises EFileError naming the
 // file and the system's reason: it says nothing about the file, so nothing is decided from it.
 TCompanionState LoadCompanionTree(const QString& fileName, TKnot& root);
+// The same for any file of the program's element trees (its settings, its recent files):
+// Whole for any whole document, whatever its root is called.
+TCompanionState LoadTreeFile(const QString& fileName, TKnot& root);
 
 // Keeps a damaged file beside it under the first free name of fileName.damaged,
 // fileName.damaged-2, ..., so that a later one never replaces one kept earlier. The kept

@@ -24,6 +24,7 @@ static_assert(sizeof(TProtecter::kNoncePrefix) - 1 + 8 == crypto_stream_xchacha2
 namespace {
 
 constexpr int kMessageNewerFormat = 3232;
+constexpr int kMessageCutShort = 3361;
 constexpr size_t kMasterKeySize = 32;
 // The body is scrambled in pieces of whole keystream blocks (64 bytes), so that a large body
 // is never copied whole.
@@ -67,10 +68,19 @@ std::array<unsigned char, crypto_stream_xchacha20_NONCEBYTES> BodyNonce(qint64 l
     return nonce;
 }
 
-// Reads the 47 bytes of the header, refusing a newer format; raises "Stream read error" when
-// they are not all there. Neither the signature nor the check record is compared.
+// A container that ends inside its header was cut short: no password opens it, and the user is
+// told so rather than given "Stream read error" or asked for a password in vain.
+void CheckHeaderWhole(TStream& source, const QString& fileName)
+{
+    if (source.GetSize() - source.GetPosition() < TProtecter::kHeaderSize)
+        throw EStreamError(LoadMessageFmt(kMessageCutShort, {fileName}));
+}
+
+// Reads the 47 bytes of the header, refusing a newer format. Neither the signature nor the
+// check record is compared.
 void ReadHeader(TStream& source)
 {
+    CheckHeaderWhole(source, source.Name());
     std::array<unsigned char, TProtecter::kHeaderSize> header{};
     source.ReadBuffer(header.data(), TProtecter::kSignatureSize + 2);
     if (qFromLittleEndian<quint16>(header.data() + TProtecter::kSignatureSize) > TProtecter::kFormat)
@@ -89,13 +99,13 @@ int MatchingBytes(const QByteArray& head, const char* signature, int signatureSi
     return matches;
 }
 
-// Whether the first bytes of a file longer than the signature resemble the container's
-// header: most of the signature in place, or the format word right behind it (bytes 0xDC 0x07,
-// which no UTF-8 text holds and no other text at that place does in practice). Such a file read
-// as text would give garbage records, and a save of them would destroy the container for good.
+// Whether the first bytes of a file resemble the container's header: most of the signature in
+// place, or the format word right behind it (bytes 0xDC 0x07, which no UTF-8 text holds and no
+// other text at that place does in practice). Such a file read as text would give garbage
+// records, and a save of them would destroy the container for good; a file cut short inside
+// its signature is such a file too. A file shorter than most of the signature tells nothing.
 bool LooksProtected(const QByteArray& head)
 {
-    if (head.size() <= TProtecter::kSignatureSize) return false;
     if (MatchingBytes(head, TProtecter::kSignature, TProtecter::kSignatureSize) >= kDamagedSignatureMatches)
         return true;
     return head.size() >= TProtecter::kSignatureSize + 2 &&
@@ -203,6 +213,12 @@ TSecretText TProtecter::PadPassword(const QString& password)
     return TSecretText(std::move(padded));
 }
 
+void TProtecter::CheckWhole(const QString& fileName)
+{
+    TFileStream file(fileName, TFileMode::OpenRead);
+    CheckHeaderWhole(file, fileName);
+}
+
 TProtectedFileKind TProtecter::GetFileKind(const QString& fileName)
 {
     TFileStream file(fileName, TFileMode::OpenRead);
@@ -235,6 +251,7 @@ bool TProtecter::CheckPassword(const QString& fileName, const TProtectionKeys& k
     std::array<unsigned char, kHeaderSize> header{};
     {
         TFileStream file(fileName, TFileMode::OpenRead);
+        CheckHeaderWhole(file, fileName);
         file.ReadBuffer(header.data(), kHeaderSize);
     }
     return keys.Verifies(header.data() + kSignatureSize + 2);

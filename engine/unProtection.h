@@ -143,18 +143,23 @@ public:
     static TSecretText PadPassword(const QString& password);
 
     // pfProtected when the file is longer than the signature and starts with it, or when its
-    // first bytes still look like the container's header (most of the signature in place, or
-    // the format word behind it): a damaged container is read as one, with its password, and
-    // never as plain text. Else pfOldProtected when it is longer than the old signature and
+    // first bytes still look like the container's header (most of the signature in place, also
+    // in a file cut short inside it, or the format word behind it): a damaged container is
+    // taken for one, and never read as plain text. Else pfOldProtected when it is longer than the old signature and
     // starts with that; else pfPlain. A file that cannot be opened or read raises EFileError
     // naming it: a failed call tells nothing about the file.
     static TProtectedFileKind GetFileKind(const QString& fileName);
     // The same for an open file, read from its start; the position is left at 0.
     static TProtectedFileKind GetFileKind(TStream& file);
 
+    // Raises EStreamError with message 3361 naming the file when a protected file ends inside
+    // the container's header (cut short: no password opens it), EFileError when it cannot be
+    // opened.
+    static void CheckWhole(const QString& fileName);
+
     // True when the check record stored in the file belongs to the password; an empty
     // password is False without touching the file. Raises EFileError when the file cannot be
-    // opened and EStreamError when it is shorter than the header. Neither the signature nor
+    // opened and EStreamError (message 3361) when it is shorter than the header. Neither the signature nor
     // the format word is looked at.
     static bool CheckPassword(const QString& fileName, const QString& password);
     static bool CheckPassword(const QString& fileName, const TProtectionKeys& keys);
@@ -168,7 +173,7 @@ public:
     // in body, at position 0. The signature and the check record are not compared (callers
     // probe the file and check the password first; a wrong password gives bytes that the
     // record reader refuses). A format word above 2012 raises EStreamError with message
-    // 3232; a container shorter than its header raises "Stream read error".
+    // 3232; a container shorter than its header raises EStreamError with message 3361.
     static void Load(TStream& source, const QString& password, TMemoryStream& body);
     static void Load(TStream& source, const TProtectionKeys& keys, TMemoryStream& body);
 };

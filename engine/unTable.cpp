@@ -40,6 +40,7 @@ constexpr int kDamagedCompanionReadOnly = 3257;
 constexpr int kCompanionNotAFile = 3258;
 constexpr int kCompanionTooLargeMessage = 3282;
 constexpr int kChangedByOthersMessage = 3295;
+constexpr int kLeftOldContentMessage = 3360;
 
 // The most values a record of the list holds. An old binary record stream's record may hold
 // more than the stored column count: they get columns, so that they are seen, and a save
@@ -500,6 +501,17 @@ void TTable::RemoveStaleFiles() const
     RemoveStaleTemporaries(CompanionFileName());
 }
 
+// Best effort, as every opening's clean-up: a probe of the files as a killed save left them
+// would read a new data file beside its journal, or an old one whose password was changed.
+QString TTable::SettleFiles(const QString& fileName)
+{
+    const QString absolute = AbsoluteFileName(fileName, QDir::currentPath());
+    RemoveStaleTemporaries(absolute);
+    RemoveStaleTemporaries(ReplaceExtension(absolute, QStringLiteral("gg")));
+    if (CommitState(absolute) != TCommitState::Left) return fileName;
+    return LeftCommitSource(absolute, absolute);
+}
+
 // Writable when the file can be opened for writing, no other program holds it locked and
 // its folder takes the temporary files of a save; read-only otherwise, sharing the file
 // fully.
@@ -670,6 +682,18 @@ void TTable::WriteFiles(const QString& fileName)
     m_dataRead = FileIdentity(m_stream->Handle());
     m_undoRedo->ResetModified();
     MakeBackupCopy();
+    ReportLeftOldContent(journal.LeftOldFile(0));
+}
+
+// The save is done, but the file system kept a file beside the table that still holds its
+// records as they were before the save (a failed removal). Once the table has a password, that
+// may be its plain text: the user is told which file it is, to delete it.
+void TTable::ReportLeftOldContent(const QString& oldFile) const
+{
+    if (oldFile.isEmpty() || m_password.IsEmpty()) return;
+    ShowMessageBox(LoadMessageFmt(kLeftOldContentMessage,
+                                  {QDir::toNativeSeparators(m_fileName), QDir::toNativeSeparators(oldFile)}),
+                   LoadMessage(kWarningCaption), mbOK | mbIconWarning);
 }
 
 // The committed data file becomes the table's open file, with its lock. A file written in

@@ -164,6 +164,12 @@ public:
     // kept beside itself (KeepDamagedFile), or else the table opens read-only, and the user
     // is told once in the message box.
     void Open(const QString& fileName, const QString& password, bool readOnlyRequest);
+    // What a caller does before it probes a table's data file and asks for its password: a
+    // save of the table that was killed half-way (a password set, changed or removed between
+    // its renames) is completed or undone first, so that the file probed and checked is the
+    // one Open reads. Returns that file: fileName, or, where the left save cannot be settled
+    // here, the file of the state its journal describes (Open then reads that one, read-only).
+    static QString SettleFiles(const QString& fileName);
     // A new table gets three real columns when it has none, and is modified.
     void InitNew();
     // Writes the ".gg" and the data file as one step: an error of either passes on with both
@@ -248,6 +254,7 @@ private:
     std::unique_ptr<TSafeFileStream> WriteCompanionFile(const QString& fileName);
     std::unique_ptr<TSafeFileStream> WriteRecords(const QString& fileName);
     void MakeBackupCopy() const;
+    void ReportLeftOldContent(const QString& oldFile) const;
     void RewriteSession();
     const TProtectionKeys& Keys() const;
 

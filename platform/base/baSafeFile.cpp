@@ -169,14 +169,31 @@ bool NamesOpenFile(int fd, const QString& path)
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
-// Gives a new file the group and permission bits of the file it stands for before anyone
-// else can see it: a group that shares a table reads, completes and cleans up after its save
-// as it works with the table itself. Best effort: Prepare settles what the file must keep.
+// Gives a new file the group of the file it stands for before anyone else can see it: a
+// group that shares a table completes and cleans up after its save as it works with the table
+// itself. The permission bits stay private to the owner: a temporary file or a kept copy that
+// a failure leaves behind is never readable by more people than its owner, whatever the
+// target allows (a table protected by a save must not leave its plain text readable beside
+// it). The target's bits are given at the last moment before the rename (ApplyFinalMode).
+// Best effort: Prepare settles what the file must keep.
 void ShapeLike(int fd, const struct stat* model)
 {
     if (!model) return;
     [[maybe_unused]] const int grouped = ::fchown(fd, uid_t(-1), model->st_gid);
-    [[maybe_unused]] const int moded = ::fchmod(fd, model->st_mode & 0777);
+}
+
+// Only a regular file is ever replaced: renamed over, a device, a pipe or a socket would become
+// a plain file (a settings file linked to /dev/null would turn the device into one). The name
+// is looked at through its links; a missing one is a new file. A folder cannot be renamed
+// over; it is refused when the file is prepared.
+void RefuseIrregularTarget(const QString& targetPath, const QString& shownName)
+{
+    struct stat status {};
+    if (!Status(targetPath, status, true, false) || S_ISREG(status.st_mode)) return;
+    if (S_ISDIR(status.st_mode)) RaiseFileError("Cannot replace file", shownName, EISDIR);
+    throw EFileError(QStringLiteral("Cannot replace file \"%1\". It is not a regular file but a device, a pipe or a "
+                                    "socket, and is left as it is.")
+                         .arg(shownName));
 }
 
 void NoteNamed(const QString& name)
@@ -492,6 +509,19 @@ int Apply(const TJournalEntry& entry)
     return 0;
 }
 
+// A kept copy of a target's old content is private to the owner; put back in the target's
+// place, it takes the permission bits of the file there, which the new file took from the
+// old one. A second name of the old file has them already. Best effort.
+void TakeModeOf(const QString& model, const QString& path)
+{
+    struct stat wanted {};
+    struct stat current {};
+    if (!Status(model, wanted, true, false) || !Status(path, current, false, false) ||
+        (wanted.st_mode & 0777) == (current.st_mode & 0777))
+        return;
+    [[maybe_unused]] const int moded = ::chmod(QFile::encodeName(path).constData(), wanted.st_mode & 0777);
+}
+
 // Gives a target whose new content is in place its old content back; a target that was new
 // goes again. Nothing to do when that was done already (the old file is gone then).
 int Restore(const TJournalEntry& entry)
@@ -500,7 +530,10 @@ int Restore(const TJournalEntry& entry)
     const QByteArray target = QFile::encodeName(entry.Target);
     if (entry.Old.isEmpty()) return ::unlink(target.constData()) == 0 || errno == ENOENT ? 0 : errno;
     if (SizeOf(entry.Old) < 0) return 0;
-    if (!entry.InPlace) return RenameFile(entry.Old, entry.Target);
+    if (!entry.InPlace) {
+        TakeModeOf(entry.Target, entry.Old);
+        return RenameFile(entry.Old, entry.Target);
+    }
     if (const int error = WriteFileInto(entry.Old, entry.Target); error != 0) return error;
     ::unlink(QFile::encodeName(entry.Old).constData());
     return 0;
@@ -595,6 +628,24 @@ QSet<QString> NamedInJournals(const QDir& folder, const QStringList& names)
     return named;
 }
 
+// Removes the second name of a target's old content, whose open file is held. Where that name
+// is the file's only one (the target has its new content, or the name is a copy), the file
+// is made private first, and emptied when the name cannot be removed: its bytes belong to no
+// target any more, and a table that a save has just protected must not leave its plain text
+// behind. False when the name still holds the old bytes.
+bool DropOldFile(const QString& name, int held)
+{
+    struct stat status {};
+    if (!Status(name, status, false, false) && errno == ENOENT) return true; // put back, or gone
+    const bool onlyName = NamesOpenFile(held, name) && ::fstat(held, &status) == 0 && status.st_nlink == 1;
+    if (onlyName && (status.st_mode & 0777) != 0600) {
+        [[maybe_unused]] const int privated = ::fchmod(held, 0600);
+    }
+    if (!Injected(TSafeFileCall::Unlink) && ::unlink(QFile::encodeName(name).constData()) == 0) return true;
+    if (errno == ENOENT) return true;
+    return onlyName && !Injected(TSafeFileCall::Unlink) && ::ftruncate(held, 0) == 0 && ::fsync(held) == 0;
+}
+
 [[noreturn]] void RaiseDiscarded(const QString& fileName)
 {
     throw EFileError(QStringLiteral("Cannot write file \"%1\". The data written were discarded after an "
@@ -609,6 +660,7 @@ TSafeFileStream::TSafeFileStream(const QString& fileName, const QString& shownNa
       m_targetPath(ResolveTarget(fileName, m_fileName)),
       m_attributesOf(attributesOf)
 {
+    if (!QFileInfo(m_targetPath).isDir()) RefuseIrregularTarget(m_targetPath, m_fileName);
     // Whatever killed writes of this target left beside it goes before a new one is begun.
     RemoveStaleTemporaries(m_targetPath);
     struct stat model {};
@@ -722,14 +774,16 @@ void TSafeFileStream::KeepAttributes()
         KeepMode(modelled ? model.st_mode & 0777 : 0666 & ~CurrentUmask(), false);
         return;
     }
-    if (S_ISDIR(target.st_mode)) RaiseFileError("Cannot replace file", m_fileName, EISDIR);
+    if (!S_ISREG(target.st_mode)) RefuseIrregularTarget(m_targetPath, m_fileName);
     // A rename would part the file from its other names.
     m_inPlace = target.st_nlink > 1 || !KeepOwner(target);
     if (m_inPlace) return;
-    // Only the permission bits: set-user-id and the like are not handed to new content. Set
-    // before the ACL, which carries the group bits as its mask.
+    // Only the permission bits: set-user-id and the like are not handed to new content.
     KeepMode(target.st_mode & 0777, true);
     m_inPlace = !CopyAttributes(m_targetPath, m_file->Handle(), m_fileName);
+    // An ACL brings the target's permission bits along: private again until the rename, whose
+    // chmod gives the ACL back its mask.
+    if (!m_inPlace) KeepPrivate();
 }
 
 // Whether the new file now has the target's owner and group.
@@ -742,15 +796,35 @@ bool TSafeFileStream::KeepOwner(const struct stat& target)
     return !Injected(TSafeFileCall::Owner) && ::fchown(fd, target.st_uid, target.st_gid) == 0;
 }
 
+// The permission bits the file takes right before its rename; an existing target's must be
+// given, a new one's are a wish.
 void TSafeFileStream::KeepMode(mode_t wanted, bool exists)
+{
+    m_finalMode = wanted;
+    m_modeRequired = exists;
+}
+
+// Best effort: a file system that refuses chmod (FAT) has fixed permissions and no ACLs.
+void TSafeFileStream::KeepPrivate()
 {
     struct stat temporary {};
     const int fd = m_file->Handle();
-    if (::fstat(fd, &temporary) != 0) RaiseFileError("Cannot write file", m_fileName, errno);
+    if (::fstat(fd, &temporary) == 0 && (temporary.st_mode & 0777) != 0600) {
+        [[maybe_unused]] const int privated = ::fchmod(fd, 0600);
+    }
+}
+
+int TSafeFileStream::ApplyFinalMode()
+{
+    if (!m_prepared || !m_file || m_inPlace || m_committed) return 0;
+    struct stat temporary {};
+    const int fd = m_file->Handle();
+    if (::fstat(fd, &temporary) != 0) return errno;
     // Not asked when nothing changes: some file systems (FAT) refuse any chmod. A new file
     // that keeps its private permissions on such a file system has lost nothing.
-    if ((temporary.st_mode & 0777) != wanted && (Injected(TSafeFileCall::Chmod) || ::fchmod(fd, wanted) != 0) && exists)
-        RaiseFileError("Cannot set the permissions of file", m_fileName, errno);
+    if ((temporary.st_mode & 0777) == m_finalMode) return 0;
+    if ((Injected(TSafeFileCall::Chmod) || ::fchmod(fd, m_finalMode) != 0) && m_modeRequired) return errno;
+    return 0;
 }
 
 void TSafeFileStream::Prepare()
@@ -777,6 +851,10 @@ void TSafeFileStream::Commit()
 {
     if (m_committed) return;
     Prepare();
+    if (const int error = ApplyFinalMode(); error != 0) {
+        Discard();
+        RaiseFileError("Cannot set the permissions of file", m_fileName, error);
+    }
     if (m_inPlace) {
         // The old content is kept until the new one is synced.
         TSafeFileJournal journal(m_targetPath);
@@ -801,8 +879,10 @@ int TSafeFileStream::Rename()
         // process holds it through another open file already.
         TryLockForWriting(target);
         m_file = std::make_unique<TFileStream>(target, m_fileName);
-    } else if (const int error = RenameFile(m_temporaryName, m_targetPath); error != 0) {
+    } else if (const int error = ApplyFinalMode(); error != 0) {
         return error;
+    } else if (const int renameError = RenameFile(m_temporaryName, m_targetPath); renameError != 0) {
+        return renameError;
     }
     m_committed = true;
     SyncFolderOf(m_targetPath);
@@ -990,6 +1070,11 @@ void TSafeFileJournal::Begin(const std::vector<TSafeFileStream*>& files)
     if (::access(QFile::encodeName(m_fileName).constData(), F_OK) == 0)
         RaiseFileError("Cannot replace file", files.front()->FileName(), EBUSY);
     KeepOldFiles(files);
+    // The files take their final permission bits before the journal names them: whoever
+    // completes the commit after a kill only renames.
+    for (TSafeFileStream* file : files)
+        if (const int error = file->ApplyFinalMode(); error != 0)
+            RaiseFileError("Cannot set the permissions of file", file->FileName(), error);
     std::vector<TJournalEntry> entries;
     for (size_t i = 0; i < files.size(); ++i) entries.push_back(EntryOf(*files[i], m_oldFiles[i]));
     // Written as any file of ours, the journal appears whole, synced and locked at once: an
@@ -1053,8 +1138,16 @@ void TSafeFileJournal::Keep()
 
 void TSafeFileJournal::Remove()
 {
-    for (const QString& oldFile : m_oldFiles)
-        if (!oldFile.isEmpty()) ::unlink(QFile::encodeName(oldFile).constData());
+    // m_oldHeld has one file per old file named, in the same order.
+    size_t held = 0;
+    for (size_t i = 0; i < m_oldFiles.size(); ++i) {
+        const QString& oldFile = m_oldFiles[i];
+        if (oldFile.isEmpty()) continue;
+        const int fd = held < m_oldHeld.size() ? m_oldHeld[held++]->Handle() : -1;
+        if (DropOldFile(oldFile, fd)) continue;
+        m_leftOldFiles.resize(m_oldFiles.size());
+        m_leftOldFiles[i] = oldFile;
+    }
     m_oldFiles.clear();
     m_oldHeld.clear();
     if (!m_file) return;

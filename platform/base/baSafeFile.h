@@ -17,13 +17,15 @@ struct stat;
 //
 // The temporary file is ".<target's name>.tmp-XXXXXX" in the target's folder (a name too long
 // for the folder is cut and ends in a digest of the whole name). It is created without a name,
-// given the target's group and permission bits (a new target's stay private to the owner until
-// Commit gives it the usual 0666 less the umask) and the write lock of baFileLock.h, and only
-// then linked under its name: RemoveStaleTemporaries never takes the file of a live save for
+// given the target's group, private to the owner (0600) whatever the target's permission bits
+// (it takes them, or for a new target the usual 0666 less the umask, right before its rename,
+// so that no failure leaves a copy readable by others), and the write lock of baFileLock.h,
+// and only then linked under its name: RemoveStaleTemporaries never takes the file of a live save for
 // one that a killed save left behind; creating a stream first removes such leftovers of its
 // target. When the target is a symbolic link, the file it points to is replaced and the link
 // stays; a name that cannot be looked at raises EFileError instead of being taken for a plain
-// file. Writes are collected in a buffer of the stream, so many small writes cost few system
+// file, and so does a target that is not a regular file (a device, a pipe, a socket, a
+// folder), which is left as it is. Writes are collected in a buffer of the stream, so many small writes cost few system
 // calls; a large file is synced step by step while the rest is still coming, so that the sync
 // of Commit waits for the last bytes only. A failed write or commit removes the temporary file
 // at once: the stream is then dead and the target untouched.
@@ -70,6 +72,11 @@ public:
     // Whether the commit writes into the target itself instead of renaming over it; known
     // after Prepare.
     bool InPlace() const { return m_inPlace; }
+    // After Prepare: gives the file the permission bits it takes in the target's place (until
+    // then it is private to the owner). Commit and Rename do it themselves; a commit of several
+    // files does it before it writes its journal, so that whoever completes the commit after a
+    // kill renames files that are ready. Returns 0, or the system's error number.
+    int ApplyFinalMode();
     // Prepares (when not done yet) and renames over the target (or writes in place under a
     // journal); raises EFileError on any failure (the target then stays as it was).
     void Commit();
@@ -95,6 +102,7 @@ private:
     void KeepAttributes();
     bool KeepOwner(const struct stat& target);
     void KeepMode(mode_t wanted, bool exists);
+    void KeepPrivate();
     TFileStream& File();
 
     QString m_fileName;
@@ -105,6 +113,8 @@ private:
     qint64 m_written = 0;        // bytes handed to the file
     std::unique_ptr<TBackgroundSync> m_backgroundSync; // from the first step of a large file
     QString m_attributesOf;
+    mode_t m_finalMode = 0600; // the permission bits it takes right before its rename
+    bool m_modeRequired = false; // those of an existing target: a failure to give them fails
     bool m_prepared = false;
     bool m_inPlace = false;
     bool m_committed = false;
@@ -116,7 +126,8 @@ private:
 // beside the first file (".<name>.journal") names every temporary file with its target, size
 // and that old file (targets in other folders too, as symbolic links lead); the journal has
 // the first target's group and permission bits, appears whole and synced, is held locked while
-// the renames run and removed after the last one. Whoever opens the files next calls
+// the renames run and removed after the last one. A second name whose file no target holds any
+// more is made private to the owner, and emptied when the name cannot be removed. Whoever opens the files next calls
 // RemoveStaleTemporaries, which completes the renames of a journal that no live process holds
 // when every temporary file named in it is whole, and otherwise, or when a rename keeps
 // failing, puts the old files back. A journal that can be neither completed nor undone is
@@ -143,6 +154,10 @@ public:
     void Commit(const std::vector<TSafeFileStream*>& files);
     // The renames are done: the journal and the old files' second names go.
     void Finish();
+    // After the commit: the second name of the old content of the file-th target when it
+    // could be neither removed nor emptied, and so still holds what the target held before (a
+    // file system that failed); empty when none was left.
+    QString LeftOldFile(size_t file) const { return file < m_leftOldFiles.size() ? m_leftOldFiles[file] : QString(); }
 
 private:
     void KeepOldFiles(const std::vector<TSafeFileStream*>& files);
@@ -154,6 +169,7 @@ private:
     std::unique_ptr<TFileStream> m_file; // the journal, open and locked while the renames run
     std::vector<QString> m_oldFiles;     // per file: the second name of its old target, or empty
     std::vector<std::unique_ptr<TFileStream>> m_oldHeld; // the old files, open and locked while needed
+    std::vector<QString> m_leftOldFiles; // per file: the second name left, or empty
 };
 
 // Cleans up after saves of fileName that were killed: first completes or rolls back a journal
@@ -224,7 +240,9 @@ private:
 // newest one applies.
 // Stat: looking at the target (also whether it is a symbolic link); Owner: giving the new
 // file the target's owner and group.
-enum class TSafeFileCall { Create, Write, Sync, Chmod, Rename, Stat, Owner };
+// Unlink: removing the second name of a target's old content once a commit is over, and
+// emptying that file when its name cannot be removed (two calls).
+enum class TSafeFileCall { Create, Write, Sync, Chmod, Rename, Stat, Owner, Unlink };
 class TSafeFileFault {
 public:
     TSafeFileFault(TSafeFileCall call, int first, int error, int times = 1);

@@ -3,6 +3,7 @@
 #include "appTestSupport.h"
 #include "baAppCmpns.h"
 #include "baComEdit.h"
+#include "baFileStream.h"
 #include "cuLocalization.h"
 #include "testinput.h"
 #include "unForms.h"
@@ -18,6 +19,9 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -117,6 +121,91 @@ TEST_F(GlobalTest, SettingsThatCannotBeReadOrWrittenAreIgnored)
     }
     EXPECT_TRUE(QFileInfo(SettingsFile()).isDir()); // the last save failed silently
     EXPECT_TRUE(m_ui.messageBoxes.empty());
+}
+
+// A settings or recent-files file that is there but cannot be read whole would be replaced by
+// defaults at exit: it is kept aside as "<name>.damaged", the user is told once, and the file is
+// written anew at exit. One that cannot be read at all is left as it is, and the user is told
+// why.
+TEST_F(GlobalTest, AProgramFileThatCannotBeReadWholeIsKeptAsideAndTold)
+{
+    const QByteArray valid = "<Quillery>\r\n\t<Session>\r\n\t\t<CardForm Left=\"10\"/>\r\n\t</Session>\r\n</Quillery>\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } damages[] = {
+        {"two stray bytes in front", "\x01\x02" + valid},
+        {"10 MB of garbage", QByteArray(10 << 20, '\x9b')},
+        {"a tag left open", "<Quillery><Session><CardForm Left=\"10\"/></Quillery>\r\n"},
+    };
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(RecentFilesFile()).path()));
+    for (const QString& fileName : {SettingsFile(), RecentFilesFile()}) {
+        for (const auto& damage : damages) {
+            SCOPED_TRACE(fileName.toStdString() + ": " + damage.name);
+            const QString kept = fileName + QStringLiteral(".damaged");
+            QFile::remove(kept);
+            WriteFileBytes(fileName, damage.bytes);
+            auto global = MakeGlobal();
+            EXPECT_EQ(global->TakeStartNotices(), QStringList{LoadMessageFmt(3362, {fileName, kept})});
+            EXPECT_TRUE(global->TakeStartNotices().isEmpty()) << "told once";
+            global.reset();
+            EXPECT_EQ(ReadFileBytes(kept), damage.bytes);
+            EXPECT_TRUE(ReadFileBytes(fileName).startsWith("<Quillery")) << "written anew at exit";
+            QFile::remove(fileName);
+            QFile::remove(kept);
+        }
+        SCOPED_TRACE(fileName.toStdString() + ": unreadable");
+        WriteFileBytes(fileName, valid);
+        std::unique_ptr<TGlobal> global;
+        {
+            const TFileFault unreadable(TFileCall::Open, 1, EACCES, fileName);
+            global = MakeGlobal();
+        }
+        const QStringList notices = global->TakeStartNotices();
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].startsWith(LoadMessageFmt(3363, {fileName, QString()}).section(u':', 0, 0)))
+            << notices[0].toStdString();
+        EXPECT_TRUE(notices[0].contains(qt_error_string(EACCES))) << notices[0].toStdString();
+        global.reset();
+        EXPECT_EQ(ReadFileBytes(fileName), valid) << "left as it is";
+        EXPECT_FALSE(QFileInfo::exists(fileName + QStringLiteral(".damaged")));
+        QFile::remove(fileName);
+    }
+    EXPECT_TRUE(m_ui.messageBoxes.empty()) << "the main window tells";
+}
+
+// A settings or recent-files file linked to a pipe or a device (as people link a program's file
+// to /dev/null) is neither read nor replaced: the link and what it leads to stay as they are.
+TEST_F(GlobalTest, AProgramFileLinkedToAPipeOrADeviceIsLeftAlone)
+{
+    const QString pipe = m_dir.filePath(QStringLiteral("pipe"));
+    const QString device = m_dir.filePath(QStringLiteral("null"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    QStringList targets{pipe};
+    if (::geteuid() == 0) { // making a device needs root
+        ASSERT_EQ(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        targets << device;
+    }
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(RecentFilesFile()).path()));
+    for (const QString& fileName : {SettingsFile(), RecentFilesFile()}) {
+        for (const QString& target : targets) {
+            SCOPED_TRACE(fileName.toStdString() + " -> " + target.toStdString());
+            QFile::remove(fileName);
+            ASSERT_TRUE(QFile::link(target, fileName));
+            struct stat before {};
+            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &before), 0);
+            auto global = MakeGlobal();
+            global->Settings()->GetKnot(QStringLiteral("Session"))->WriteInteger(QStringLiteral("Left"), 1);
+            global.reset();
+            struct stat after {};
+            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_TRUE(QFileInfo(fileName).isSymLink());
+        }
+        QFile::remove(fileName);
+    }
+    EXPECT_TRUE(QDir(m_dir.path()).entryList({QStringLiteral(".*tmp-*")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(GlobalTest, TheRecentFilesListIsReadAtStartAndWrittenAtTheEnd)

@@ -15,7 +15,9 @@
 #include "modalanswer.h"
 #include "testinput.h"
 #include "unColumns.h"
+#include "unDataFile.h"
 #include "unNewFrm.h"
+#include "unProtection.h"
 #include "unRecords.h"
 #include "unSources.h"
 #include "unGrid.h"
@@ -34,6 +36,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +76,54 @@ protected:
         table.StorePassword(password);
         table.SaveAs(fileName);
         return fileName;
+    }
+    // Types the password into the prompt and confirms it; null cancels the prompt.
+    static std::function<void(QWidget*)> PasswordAnswer(const char* password)
+    {
+        return [password](QWidget* modal) {
+            auto* dialog = qobject_cast<QDialog*>(modal);
+            EXPECT_EQ(modal->windowTitle(), LoadMessage(3234));
+            if (!password) {
+                dialog->reject();
+                return;
+            }
+            auto* edit = modal->findChild<TExEdit*>();
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+            edit->setText(QString::fromLatin1(password));
+            modal->findChild<TExButton*>()->click();
+        };
+    }
+    // A save of the one record "x, y, z" into the table of fileName, with newPassword (none:
+    // plain), is killed once its journal is written, or between its two renames.
+    static void KillPasswordSave(const QString& fileName, const QString& newPassword, bool firstRenamed)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TColumns columns;
+            columns.EnsureRealColumns(3);
+            TRecords records(columns);
+            records.Add(std::make_unique<TRecord>(TFieldValues(QStringList{"x", "y", "z"})));
+            std::unique_ptr<TSafeFileStream> data;
+            if (newPassword.isEmpty()) {
+                data = WriteDataFile(records, fileName, false);
+            } else {
+                TMemoryStream body;
+                records.SaveToBinary(body);
+                data = std::make_unique<TSafeFileStream>(fileName);
+                TProtecter::Save(body, newPassword, *data);
+            }
+            const QString companionName = fileName.chopped(3) + QStringLiteral("gg");
+            TSafeFileStream companion(companionName);
+            companion.WriteBytes(ReadFileBytes(companionName));
+            auto* journal = new TSafeFileJournal(fileName); // the process dies with it
+            journal->Begin({data.get(), &companion});
+            if (firstRenamed) data->Commit();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     QAction* Action(const char* name) const { return m_form->findChild<QAction*>(QLatin1String(name)); }
     void Modify() const { m_form->Table()->InsertRecord(0, {"Wren", "Day"}); }
@@ -253,21 +306,7 @@ TEST_F(MainFrmTest, AProtectedTableOpensOnlyWithItsPassword)
 {
     TMainForm& form = MakeForm();
     const QString fileName = ProtectedFile(QStringLiteral("Secret"));
-    // Types the password into the prompt and confirms it; null cancels the prompt.
-    const auto answer = [](const char* password) {
-        return [password](QWidget* modal) {
-            auto* dialog = qobject_cast<QDialog*>(modal);
-            EXPECT_EQ(modal->windowTitle(), LoadMessage(3234));
-            if (!password) {
-                dialog->reject();
-                return;
-            }
-            auto* edit = modal->findChild<TExEdit*>();
-            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
-            edit->setText(QString::fromLatin1(password));
-            modal->findChild<TExButton*>()->click();
-        };
-    };
+    const auto answer = PasswordAnswer;
     {
         TModalAnswer prompt(answer(nullptr));
         EXPECT_FALSE(form.OpenTable(fileName));
@@ -294,6 +333,57 @@ TEST_F(MainFrmTest, AProtectedTableOpensOnlyWithItsPassword)
     EXPECT_EQ(form.Table()->Password(), "Secret");
     EXPECT_EQ(form.Table()->Sources().All().Count(), 1);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
+// A save that set, changed or removed the password was killed once its journal was written, or
+// between its renames. The window settles it before it probes the file and asks: it asks for
+// the password that save gave (nothing once it was removed), and the table opens whole at the
+// first try.
+TEST_F(MainFrmTest, AKilledPasswordSaveIsSettledBeforeThePasswordIsAsked)
+{
+    TMainForm& form = MakeForm();
+    const struct {
+        const char* name;
+        const char* oldPassword;
+        const char* newPassword;
+    } changes[] = {{"set", "", "Other"}, {"changed", "Secret", "Other"}, {"removed", "Secret", ""}};
+    for (const auto& change : changes) {
+        for (const bool firstRenamed : {false, true}) {
+            SCOPED_TRACE(std::string(change.name) + (firstRenamed ? ", first file renamed" : ", journal written"));
+            ASSERT_TRUE(form.CloseTable());
+            const QString fileName = ProtectedFile(QString::fromLatin1(change.oldPassword));
+            ASSERT_NO_FATAL_FAILURE(KillPasswordSave(fileName, QString::fromLatin1(change.newPassword), firstRenamed));
+            const bool asked = *change.newPassword != 0;
+            TModalAnswer prompt(PasswordAnswer(asked ? change.newPassword : nullptr));
+            ASSERT_TRUE(form.OpenTable(fileName)) << m_errors.join('\n').toStdString();
+            EXPECT_EQ(prompt.Answered(), asked);
+            EXPECT_EQ(form.Table()->Password(), change.newPassword);
+            ASSERT_EQ(form.Table()->Sources().All().Count(), 1);
+            EXPECT_EQ(form.Table()->Sources().All()[0]->Values().ToStringList(), QStringList({"x", "y", "z"}));
+            EXPECT_TRUE(m_ui.messageBoxes.empty());
+            EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+        }
+    }
+}
+
+// A protected file cut short inside its signature or header is said to be damaged before any
+// password is asked, and is never opened as plain text.
+TEST_F(MainFrmTest, AProtectedFileCutShortIsDamagedNotPlain)
+{
+    TMainForm& form = MakeForm();
+    const QString fileName = ProtectedFile(QStringLiteral("Secret"));
+    const QByteArray whole = ReadFileBytes(fileName);
+    for (const int size : {20, 33, 46}) {
+        SCOPED_TRACE(size);
+        WriteFileBytes(fileName, whole.left(size));
+        m_errors.clear();
+        TModalAnswer prompt(PasswordAnswer(nullptr));
+        EXPECT_FALSE(form.OpenTable(fileName));
+        EXPECT_FALSE(prompt.Answered()) << "no password opens it";
+        EXPECT_EQ(form.Table(), nullptr);
+        EXPECT_EQ(m_errors, QStringList{LoadMessageFmt(3361, {fileName})});
+        EXPECT_EQ(ReadFileBytes(fileName), whole.left(size));
+    }
 }
 
 TEST_F(MainFrmTest, AProtectedTableOfTheOldFormatIsRefusedWithAnExplanation)
@@ -386,6 +476,25 @@ TEST_F(MainFrmTest, TheStartUpTableComesFromTheCommandLineElseFromTheStartMode)
         EXPECT_TRUE(m_ui.messageBoxes.empty());
         EXPECT_TRUE(m_errors.isEmpty());
     }
+}
+
+// A recent-files file that start-up found damaged is told once the window runs, in the
+// language the settings chose.
+TEST_F(MainFrmTest, WhatStartUpKeptAsideIsToldInTheChosenLanguage)
+{
+    MakeForm();
+    Options().Language().SetValue(QStringLiteral("DEU"));
+    DropForm(); // writes the settings
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(RecentFilesFile()).path()));
+    WriteFileBytes(RecentFilesFile(), "\x01\x02<Quillery/>");
+    MakeForm();
+    QTest::qWaitFor([&] { return !m_ui.messageBoxes.empty(); }, 5000);
+    ASSERT_EQ(m_ui.messageBoxes.size(), 1u);
+    EXPECT_EQ(Localization().Language(), 1031);
+    EXPECT_EQ(m_ui.messageBoxes[0].text,
+              LoadMessageFmt(3362, {RecentFilesFile(), RecentFilesFile() + QStringLiteral(".damaged")}));
+    EXPECT_TRUE(m_ui.messageBoxes[0].text.contains(QStringLiteral("beschädigt"))) << m_ui.messageBoxes[0].text.toStdString();
+    EXPECT_EQ(m_ui.messageBoxes[0].flags & mbIconMask, unsigned(mbIconWarning));
 }
 
 // Ask, the start mode 0: the select-table dialog opens from the event loop with the

@@ -16,6 +16,7 @@
 
 #include <sodium.h>
 
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -230,12 +231,17 @@ TEST(ProtectionLoad, NeedsTheWholeHeader)
         TMemoryStream body;
         EXPECT_THROW(TProtecter::Load(source, keys, body), EStreamError) << size;
     }
-    try {
-        TProtecter::CheckPassword(shortFile, keys);
-        ADD_FAILURE() << "checked";
-    } catch (const EStreamError& error) {
-        EXPECT_EQ(error.Message(), kStreamReadError);
+    // Cut short, the file is damaged for good: said so, naming it, before any password is asked.
+    for (const auto& check : std::initializer_list<std::function<void()>>{
+             [&] { TProtecter::CheckPassword(shortFile, keys); }, [&] { TProtecter::CheckWhole(shortFile); }}) {
+        try {
+            check();
+            ADD_FAILURE() << "checked";
+        } catch (const EStreamError& error) {
+            EXPECT_EQ(error.Message(), LoadMessageFmt(3361, {shortFile}));
+        }
     }
+    EXPECT_NO_THROW(TProtecter::CheckWhole(VectorPath(SecretVector())));
     EXPECT_THROW(TProtecter::CheckPassword(folder.filePath(QStringLiteral("missing.csv")), keys), EFileError);
     EXPECT_TRUE(Loaded(container.left(47), keys).isEmpty());
 }
@@ -256,7 +262,13 @@ TEST(ProtectionProbe, TellsTheKindsApart)
         QByteArray bytes;
         TProtectedFileKind kind;
     } cases[] = {
-        {"exactly the signature", signature, pfPlain},
+        // A container cut short inside its signature is still one, damaged; a file shorter than
+        // most of the signature tells nothing.
+        {"exactly the signature", signature, pfProtected},
+        {"cut after 20 bytes", signature.left(20), pfProtected},
+        {"cut after most of the signature", signature.left(17), pfProtected},
+        {"cut after less than half the signature", signature.left(16), pfPlain},
+        {"cut after one byte", signature.left(1), pfPlain},
         {"signature and one byte", signature + "x", pfProtected},
         {"signature and a header", ReadFile(VectorPath(SecretVector())), pfProtected},
         {"signature with its line end swapped", swappedEnd + "xxxx", pfProtected},

@@ -4,6 +4,7 @@
 #include "baFileStream.h"
 #include "baSafeFile.h"
 #include "cuKnot.h"
+#include "cuLocalization.h"
 #include "cuUndoRedo.h"
 #include "fakeuserinterface.h"
 #include "unCardDesign.h"
@@ -540,6 +541,47 @@ TEST_F(TableTest, AProtectedTableWithoutPasswordIsRefusedAndLeftAsItIs)
     EXPECT_EQ(table.Stream(), nullptr);
     EXPECT_FALSE(LockedByATable(fileName));
     EXPECT_EQ(ReadBytes(fileName), before);
+}
+
+// A save that sets the password cannot remove the second name of the old, plain data file at
+// its end (an input/output error): the file is emptied, or, where that fails too, the save
+// tells which file still holds the plain records. Either way nobody but the owner may read it.
+TEST_F(TableTest, ASaveThatProtectsTheTableLeavesNoPlainCopyUntold)
+{
+    for (const int failures : {1, 2}) {
+        SCOPED_TRACE(failures);
+        CopyFixture(QStringLiteral("people.gg"));
+        const QString fileName = CopyFixture(QStringLiteral("people.csv"));
+        QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        m_ui.messageBoxes.clear();
+        {
+            TTable table;
+            table.Open(fileName, QString(), false);
+            table.StorePassword(QStringLiteral("pass"));
+            const TSafeFileFault fault(TSafeFileCall::Unlink, 1, EIO, failures);
+            table.Save();
+            EXPECT_TRUE(fault.Fired());
+        }
+        EXPECT_EQ(TProtecter::GetFileKind(fileName), pfProtected);
+        QStringList plain;
+        for (const QString& name : QDir(Path(QString())).entryList(QDir::Files | QDir::Hidden))
+            if (ReadBytes(Path(name)).contains("Ann")) plain << name;
+        if (failures == 1) {
+            EXPECT_TRUE(plain.isEmpty()) << plain.join(u' ').toStdString();
+            EXPECT_TRUE(m_ui.messageBoxes.empty());
+        } else {
+            ASSERT_EQ(plain.size(), 1);
+            struct stat status {};
+            ASSERT_EQ(::stat(QFile::encodeName(Path(plain[0])).constData(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, 0600u);
+            ASSERT_EQ(m_ui.messageBoxes.size(), 1u);
+            EXPECT_TRUE(m_ui.messageBoxes[0].text.startsWith(LoadMessageFmt(3360, {fileName, Path(plain[0])})))
+                << m_ui.messageBoxes[0].text.toStdString();
+        }
+        RemoveStaleTemporaries(fileName);
+        EXPECT_EQ(QDir(Path(QString())).entryList(QDir::Files | QDir::Hidden).join(u','), "people.csv,people.gg");
+        QFile::remove(fileName);
+    }
 }
 
 TEST_F(TableTest, ATableThatFailedToOpenLeavesItsCompanionFileAlone)

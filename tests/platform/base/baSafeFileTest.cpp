@@ -3,12 +3,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <vector>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,7 +93,7 @@ TEST_F(SafeFileTest, ReplacesAFileAndKeepsItsPermissions)
 {
     WriteFile(u"t.csv"_qs, "old content", 0604);
     TSafeFileStream stream(PathOf(u"t.csv"_qs));
-    EXPECT_EQ(ModeOf(QFileInfo(stream.TemporaryName()).fileName()), 0604u) << "readable by none but the target's readers";
+    EXPECT_EQ(ModeOf(QFileInfo(stream.TemporaryName()).fileName()), 0600u) << "private until its rename";
     stream.WriteBytes("new");
     stream.Commit();
 
@@ -749,14 +752,142 @@ TEST_F(SafeFileTest, TemporaryFilesAndTheJournalTakeTheGroupAndModeOfTheFirstFil
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(a.TemporaryName()).constData(), &status), 0);
     EXPECT_EQ(status.st_gid, kNobody);
-    EXPECT_EQ(status.st_mode & 0777, 0660u);
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << "private while it is written";
     TSafeFileJournal journal(PathOf(u"a.csv"_qs));
     journal.Begin({&a});
+    ASSERT_EQ(::stat(QFile::encodeName(a.TemporaryName()).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0660u) << "ready for whoever completes the commit";
     ASSERT_EQ(::stat(QFile::encodeName(PathOf(u".a.csv.journal"_qs)).constData(), &status), 0);
     EXPECT_EQ(status.st_gid, kNobody);
     EXPECT_EQ(status.st_mode & 0777, 0660u);
     a.Commit();
     journal.Finish();
+}
+
+// ---- Files that hold what a target held ----
+
+struct TNamedFile {
+    QString Name;
+    mode_t Mode;
+    ino_t Inode;
+};
+std::vector<TNamedFile> g_namedFiles;
+
+void RecordNamedFile(const QString& name)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(name).constData(), &status) == 0)
+        g_namedFiles.push_back({QFileInfo(name).fileName(), status.st_mode & 0777, status.st_ino});
+}
+
+// Every file a commit names beside a readable table is private to the owner when its name
+// appears, whether it holds the new content or a copy of the old one (a target with a second
+// name is written in place, its old content kept in a copy); only a second name of an old
+// target itself shows that file's permissions, being that file. The targets end with theirs.
+TEST_F(SafeFileTest, TemporaryFilesAndKeptCopiesArePrivateWhatTheTargetAllows)
+{
+    for (const bool secondName : {false, true}) {
+        SCOPED_TRACE(secondName ? "written in place" : "renamed");
+        WriteFile(u"a.csv"_qs, "old a", 0644);
+        WriteFile(u"b.gg"_qs, "old b", 0664);
+        if (secondName) {
+            ASSERT_TRUE(QFile::link(PathOf(u"a.csv"_qs), PathOf(u"other.csv"_qs)));
+        }
+        std::vector<ino_t> targets;
+        for (const QString& name : {u"a.csv"_qs, u"b.gg"_qs}) {
+            struct stat target {};
+            ASSERT_EQ(::stat(QFile::encodeName(PathOf(name)).constData(), &target), 0);
+            targets.push_back(target.st_ino);
+        }
+        g_namedFiles.clear();
+        SetTemporaryNamedHook(&RecordNamedFile);
+        {
+            TSafeFileStream a(PathOf(u"a.csv"_qs));
+            TSafeFileStream b(PathOf(u"b.gg"_qs));
+            a.WriteBytes("new a");
+            b.WriteBytes("new b");
+            TSafeFileJournal journal(PathOf(u"a.csv"_qs));
+            journal.Commit({&a, &b});
+        }
+        SetTemporaryNamedHook(nullptr);
+        ASSERT_GE(g_namedFiles.size(), 4u);
+        for (const TNamedFile& file : g_namedFiles) {
+            if (std::find(targets.begin(), targets.end(), file.Inode) == targets.end()) {
+                EXPECT_EQ(file.Mode, 0600u) << file.Name.toStdString();
+            }
+        }
+        EXPECT_EQ(ReadFile(u"a.csv"_qs), "new a");
+        EXPECT_EQ(ModeOf(u"a.csv"_qs), 0644u);
+        EXPECT_EQ(ModeOf(u"b.gg"_qs), 0664u);
+        QFile::remove(PathOf(u"other.csv"_qs));
+        EXPECT_EQ(Names(), QStringList({u"a.csv"_qs, u"b.gg"_qs}));
+    }
+}
+
+// The second name of a target's old content that cannot be removed after the commit (an
+// input/output error): the file is made private and emptied, so nothing is left that holds
+// the old content; where it cannot be emptied either, the journal names it, private.
+TEST_F(SafeFileTest, AnOldContentWhoseNameCannotBeRemovedIsEmptiedOrNamed)
+{
+    for (const int failures : {1, 2}) {
+        SCOPED_TRACE(failures);
+        WriteFile(u"a.csv"_qs, "old plain records", 0644);
+        WriteFile(u"b.gg"_qs, "old b", 0644);
+        TSafeFileStream a(PathOf(u"a.csv"_qs));
+        TSafeFileStream b(PathOf(u"b.gg"_qs));
+        a.WriteBytes("new a");
+        b.WriteBytes("new b");
+        TSafeFileJournal journal(PathOf(u"a.csv"_qs));
+        {
+            const TSafeFileFault fault(TSafeFileCall::Unlink, 1, EIO, failures);
+            journal.Commit({&a, &b});
+            EXPECT_TRUE(fault.Fired());
+        }
+        EXPECT_EQ(ReadFile(u"a.csv"_qs), "new a");
+        EXPECT_EQ(ModeOf(u"a.csv"_qs), 0644u);
+        const QStringList left = Names().filter(QRegularExpression(u"^\\.a\\.csv\\.tmp-"_qs));
+        ASSERT_EQ(left.size(), 1);
+        EXPECT_EQ(ModeOf(left[0]), 0600u);
+        EXPECT_EQ(ReadFile(left[0]), failures == 1 ? QByteArray() : QByteArray("old plain records"));
+        EXPECT_EQ(journal.LeftOldFile(0), failures == 1 ? QString() : PathOf(left[0]));
+        EXPECT_EQ(journal.LeftOldFile(1), QString());
+        RemoveStaleTemporaries(PathOf(u"a.csv"_qs)); // the next opener's clean-up
+        EXPECT_EQ(Names(), QStringList({u"a.csv"_qs, u"b.gg"_qs}));
+    }
+}
+
+// Only a regular file is replaced: a name that leads (through a link) to a pipe or a device is
+// refused at once and left as it is, with no file of ours beside it.
+TEST_F(SafeFileTest, ATargetThatIsNoRegularFileIsLeftAlone)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(PathOf(u"pipe"_qs)).constData(), 0644), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::mknod(QFile::encodeName(PathOf(u"null"_qs)).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
+    for (const QString& name : {u"pipe"_qs, u"null"_qs}) {
+        if (name == u"null"_qs && !root) continue; // making a device needs root
+        SCOPED_TRACE(name.toStdString());
+        const QString link = name + u".settings"_qs;
+        ASSERT_TRUE(QFile::link(PathOf(name), PathOf(link)));
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(PathOf(name)).constData(), &before), 0);
+        for (const QString& target : {name, link}) {
+            try {
+                TSafeFileStream stream(PathOf(target));
+                FAIL() << "a save was begun";
+            } catch (const EFileError& e) {
+                EXPECT_TRUE(e.Message().contains(PathOf(target))) << e.what();
+                EXPECT_TRUE(e.Message().contains(u"not a regular file"_qs)) << e.what();
+            }
+        }
+        struct stat after {};
+        ASSERT_EQ(::lstat(QFile::encodeName(PathOf(name)).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_TRUE(QFileInfo(PathOf(link)).isSymLink());
+    }
+    EXPECT_TRUE(Names().filter(u".tmp-"_qs).isEmpty()) << Names().join(u' ').toStdString();
 }
 
 } // namespace
