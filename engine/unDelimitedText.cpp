@@ -19,7 +19,9 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // The byte readers classify 64 bytes at a time with SSE2 where the compiler targets it;
@@ -40,6 +42,16 @@ bool IsLineEnd(Unit c)
 {
     return c == kCR || c == kLF;
 }
+
+template <typename Unit>
+bool IsDigit(Unit c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The comma's place in kDataSeparators: a comma between two digits may be a decimal comma.
+constexpr size_t kCommaIndex = 1;
+static_assert(kDataSeparators[kCommaIndex] == u',');
 
 // ---- Code units ----
 //
@@ -600,6 +612,7 @@ struct TLineScan {
     std::array<bool, 4> Failed{};
     std::array<qsizetype, 4> TooLong{}; // the length of the first value over the limit
     std::array<bool, 4> Blank{};
+    int DecimalCommas = 0; // commas between two digits
     qsizetype Lines = 0;  // lines that hold a character, as CountTextLines counts them
     qsizetype Breaks = 0; // line breaks in the line and the one that ends it
 
@@ -667,6 +680,8 @@ const typename Units::Unit* ScanLine(Cursor& cursor, const typename Units::Unit*
             }
         } else {
             line.Split(kind - ccSeparator0, added(p));
+            line.DecimalCommas += kind == ccSeparator0 + kCommaIndex && p > lineStart && IsDigit(p[-1]) &&
+                                  p + 1 < end && IsDigit(p[1]);
         }
         ++p;
     }
@@ -674,6 +689,66 @@ const typename Units::Unit* ScanLine(Cursor& cursor, const typename Units::Unit*
     line.Breaks += p < end;
     return p;
 }
+
+// How many lines hold how many values: n values at n, those of more than kMaxLineValues
+// together at the last place; and the run of lines at the end that hold the same number.
+// Lines are counted one by one, or a count of the lines that follow is added.
+class TValueCounts {
+public:
+    void Add(int values)
+    {
+        ++m_lines[size_t(std::min(values, kMaxLineValues + 1))];
+        if (m_last.Lines > 0 && m_last.Values == values) {
+            ++m_last.Lines;
+        } else {
+            m_whole = m_whole && m_last.Lines == 0;
+            m_last = {values, 1};
+        }
+        if (m_whole) m_first = m_last;
+    }
+
+    void Merge(const TValueCounts& more)
+    {
+        if (more.m_last.Lines == 0) return;
+        if (m_last.Lines == 0) {
+            *this = more;
+            return;
+        }
+        for (size_t n = 0; n < m_lines.size(); ++n) m_lines[n] += more.m_lines[n];
+        const bool joined = m_last.Values == more.m_first.Values;
+        if (m_whole && joined) m_first.Lines += more.m_first.Lines;
+        const TRun last = more.m_last;
+        m_last = more.m_whole && joined ? TRun{last.Values, m_last.Lines + last.Lines} : last;
+        m_whole = m_whole && joined && more.m_whole;
+    }
+
+    // Fills the outcome's counts of lines.
+    void Fill(TParseOutcome& outcome) const
+    {
+        for (size_t n = 0; n < m_lines.size(); ++n) {
+            outcome.FilledLines += m_lines[n];
+            if (n > 1) outcome.SplitLines += m_lines[n];
+            if (m_lines[n] > 0 && m_lines[n] >= outcome.CommonLines) {
+                outcome.CommonCount = int(n);
+                outcome.CommonLines = m_lines[n];
+            }
+        }
+        if (m_last.Values > 1) {
+            outcome.EndBlockCount = m_last.Values;
+            outcome.EndBlockLines = m_last.Lines;
+        }
+    }
+
+private:
+    struct TRun {
+        int Values = 0;
+        qint64 Lines = 0;
+    };
+    std::array<qint64, kMaxLineValues + 2> m_lines{};
+    TRun m_first; // the run the counted lines begin with
+    TRun m_last;  // the run they end with
+    bool m_whole = true; // whether all are one run
+};
 
 // The extremes of the lines counted so far, for every separator.
 class TScanTotals {
@@ -692,10 +767,11 @@ public:
             }
             if (!line.Blank[k]) {
                 tally.MinFilled = std::min(tally.MinFilled, values);
-                ++tally.Lines[size_t(std::min(values, kMaxLineValues + 1))];
+                tally.Counts.Add(values);
             }
             tally.Max = std::max(tally.Max, values);
         }
+        if (!line.Blank[kCommaIndex]) m_wordCommas.Add(line.Splits[kCommaIndex] + 1 - line.DecimalCommas);
         m_lines += line.Lines;
         m_breaks += line.Breaks;
         m_anyLine = true;
@@ -714,10 +790,11 @@ public:
                 tally.Failure.Line += m_breaks;
                 tally.Failure.Split = tally.Failure.Split || tally.Max > 1;
             }
-            for (size_t n = 0; n < tally.Lines.size(); ++n) tally.Lines[n] += more.Lines[n];
+            tally.Counts.Merge(more.Counts);
             tally.MinFilled = std::min(tally.MinFilled, more.MinFilled);
             tally.Max = std::max(tally.Max, more.Max);
         }
+        m_wordCommas.Merge(other.m_wordCommas);
         m_lines += other.m_lines;
         m_breaks += other.m_breaks;
         m_anyLine = true;
@@ -750,12 +827,12 @@ public:
                 outcome.Result = filled && tally.MinFilled == tally.Max && tally.Max > 1 ? prUniform : prUneven;
                 outcome.FieldCount = tally.Max;
                 outcome.MinCount = filled ? tally.MinFilled : 0;
-                for (size_t n = 0; n < tally.Lines.size(); ++n) {
-                    outcome.FilledLines += tally.Lines[n];
-                    if (tally.Lines[n] > 0 && tally.Lines[n] >= outcome.CommonLines) {
-                        outcome.CommonCount = int(n);
-                        outcome.CommonLines = tally.Lines[n];
-                    }
+                tally.Counts.Fill(outcome);
+                outcome.WordCommonCount = outcome.CommonCount;
+                if (k == kCommaIndex) {
+                    TParseOutcome words;
+                    m_wordCommas.Fill(words);
+                    outcome.WordCommonCount = words.CommonCount;
                 }
             }
         }
@@ -766,13 +843,12 @@ private:
     struct TTally {
         int MinFilled = INT_MAX; // over the lines that are not blank
         int Max = 0;
-        // How many lines that are not blank hold n values, at n (those of more than
-        // kMaxLineValues together at its last place).
-        std::array<qint64, kMaxLineValues + 2> Lines{};
+        TValueCounts Counts; // of the lines that are not blank
         bool Failed = false;
         TParseFailure Failure;
     };
     std::array<TTally, 4> m_tallies;
+    TValueCounts m_wordCommas; // the comma's, decimal commas not counted
     qsizetype m_lines = 0;
     qint64 m_breaks = 0;
     bool m_anyLine = false;
@@ -998,6 +1074,16 @@ TBlockReport ForEachBlock(TStream& stream, TBlockBytes mode, Consume consume, qs
 
 // ---- Decoding whole texts ----
 
+// The code units of count pairs of UTF-16 bytes.
+void PairsToUnits(const uchar* bytes, qsizetype count, bool bigEndian, char16_t* units)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        const uchar first = bytes[2 * i];
+        const uchar second = bytes[2 * i + 1];
+        units[i] = bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
+    }
+}
+
 bool HasUtf16Mark(const uchar* head, qint64 count)
 {
     return count >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF));
@@ -1018,26 +1104,68 @@ struct TTextHead {
 // The bytes a text without a mark is judged by.
 constexpr qsizetype kUtf16Sample = 64 * 1024;
 
-// UTF-16 without a byte-order mark, as spreadsheets write "Unicode text": in a text that is
-// mostly Latin, every character below U+0100 has a zero byte, the high one, so that nearly
-// every other byte of the sample is zero, on the same side of their pairs but for a few
-// (U+0100, U+4E00 and the like, and the low half of U+1F600). A binary file's zeros fall on
-// both sides.
+// What the pairs of a sample of bytes tell of UTF-16 without a byte-order mark.
+struct TUtf16Pairs {
+    qsizetype ZeroFirst = 0, ZeroSecond = 0; // pairs with a zero first or second byte
+    // Pairs of a steering character and a zero byte: the zero first (big-endian) or second.
+    qsizetype SteeringFirst = 0, SteeringSecond = 0;
+    qsizetype LineEndFirst = 0, LineEndSecond = 0; // of them, those of CR or LF
+    qsizetype AsciiLineEnds = 0; // pairs of two ASCII bytes, neither zero, one a CR or LF
+
+    TUtf16Pairs(const uchar* bytes, qsizetype pairs)
+    {
+        const auto steers = [](uchar byte) { return kClasses.Of[byte] != ccPlain; };
+        for (qsizetype i = 0; i < pairs; ++i) {
+            const uchar first = bytes[2 * i], second = bytes[2 * i + 1];
+            ZeroFirst += first == 0;
+            ZeroSecond += second == 0;
+            SteeringFirst += first == 0 && steers(second);
+            SteeringSecond += second == 0 && steers(first);
+            LineEndFirst += first == 0 && IsLineEnd(second);
+            LineEndSecond += second == 0 && IsLineEnd(first);
+            AsciiLineEnds += first != 0 && second != 0 && first < 0x80 && second < 0x80 &&
+                             (IsLineEnd(first) || IsLineEnd(second));
+        }
+    }
+};
+
+// Whether the units of the sample are text: no NUL character and no surrogate without its
+// partner (a high one at the very end may have its partner after the sample).
+bool DecodesCleanly(const uchar* bytes, qsizetype pairs, bool bigEndian)
+{
+    std::vector<char16_t> units(static_cast<size_t>(pairs));
+    PairsToUnits(bytes, pairs, bigEndian, units.data());
+    if (!units.empty() && QChar::isHighSurrogate(units.back())) units.pop_back();
+    return std::find(units.begin(), units.end(), char16_t(0)) == units.end() &&
+           QStringView(units.data(), qsizetype(units.size())).isValidUtf16();
+}
+
+// UTF-16 without a byte-order mark, as spreadsheets, iconv and others write "Unicode text".
+// In a text that is mostly Latin nearly every other byte is zero, all on one side of their
+// pairs but for a few (U+0100, U+4E00 and the like). A text of another script may have hardly
+// a zero byte, but its line ends, separators and quotes are still pairs of their byte and a
+// zero, the zero on the side of the byte order: the text is UTF-16 when such pairs stand on
+// one side (a few on the other may be characters such as U+3B00), its units decode cleanly,
+// and its line ends are such pairs, not bytes of a byte text in which a stray zero stands
+// (four of those to one pair). A binary file's zeros fall on both sides, or make NULs.
 TTextHead::TKind Utf16WithoutMark(const uchar* bytes, qsizetype count)
 {
     if (!std::memchr(bytes, 0, size_t(count))) return TTextHead::Bytes;
     const qsizetype pairs = count / 2;
-    qsizetype zeroFirst = 0, zeroSecond = 0;
-    for (qsizetype i = 0; i < pairs; ++i) {
-        zeroFirst += bytes[2 * i] == 0;
-        zeroSecond += bytes[2 * i + 1] == 0;
-    }
+    const TUtf16Pairs seen(bytes, pairs);
     const auto nearlyEveryOther = [pairs](qsizetype zeros, qsizetype others) {
         return 2 * zeros >= pairs && 8 * others <= zeros;
     };
-    if (nearlyEveryOther(zeroSecond, zeroFirst)) return TTextHead::Utf16LE;
-    if (nearlyEveryOther(zeroFirst, zeroSecond)) return TTextHead::Utf16BE;
-    return TTextHead::Bytes;
+    if (nearlyEveryOther(seen.ZeroSecond, seen.ZeroFirst)) return TTextHead::Utf16LE;
+    if (nearlyEveryOther(seen.ZeroFirst, seen.ZeroSecond)) return TTextHead::Utf16BE;
+    const bool bigEndian = seen.SteeringFirst > seen.SteeringSecond;
+    const qsizetype steering = bigEndian ? seen.SteeringFirst : seen.SteeringSecond;
+    const qsizetype otherSide = bigEndian ? seen.SteeringSecond : seen.SteeringFirst;
+    const qsizetype lineEnds = bigEndian ? seen.LineEndFirst : seen.LineEndSecond;
+    if (steering == 0 || 8 * otherSide > steering || 4 * lineEnds < seen.AsciiLineEnds ||
+        !DecodesCleanly(bytes, pairs, bigEndian))
+        return TTextHead::Bytes;
+    return bigEndian ? TTextHead::Utf16BE : TTextHead::Utf16LE;
 }
 
 // The head of the text from the stream's position; the position is left anywhere.
@@ -1105,16 +1233,6 @@ QString ReadMixedUtf8(TStream& stream, qint64 expected, bool afterUtf8Mark, cons
         return ReadCodePage(stream, page);
     }
     return text;
-}
-
-// The code units of count pairs of UTF-16 bytes.
-void PairsToUnits(const uchar* bytes, qsizetype count, bool bigEndian, char16_t* units)
-{
-    for (qsizetype i = 0; i < count; ++i) {
-        const uchar first = bytes[2 * i];
-        const uchar second = bytes[2 * i + 1];
-        units[i] = bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
-    }
 }
 
 // ForEachBlock over UTF-16 bytes, handing their code units: consume(begin, end, atEnd) on
@@ -1566,17 +1684,41 @@ bool MostlyUniform(const TParseOutcome& outcome)
     return outcome.CommonCount > 1 && outcome.CommonLines >= 2 && 4 * outcome.CommonLines >= 3 * outcome.FilledLines;
 }
 
-// How well a reading serves, higher is better: failed, one that reads, one that splits most
-// lines alike, one that splits every line that is not blank, a uniform one; above them all a
-// reading of the known field count, when that splits lines (a ".gg" of one column beside lines
-// split alike is one the records outgrew).
-int ReadingRank(const TParseOutcome& outcome, int knownFieldCount)
+// The kinds of reading, from the worst to the best.
+enum TReadingKind {
+    rkFailed,
+    rkReads,     // splits nothing, or half of the lines or fewer
+    rkRagged,    // splits more than half of the lines that are not blank
+    rkEndBlock,  // ends with at least two lines split alike
+    rkMostly,    // splits three lines in four alike
+    rkEveryLine, // splits every line that is not blank
+    rkUniform,   // splits every line that is not blank alike
+};
+
+TReadingKind ReadingKind(const TParseOutcome& outcome)
 {
-    if (outcome.Result == prFailed) return 0;
-    const int known = knownFieldCount > 1 && outcome.FieldCount == knownFieldCount ? 4 : 0;
-    if (outcome.Result == prUniform) return known + 4;
-    if (outcome.MinCount > 1) return known + 3;
-    return known + (MostlyUniform(outcome) ? 2 : 1);
+    if (outcome.Result == prFailed) return rkFailed;
+    if (outcome.Result == prUniform) return rkUniform;
+    if (outcome.MinCount > 1) return rkEveryLine;
+    if (MostlyUniform(outcome)) return rkMostly;
+    if (outcome.EndBlockLines >= 2) return rkEndBlock;
+    return 2 * outcome.SplitLines > outcome.FilledLines ? rkRagged : rkReads;
+}
+
+// Whether reading a serves better than reading b (ChooseDataSeparator tells how).
+bool ReadsBetter(const TParseOutcome& a, const TParseOutcome& b, int knownFieldCount)
+{
+    const auto known = [&](const TParseOutcome& o) {
+        return o.Result != prFailed && knownFieldCount > 1 && o.FieldCount == knownFieldCount;
+    };
+    if (known(a) != known(b)) return known(a);
+    const TReadingKind kindA = ReadingKind(a), kindB = ReadingKind(b);
+    if (kindA >= rkMostly && kindB >= rkMostly)
+        return std::tuple(a.WordCommonCount, a.SplitLines, a.CommonCount, kindA) >
+               std::tuple(b.WordCommonCount, b.SplitLines, b.CommonCount, kindB);
+    if (kindA != kindB) return kindA > kindB;
+    if (kindA == rkEndBlock) return std::pair(a.EndBlockLines, a.EndBlockCount) > std::pair(b.EndBlockLines, b.EndBlockCount);
+    return kindA == rkRagged && a.SplitLines > b.SplitLines;
 }
 
 // The failed reading to report of the four, -1 when none failed.
@@ -1620,8 +1762,7 @@ int ChooseDataSeparator(const std::array<TParseOutcome, 4>& outcomes, int option
     const int first = optionIndex >= 0 && optionIndex < int(outcomes.size()) ? optionIndex : 0;
     int best = first;
     for (int k = 0; k < int(outcomes.size()); ++k)
-        if (ReadingRank(outcomes[size_t(k)], knownFieldCount) > ReadingRank(outcomes[size_t(best)], knownFieldCount))
-            best = k;
+        if (ReadsBetter(outcomes[size_t(k)], outcomes[size_t(best)], knownFieldCount)) best = k;
     const TParseOutcome& taken = outcomes[size_t(best)];
     const bool splitsNothing = taken.Result == prFailed || (taken.Result == prUneven && taken.FieldCount <= 1);
     const int failed = FailureToReport(outcomes, first);

@@ -84,6 +84,15 @@ struct TParseOutcome {
     int CommonCount = 0;
     qint64 CommonLines = 0;
     qint64 FilledLines = 0;
+    // How many lines that are not blank it splits into two values or more.
+    qint64 SplitLines = 0;
+    // The last lines that are not blank, when they hold the same number of values, two or
+    // more: that number and how many lines (a table below a title or other lines).
+    int EndBlockCount = 0;
+    qint64 EndBlockLines = 0;
+    // CommonCount when a comma between two digits is taken for a decimal comma, not a
+    // separator; the same as CommonCount for the other separators.
+    int WordCommonCount = 0;
 };
 
 // What a counting pass over a text found.
@@ -99,13 +108,21 @@ struct TTextScan {
 TTextScan ScanDelimitedText(const QChar* text, qsizetype length);
 
 // The separator that reading without a forced separator takes: the one that reads best, the
-// option's first and then the others in table order among equals. Best is a uniform reading;
-// then an uneven one that splits every line that is not blank; then one that splits at least
-// three lines in four that are not blank into the same number of values, two or more (a
-// title, a footer or a short row around a table); then one that reads at all. With
-// knownFieldCount (the columns a table's ".gg" names; 0 for none), a reading of exactly that
-// many values on its widest line comes before all others that read, when that is two or more:
-// a ".gg" of one column gives way to lines that split, as the records decide over a ".gg".
+// option's first and then the others in table order among equals. Readings that serve well
+// are those that split every line that is not blank alike, those that split every one, and
+// those that split at least three lines in four alike, two values or more (a title, a footer
+// or a short row around a table). When several serve well, the one that gives the lines more
+// values wins (WordCommonCount: a decimal comma splits nothing there), then the one that
+// splits more lines, then the one of more values counting every comma, then the better kind
+// of the three: a character on every line of a file whose lines another separator splits
+// into more values is a character of the values ("1250,00" in a semicolon file, ", " in a
+// description). Below them come a file whose last lines, at least a header and a row, split
+// alike below other lines (the longer such block first, then the one of more values); then a
+// reading that splits more than half of the lines that are not blank, those that split more
+// lines first; then one that reads at all. With knownFieldCount (the columns a table's ".gg"
+// names; 0 for none), a reading of exactly that many values on its widest line comes before
+// all others that read, when that is two or more: a ".gg" of one column gives way to lines
+// that split, as the records decide over a ".gg".
 // Returns the index into kDataSeparators. The file is refused when no separator reads, or
 // when the best ones split nothing while another broke a limit (a file of too many columns
 // must not open as one column of whole lines): the outcome of the index returned is then

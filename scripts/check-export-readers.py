@@ -4,7 +4,13 @@ prints what each shows, and the messages the exports showed.
 
 Run by hand, not in CI: it needs Debian's gnumeric (ssconvert), python3-xlrd,
 python3-openpyxl, python3-docx, python3-dbfread, python3-dbf, python3-html5lib and
-libxml2-utils (xmllint); a reader that is missing is reported and skipped.
+libxml2-utils (xmllint), and LibreOffice (libreoffice-calc-nogui) where installed; a reader
+that is missing is reported and skipped. Debian's python3 modules are found by
+/usr/bin/python3, which this script names.
+
+The .xls and .dbf files are checked under every code page the program writes them in: each
+reader must show the text of the page's script exactly ("page N: ok"), or the line says what
+it showed.
 
     scripts/check-export-readers.py [BUILD_FOLDER]
 
@@ -157,6 +163,70 @@ def print_pictures(folder):
         print("    img", picture.get("src"), "->", path, "found" if os.path.isfile(path) else "MISSING")
 
 
+PAGES = (1252, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 874, 932, 936, 949, 950)
+
+
+def csv_cells(path):
+    import csv
+    with open(path, encoding="utf-8", newline="") as text:
+        return [cell for row in csv.reader(text) for cell in row]
+
+
+def ssconvert_cells(path):
+    target = path + ".ssconvert.csv"
+    result = run(["ssconvert", path, target])
+    if result.returncode != 0:
+        raise RuntimeError(result.stderr.strip())
+    return csv_cells(target)
+
+
+def libreoffice_cells(path):
+    import shutil
+    office = shutil.which("soffice")
+    if not office:
+        raise ImportError("LibreOffice (soffice) is not installed")
+    folder = os.path.join(os.path.dirname(path), "libreoffice")
+    run([office, "--headless", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", folder, path])
+    return csv_cells(os.path.join(folder, os.path.splitext(os.path.basename(path))[0] + ".csv"))
+
+
+def xlrd_cells(path):
+    import xlrd
+    sheet = xlrd.open_workbook(path, formatting_info=True).sheet_by_index(0)
+    return [str(value) for r in range(sheet.nrows) for value in sheet.row_values(r)]
+
+
+def dbfread_cells(path):
+    import dbfread
+    return [str(value).strip() for record in dbfread.DBF(path) for value in record.values()]
+
+
+def check_pages(folder, extension, readers):
+    for name, cells in readers:
+        print("==", name, "page-N." + extension)
+        for page in PAGES:
+            path = os.path.join(folder, "page-%d.%s" % (page, extension))
+            with open(os.path.join(folder, "page-%d.txt" % page), encoding="utf-8") as expected:
+                texts = expected.read().split("\n")[:-1]
+            try:
+                shown = cells(path)
+            except ImportError as error:
+                print("    not installed:", error)
+                break
+            except Exception as error:  # a reader that refuses the file is a result too
+                print("    page %d: FAILED: %s %s" % (page, type(error).__name__, error))
+                continue
+            missing = [text for text in texts if text not in shown]
+            print("    page %d: %s" % (page, "ok" if not missing else "shows %s, not %s" % (shown, missing)))
+
+
+def code_pages(folder):
+    check_pages(folder, "xls", [("ssconvert (Gnumeric)", ssconvert_cells), ("xlrd", xlrd_cells),
+                                ("LibreOffice", libreoffice_cells)])
+    check_pages(folder, "dbf", [("ssconvert (Gnumeric)", ssconvert_cells), ("dbfread", dbfread_cells),
+                                ("LibreOffice", libreoffice_cells)])
+
+
 def show_notes(folder):
     print("== messages the exports showed")
     with open(os.path.join(folder, "notes.txt"), encoding="utf-8") as notes:
@@ -169,7 +239,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         write_samples(build, folder)
         for check in (gnumeric_xls, xlrd_xls, gnumeric_xlsx, openpyxl_xlsx, docx_document, dbfread_table, dbf_table,
-                      html5lib_page, xmllint_page, xmllint_xml, print_pictures, show_notes):
+                      html5lib_page, xmllint_page, xmllint_xml, print_pictures, show_notes, code_pages):
             check(folder)
 
 

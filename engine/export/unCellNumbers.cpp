@@ -107,10 +107,17 @@ bool ShowsEveryCharacter(QStringView text, long double value)
 
 bool TryCellNumber(const QString& text, const TFormatSettings& settings, double& number)
 {
+    const QString grouped = UngroupedNumber(text, settings);
     QString plain = text;
     long double exact = 0;
-    if (!TryTextToFloat(plain, &exact)) {
-        plain = UngroupedNumber(text, settings);
+    if (TryTextToFloat(plain, &exact)) {
+        // "1,234" in English, "1.234" in German: a decimal separator to the values' own rule,
+        // a thousands separator to the locale's. A reader of the cell would show one number
+        // where the table shows the other reading just as well: the text stays text.
+        long double groupedValue = 0;
+        if (!grouped.isEmpty() && TryTextToFloat(grouped, &groupedValue) && groupedValue != exact) return false;
+    } else {
+        plain = grouped;
         if (plain.isEmpty() || !TryTextToFloat(plain, &exact)) return false;
     }
     if (!ShowsEveryCharacter(plain, exact)) return false;

@@ -344,7 +344,10 @@ QAnyStringView TExportJob::View(const TRecord& record, int k, QString& holder) c
 void TExportLosses::Report(const TExportJob& job, int lostMessage, int cutMessage, int limit) const
 {
     if (CharactersLost > 0) job.AddNote(LoadMessageFmt(lostMessage, {QString::number(CharactersLost)}));
-    if (Cut > 0) job.AddNote(LoadMessageFmt(cutMessage, {QString::number(Cut), QString::number(limit)}));
+    if (Cut == 0) return;
+    QString kept = QString::number(KeptLeast);
+    if (KeptMost > KeptLeast) kept += u'\u2013' + QString::number(KeptMost);
+    job.AddNote(LoadMessageFmt(cutMessage, {QString::number(Cut), QString::number(limit), kept}));
 }
 
 // ---- Registration ----

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <functional>
 #include <span>
 
@@ -99,6 +100,10 @@ private:
 struct TExportLosses {
     int CharactersLost = 0;
     int Cut = 0;
+    // The fewest and the most characters a cut value kept, where a limit in bytes holds
+    // characters of one or two bytes (0 and 0 where no cut was counted so).
+    qsizetype KeptLeast = 0;
+    qsizetype KeptMost = 0;
 
     // Counts a value that lost characters, or was cut, when it did.
     void Note(bool charactersLost, bool cut)
@@ -106,9 +111,16 @@ struct TExportLosses {
         CharactersLost += charactersLost ? 1 : 0;
         Cut += cut ? 1 : 0;
     }
+    // Counts a value cut to a limit in bytes that kept that many characters.
+    void NoteKept(qsizetype characters)
+    {
+        KeptLeast = KeptMost == 0 ? characters : std::min(KeptLeast, characters);
+        KeptMost = std::max(KeptMost, characters);
+    }
     // Hands the job the message lostMessage filled with the count of values that lost
-    // characters, and cutMessage filled with the count of cut values and the limit they were
-    // cut to; a count of none gives no message.
+    // characters, and cutMessage filled with the count of cut values, the limit they were
+    // cut to and the characters they kept ("1036", or "1036–1040" where they differ); a count
+    // of none gives no message.
     void Report(const TExportJob& job, int lostMessage, int cutMessage = 0, int limit = 0) const;
 };
 
@@ -127,6 +139,10 @@ enum {
     msgDbaseCharactersLostInCodePage = 3301,
     msgTextValuesSplit = 3303,
     msgIniValuesSplit = 3304,
+    // Values cut to what a cell or a field holds where that is a count of bytes, not of
+    // characters: in a double-byte code page.
+    msgValuesCutBytes = 3320,
+    msgDbaseValuesCutBytes = 3321,
 };
 
 // The characters an XML 1.0 file can hold, and so the XML export and the document the word

@@ -61,11 +61,29 @@ int LostCharactersMessage(int western, int otherPage)
     return AnsiCodePage().Number() == 1252 ? western : otherPage;
 }
 
+// Cuts the text (bytes of the page) to at most limit bytes, never inside a character of two
+// bytes, and counts what it lost; in a double-byte page also how many characters a cut kept.
+void CutToFit(QByteArray& bytes, qsizetype limit, const TCodePage& page, bool lost, TExportLosses& losses)
+{
+    const bool cut = bytes.size() > limit;
+    losses.Note(lost, cut);
+    if (!cut) return;
+    bytes.truncate(page.FittingBytes(bytes, limit));
+    if (page.DoubleByte()) losses.NoteKept(page.Decode(bytes.constData(), bytes.size()).size());
+}
+
+// The message of values cut to what a cell or field holds: in bytes where a character of the
+// page may take two.
+int CutMessage(int characters, int bytes)
+{
+    return AnsiCodePage().DoubleByte() ? bytes : characters;
+}
+
 // ---- The Excel worksheet file ----
 
-// The rows a worksheet of this layout holds, the head row included. The row field has 16
-// bits, but readers take the file for the oldest layout, whose sheets end at row 16384:
-// Gnumeric leaves out the rows beyond, and xlrd refuses the whole file.
+// The rows a worksheet of these layouts holds, the head row included. The row field has 16
+// bits, but readers take the file for the oldest layout, or that of 1995, whose sheets end at
+// row 16384 alike: Gnumeric leaves out the rows beyond, and xlrd refuses the whole file.
 constexpr int kMaxExcelRows = 16384;
 // A record of this layout holds at most 2080 bytes of data, and a text cell takes 8 of them
 // before its text. Readers hold to that: Gnumeric stops reading the file at a record far
@@ -77,9 +95,18 @@ constexpr quint16 kExcelCodePage = 0x0042;
 constexpr quint16 kExcelFont = 0x0031;
 constexpr quint16 kExcelFormat = 0x001E;
 constexpr quint16 kExcelCellFormat = 0x0043;
+constexpr quint16 kExcelCellFormat1995 = 0x00E0;
+constexpr quint16 kExcelSheet = 0x0085;
 constexpr quint16 kExcelText = 0x0204;
 constexpr quint16 kExcelNumber = 0x0203;
 constexpr quint16 kExcelEndOfFile = 0x000A;
+// The beginning of file's version of the layout of 1995, and what it begins.
+constexpr quint16 kExcelVersion1995 = 0x0500;
+constexpr quint16 kExcelWorkbook = 0x0005;
+constexpr quint16 kExcelWorksheet = 0x0010;
+// The cell format after the fifteen style formats of that layout.
+constexpr int kExcelCellIndex = 15;
+constexpr quint16 kWindows1252 = 1252;
 
 // One record: its type, the length of its data, and the 16-bit words that begin the data.
 QByteArray ExcelRecord(quint16 type, int length, std::initializer_list<quint16> words)
@@ -95,13 +122,14 @@ QByteArray ExcelRecord(quint16 type, int length, std::initializer_list<quint16> 
     return record;
 }
 
-// What readers need before the cells: the code page of the texts (the system's ANSI code
-// page, which they are written in), and the font, number format and cell format that the
-// format index 0 of every cell names. Readers take a file of this beginning for the oldest
-// layout of the format, so these records have that layout.
-QByteArray ExcelFormatRecords()
+// The worksheet of a Windows-1252 system: the beginning of file, then what readers need
+// before the cells: the code page of the texts, and the font, number format and cell format
+// that the format index 0 of every cell names. Readers take a file of this beginning for the
+// oldest layout of the format, so these records have that layout.
+QByteArray WesternExcelHead()
 {
-    QByteArray records = ExcelRecord(kExcelCodePage, 2, {quint16(AnsiCodePage().Number())});
+    QByteArray records = ExcelRecord(kExcelBeginOfFile, 8, {0, kExcelWorksheet, 0, 0});
+    records += ExcelRecord(kExcelCodePage, 2, {kWindows1252});
     // Arial of 10 points (in twentieths of a point), without styles.
     records += ExcelRecord(kExcelFont, 4 + 6, {200, 0}) + QByteArray("\x05" "Arial", 6);
     // Number format 0.
@@ -111,23 +139,66 @@ QByteArray ExcelFormatRecords()
     return records;
 }
 
+// The character set by which the font of the layout of 1995 names a code page.
+quint8 FontCharacterSet(int codePage)
+{
+    static const std::map<int, quint8> sets = {
+        {874, 222},  {932, 128},  {936, 134},  {949, 129},  {950, 136},  {1250, 238}, {1251, 204},
+        {1253, 161}, {1254, 162}, {1255, 177}, {1256, 178}, {1257, 186}, {1258, 163},
+    };
+    const auto found = sets.find(codePage);
+    return found == sets.end() ? 0 : found->second;
+}
+
+// The worksheet of any other system, in the layout of 1995: a workbook of one sheet whose font
+// names the character set of the texts. Readers decode the texts of the older layout's cells
+// in Windows-1252 whatever its code-page record says (Gnumeric: its fonts have no character
+// set); this one they all read in the code page. The workbook part: the code page, the font,
+// the fifteen style formats and the cell format (index kExcelCellIndex) that readers count on,
+// and the sheet's name and place; then the sheet's beginning of file.
+QByteArray ExcelWorkbookHead(int codePage)
+{
+    QByteArray globals = ExcelRecord(kExcelBeginOfFile, 8, {kExcelVersion1995, kExcelWorkbook, 0, 0});
+    globals += ExcelRecord(kExcelCodePage, 2, {quint16(codePage)});
+    // Arial of 10 points, the automatic colour, normal weight; then the character set.
+    globals += ExcelRecord(kExcelFont, 14 + 6, {200, 0, 0x7FFF, 400, 0, 0}) + char(FontCharacterSet(codePage)) + '\0' +
+               QByteArray("\x05" "Arial", 6);
+    // Font 0, number format 0 (General), then: a style format, or a cell format of style 0;
+    // aligned at the bottom; the automatic pattern colours.
+    for (int k = 0; k <= kExcelCellIndex; ++k)
+        globals += ExcelRecord(kExcelCellFormat1995, 16,
+                               {0, 0, quint16(k < kExcelCellIndex ? 0xFFF5 : 0x0001), 0x0020, 0x20C0, 0, 0, 0});
+    const QByteArray name("Sheet1");
+    QByteArray sheet = ExcelRecord(kExcelSheet, 7 + int(name.size()), {0, 0, 0}) + char(name.size()) + name;
+    const QByteArray end = ExcelRecord(kExcelEndOfFile, 0, {});
+    // The sheet begins where the workbook part ends.
+    PutLittleEndian<quint32>(sheet, 4, quint32(globals.size() + sheet.size() + end.size()));
+    return globals + sheet + end + ExcelRecord(kExcelBeginOfFile, 8, {kExcelVersion1995, kExcelWorksheet, 0, 0});
+}
+
+// The records before the cells, and the cell format index every cell names.
+QByteArray ExcelHead(int& cellFormat)
+{
+    const int page = AnsiCodePage().Number();
+    cellFormat = page == kWindows1252 ? 0 : kExcelCellIndex;
+    return page == kWindows1252 ? WesternExcelHead() : ExcelWorkbookHead(page);
+}
+
 // The text in the ANSI code page, cut to what a cell record holds (never inside a character
 // of two bytes).
-void WriteExcelText(TStream& stream, int row, int column, const QString& text, TExportLosses& losses)
+void WriteExcelText(TStream& stream, int row, int column, int format, const QString& text, TExportLosses& losses)
 {
     bool lost = false;
     const TCodePage& page = AnsiCodePage();
     QByteArray bytes = page.Encode(text, &lost);
-    const bool cut = bytes.size() > kMaxExcelText;
-    if (cut) bytes.truncate(page.FittingBytes(bytes, kMaxExcelText));
-    losses.Note(lost, cut);
+    CutToFit(bytes, kMaxExcelText, page, lost, losses);
     const int n = int(bytes.size());
-    stream.WriteBytes(ExcelRecord(kExcelText, 8 + n, {quint16(row), quint16(column), 0, quint16(n)}) + bytes);
+    stream.WriteBytes(ExcelRecord(kExcelText, 8 + n, {quint16(row), quint16(column), quint16(format), quint16(n)}) + bytes);
 }
 
-void WriteExcelNumber(TStream& stream, int row, int column, double number)
+void WriteExcelNumber(TStream& stream, int row, int column, int format, double number)
 {
-    QByteArray record = ExcelRecord(kExcelNumber, 14, {quint16(row), quint16(column), 0});
+    QByteArray record = ExcelRecord(kExcelNumber, 14, {quint16(row), quint16(column), quint16(format)});
     record.resize(record.size() + 8);
     PutLittleEndian<double>(record, int(record.size()) - 8, number);
     stream.WriteBytes(record);
@@ -146,23 +217,24 @@ void WriteExcelFile(const TExportJob& job)
     const int headRows = ShowHeadOffice() ? 1 : 0;
     CheckRows(job, headRows, kMaxExcelRows);
     TExportLosses losses;
-    stream.WriteBytes(ExcelRecord(kExcelBeginOfFile, 8, {0, 0x0010, 0, 0}) + ExcelFormatRecords());
+    int format = 0;
+    stream.WriteBytes(ExcelHead(format));
     if (headRows)
-        for (int k = 0; k < ColumnCount(job); ++k) WriteExcelText(stream, 0, k, Caption(job, k), losses);
+        for (int k = 0; k < ColumnCount(job); ++k) WriteExcelText(stream, 0, k, format, Caption(job, k), losses);
     job.ForEachRecord([&](const TRecord& record, int index) {
         const int row = index + headRows;
         for (int k = 0; k < ColumnCount(job); ++k) {
             const QString value = job.Value(record, k);
             double number = 0;
             if (ExcelNumber(value, number))
-                WriteExcelNumber(stream, row, k, number);
+                WriteExcelNumber(stream, row, k, format, number);
             else
-                WriteExcelText(stream, row, k, value, losses);
+                WriteExcelText(stream, row, k, format, value, losses);
         }
     });
     stream.WriteBytes(ExcelRecord(kExcelEndOfFile, 0, {}));
-    losses.Report(job, LostCharactersMessage(msgExcelCharactersLost, msgExcelCharactersLostInCodePage), msgValuesCut,
-                  kMaxExcelText);
+    losses.Report(job, LostCharactersMessage(msgExcelCharactersLost, msgExcelCharactersLostInCodePage),
+                  CutMessage(msgValuesCut, msgValuesCutBytes), kMaxExcelText);
 }
 
 // ---- The dBASE III file ----
@@ -280,9 +352,7 @@ void AppendDbfField(QByteArray& line, const QString& value, int width, TExportLo
     bool lost = false;
     const TCodePage& page = AnsiCodePage();
     QByteArray bytes = page.Encode(value, &lost);
-    const bool cut = bytes.size() > width;
-    if (cut) bytes.truncate(page.FittingBytes(bytes, width));
-    losses.Note(lost, cut);
+    CutToFit(bytes, width, page, lost, losses);
     line += bytes;
     line.append(width - bytes.size(), ' ');
 }
@@ -305,8 +375,8 @@ void WriteDbf(const TExportJob& job)
         stream.WriteBytes(line);
     });
     stream.WriteBytes(QByteArray(1, '\x1A'));
-    losses.Report(job, LostCharactersMessage(msgDbaseCharactersLost, msgDbaseCharactersLostInCodePage), msgDbaseValuesCut,
-                  kDbfMaxFieldWidth);
+    losses.Report(job, LostCharactersMessage(msgDbaseCharactersLost, msgDbaseCharactersLostInCodePage),
+                  CutMessage(msgDbaseValuesCut, msgDbaseValuesCutBytes), kDbfMaxFieldWidth);
 }
 
 // ---- Through the office programs ----

@@ -187,6 +187,33 @@ bool IsKnownPage(int number)
     return number == 874 || (number >= 1250 && number <= 1258) || IsDoubleBytePage(number);
 }
 
+// Where the standard tables of the pages and the converter (ICU) differ, the tables hold: 932
+// gives the bytes A0, FD, FE and FF private-use characters, as Windows does; 936, 949 and 950
+// leave their user-defined areas out, which the converter fills with private-use characters
+// (TCodePage::KeepToTheStandardTable drops those pairs: each reads as its two bytes); 950 holds
+// Big5's kana, Cyrillic and numbered signs from C6A1 on, where the converter has private use.
+// Each run gives Count consecutive byte values (a single byte, or pairs of one lead byte)
+// consecutive characters from First.
+struct TStandardRun {
+    int Page;
+    quint16 Bytes;
+    char16_t First;
+    int Count;
+};
+
+constexpr TStandardRun kStandardRuns[] = {
+    {932, 0x00A0, 0xF8F0, 1},  {932, 0x00FD, 0xF8F1, 3},
+    {950, 0xC6A1, 0x30FE, 1},  {950, 0xC6A2, 0x309D, 2},  {950, 0xC6A4, 0x3005, 1},  {950, 0xC6A5, 0x3041, 83},
+    {950, 0xC6F8, 0x30A1, 7},  {950, 0xC740, 0x30A8, 63}, {950, 0xC7A1, 0x30E7, 16}, {950, 0xC7B1, 0x0414, 2},
+    {950, 0xC7B3, 0x0401, 1},  {950, 0xC7B4, 0x0416, 7},  {950, 0xC7BB, 0x0423, 19}, {950, 0xC7CE, 0x0451, 1},
+    {950, 0xC7CF, 0x0436, 26}, {950, 0xC7E9, 0x2460, 10}, {950, 0xC7F3, 0x2474, 10},
+};
+
+bool IsPrivateUse(char16_t c)
+{
+    return c >= 0xE000 && c <= 0xF8FF;
+}
+
 // The one character that the bytes make in the converter, or 0: none, more than one, or a
 // replacement (ICU gives U+FFFD or the control SUB for bytes a page lacks).
 char16_t OneCharacter(QStringDecoder& decoder, const char* bytes, qsizetype size)
@@ -207,9 +234,18 @@ TCodePage::TCodePage(int number) : m_number(number)
     }
     QStringDecoder decoder(QByteArray("windows-" + QByteArray::number(number)).constData(),
                            QStringDecoder::Flag::Stateless);
+    std::array<char16_t, 128> singles{}; // 0 where the byte is no character of its own
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const char one = char(byte);
+        singles[size_t(byte - 0x80)] = OneCharacter(decoder, &one, 1);
+    }
     if (IsDoubleBytePage(number)) {
         m_pairs.assign(size_t(128 * 256), 0);
-        for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            // A byte that is a character of its own (the half-width katakana of 932) leads no
+            // pair: the converter reads it and then drops the lead byte left without its
+            // trail, which made such a byte and the lead after it one character.
+            if (singles[size_t(lead - 0x80)] != 0) continue;
             for (int trail = 0x40; trail <= 0xFE; ++trail) {
                 const char pair[2] = {char(lead), char(trail)};
                 const char16_t c = OneCharacter(decoder, pair, 2);
@@ -217,13 +253,35 @@ TCodePage::TCodePage(int number) : m_number(number)
                 m_pairs[size_t((lead - 0x80) * 256 + trail)] = c;
                 m_bytes.insert(c, quint16(lead << 8 | trail));
             }
+        }
     }
     for (int byte = 0x80; byte <= 0xFF; ++byte) {
-        const char single = char(byte);
-        const char16_t c = OneCharacter(decoder, &single, 1);
+        const char16_t c = singles[size_t(byte - 0x80)];
         if (c == 0) continue;
         m_high[size_t(byte - 0x80)] = c;
         m_bytes.insert(c, quint16(byte));
+    }
+    KeepToTheStandardTable();
+}
+
+void TCodePage::KeepToTheStandardTable()
+{
+    if (m_number != 932 && !m_pairs.empty()) {
+        for (size_t i = 0; i < m_pairs.size(); ++i) {
+            if (!IsPrivateUse(m_pairs[i])) continue;
+            m_bytes.remove(m_pairs[i]);
+            m_pairs[i] = 0;
+        }
+    }
+    for (const TStandardRun& run : kStandardRuns) {
+        if (run.Page != m_number) continue;
+        for (int k = 0; k < run.Count; ++k) {
+            const quint16 bytes = quint16(run.Bytes + k);
+            const char16_t c = char16_t(run.First + k);
+            if (bytes < 0x100) m_high[size_t(bytes - 0x80)] = c;
+            else m_pairs[size_t(((bytes >> 8) - 0x80) * 256 + (bytes & 0xFF))] = c;
+            if (!m_bytes.contains(c)) m_bytes.insert(c, bytes);
+        }
     }
 }
 

@@ -34,7 +34,8 @@ struct TAnsiEvidence {
 // 0x80 are ASCII in every one. A byte that is no character of the page (and a lead byte
 // without a trail that makes one) reads as the character of the same value, U+0080 to
 // U+00FF, as Windows reads the gaps of 1252. The tables come from Qt's converters (ICU),
-// built once for each page when it is first used; 1252 is this unit's own.
+// built once for each page when it is first used and kept to each page's standard table where
+// the converter differs from it; 1252 is this unit's own.
 class TCodePage {
 public:
     // The page of that number; a number that names none of the pages above gives 1252.
@@ -59,6 +60,9 @@ public:
     explicit TCodePage(int number);
 
 private:
+    // Corrects the tables taken from the converter where the page's standard table differs.
+    void KeepToTheStandardTable();
+
     int m_number;
     std::array<char16_t, 128> m_high{};   // the characters of the single bytes 0x80..0xFF
     std::vector<char16_t> m_pairs;        // (lead - 0x80) * 256 + trail; 0 where no character

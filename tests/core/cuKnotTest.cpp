@@ -410,6 +410,12 @@ TEST(Knot, DecodesByteOrderMarksAndAnsi)
     };
     for (const auto& c : cases) EXPECT_EQ(Written(*Loaded(c.bytes)), expected.toStdString()) << c.name;
 
+    // A caption in the Japanese code page: half-width katakana, each one byte, before pairs.
+    UseAnsiCodePage(932);
+    EXPECT_EQ(Loaded(QByteArray("<R v=\"\xBF\xC6\xB0\x8A\x94\x8E\xAE\x89\xEF\x8E\xD0\"/>"))->ReadString(u"v", {}),
+              u"\uFF7F\uFF86\uFF70\u682A\u5F0F\u4F1A\u793E"_qs);
+    ResetTestEnvironment();
+
     // Loading starts at the stream's position.
     TMemoryStream stream(QByteArray("junk<R/>"));
     stream.SetPosition(4);

@@ -3,6 +3,7 @@
 
 #include "unDataFile.h"
 
+#include "baCodePage.h"
 #include "baException.h"
 #include "baFileStream.h"
 #include "baSafeFile.h"
@@ -168,6 +169,15 @@ INSTANTIATE_TEST_SUITE_P(
         TLoadCase{"Utf16LittleEndianWithoutMark", Utf16WithoutMark(u"Name\tCity\r\nZo\u00EB\tK\u00F6ln\r\nJan\t\u0141\u00F3d\u017A\r\n"_qs),
                   0, {}, 0, {"Name|City", u"Zoë|Köln"_qs, u"Jan|Łódź"_qs}, 2},
         TLoadCase{"Utf16BigEndianWithoutMark", Utf16WithoutMark(u"a;b\r\n\u0416;\u20AC"_qs, true), 1, {}, 0, {"a|b", u"Ж|€"_qs}, 2},
+        // Without a mark and with hardly a zero byte: the line ends, separators and quotes tell.
+        TLoadCase{"Utf16CyrillicWithoutMark",
+                  Utf16WithoutMark(u"Фамилия\tИмя\tГород\r\nИванов\tИван\tМосква\r\nПетрова\tАнна\tСанкт-Петербург\r\n"_qs),
+                  0, {}, 0, {u"Фамилия|Имя|Город"_qs, u"Иванов|Иван|Москва"_qs, u"Петрова|Анна|Санкт-Петербург"_qs}, 3},
+        TLoadCase{"Utf16CyrillicBigEndianWithoutMark",
+                  Utf16WithoutMark(u"Фамилия;Примечание\r\nИванов;\"Тула; Орёл\"\r\nЛебедева;Ялта\r\n"_qs, true), 0, {}, 0,
+                  {u"Фамилия|Примечание"_qs, u"Иванов|Тула; Орёл"_qs, u"Лебедева|Ялта"_qs}, 2},
+        TLoadCase{"Utf16ChineseWithoutMark", Utf16WithoutMark(u"名前,値\n東京,上\n"_qs), 0, {}, 0,
+                  {u"名前|値"_qs, u"東京|上"_qs}, 2},
         TLoadCase{"Utf16UnicodeTextAfterTheOptionFails",
                   QByteArray("\xFF\xFE" "a\0\t\0b\0\r\0\n\0", 12) + QByteArray(";\0", 2).repeated(300) +
                       QByteArray("\t\0c\0", 4),
@@ -190,6 +200,15 @@ TEST_F(DataFileTest, BytesThatAreNotUtf8ReadInTheLocalesCodePage)
         {1250, "\xA3\xF3\x64\x9F,Gda\xF1sk\r\n", {u"\u0141\u00F3d\u017A|Gda\u0144sk"_qs}},
         {932, "\x83\x7C|a\r\n\x93\xFA\x96\x7B|\x83\x5C\r\n", {u"\u30DD|a"_qs, u"\u65E5\u672C|\u30BD"_qs}},
         {936, "\xD6\xD0\xCE\xC4,1\r\n", {u"\u4E2D\u6587|1"_qs}},
+        // Single bytes and pairs one after the other: half-width katakana before a lead byte.
+        {932, "\xBF\xC6\xB0\x8A\x94\x8E\xAE\x89\xEF\x8E\xD0;\xD4\xCF\xC0\xDE\x8F\xA4\x93X\x0D\x0A\x8ER\x93" "c\xC0\xDB\xB3\x97l;\xB1" "1\xB2" "2\xB3\x0D\x0A",
+         {u"\uFF7F\uFF86\uFF70\u682A\u5F0F\u4F1A\u793E|\uFF94\uFF8F\uFF80\uFF9E\u5546\u5E97"_qs, u"\u5C71\u7530\uFF80\uFF9B\uFF73\u69D8|\uFF711\uFF722\uFF73"_qs}},
+        {936, "a\xD6\xD0" "b\xCE\xC4" "c;\xB1\xB1\xBE\xA9x\x0D\x0A" "1\xC9\xCF" "2\xBA\xA3" "3;z\x0D\x0A",
+         {u"a\u4E2Db\u6587c|\u5317\u4EACx"_qs, u"1\u4E0A2\u6D773|z"_qs}},
+        {949, "a\xC7\xD1" "b\xB1\xB9" "c;\xBC\xAD\xBF\xEFx\x0D\x0A" "1\xBA\xCE" "2\xBB\xEA" "3;z\x0D\x0A",
+         {u"a\uD55Cb\uAD6Dc|\uC11C\uC6B8x"_qs, u"1\uBD802\uC0B03|z"_qs}},
+        {950, "a\xA4\xA4" "b\xA4\xE5" "c;\xA5x\xA5_x\x0D\x0A" "1\xB0\xAA" "2\xB6\xAF" "3;\xC6\xA1\xC6\xA5\x0D\x0A",
+         {u"a\u4E2Db\u6587c|\u53F0\u5317x"_qs, u"1\u9AD82\u96C43|\u30FE\u3041"_qs}},
         {1251, "\xD0\x96;a", {u"\u0416|a"_qs}},
         {1251, "\xD0\x96\xD0\x96;\xC6", {u"\u0416\u0416|\u0416"_qs}},
         {1251, "\xEF\xBB\xBF" "caf\xC3\xA9;x\r\n", {u"caf\u00E9|x"_qs}},
@@ -199,6 +218,54 @@ TEST_F(DataFileTest, BytesThatAreNotUtf8ReadInTheLocalesCodePage)
         UseAnsiCodePage(c.Page);
         Load(c.Bytes);
         EXPECT_EQ(Lines(), c.Records) << c.Page;
+    }
+}
+
+// Files of other programs in which more than one separator splits lines: the one that gives
+// the lines more values wins, a comma between two digits is a decimal comma, and lines split
+// alike below a title, or ragged lines of the only separator there is, make a table.
+TEST_F(DataFileTest, OtherProgramsFilesOpenSplitByTheirOwnSeparator)
+{
+    // A Russian price list as a spreadsheet saves it: semicolons, decimal commas, one note
+    // that holds a semicolon of its own.
+    QString books;
+    for (int i = 1; i <= 30; ++i)
+        books += u"Толстой;Том %1;%2,00;%3\r\n"_qs.arg(i).arg(1000 + 10 * i).arg(i == 7 ? u"Классика; том 1–4"_qs : u"в наличии"_qs);
+    const struct {
+        const char* Name;
+        QString Text;
+        int Page; // 0: UTF-8
+        QChar Separator;
+    } cases[] = {
+        {"russian prices with a semicolon in a note", books, 1251, u';'},
+        {"russian spreadsheet", u"Фамилия;Сумма;Дата\r\nИванов;1 250,50;01.03.2024\r\nПетров;99,90;02.03.2024\r\n"_qs, 1251, u';'},
+        {"german numbers with decimal commas", u"1,5;2,5;3,5\r\n4,25;5,75;6,0\r\n7,1;8,2;9,3\r\n"_qs, 1252, u';'},
+        {"german spreadsheet", u"Artikel;Preis;Menge\r\nÄpfel;1,50;3\r\nBirnen;2,00;1,5\r\nKäse, alt;12,90;1\r\n"_qs, 1252, u';'},
+        {"tab file with a title and amounts",
+         u"Kassenbuch März\r\nDatum\tText\tBetrag\r\n01.03.\tMiete\t950,00\r\n05.03.\tBrot\t1,50\r\n"
+         u"09.03.\tKaffee\t4,20\r\n12.03.\tPost\t0,85\r\n15.03.\tBus\t2,90\r\n20.03.\tObst\t3,10\r\n"_qs, 0, u'\t'},
+        {"bar file with commas in the descriptions",
+         u"Artikel|Beschreibung, Farbe|Preis\r\nA-1|Stuhl, rot|49.00\r\nA-2|Tisch, weiß|199.00\r\nA-3|Lampe, blau|24.50\r\n"_qs, 0, u'|'},
+        {"three preamble lines above a header and five rows",
+         u"Stock list\r\nAs of 1 March 2024\r\nNorth store\r\nNo,Item,Count\r\n1,Screws,500\r\n2,Nuts,350\r\n"
+         u"3,Plugs,120\r\n4,Nails,900\r\n5,Hooks,40\r\n"_qs, 0, u','},
+        {"a title, a header and one row", u"Inventory\r\nName,Count\r\nPens,12\r\n"_qs, 0, u','},
+        {"ragged rows of the only separator", u"a,b,c\r\nd,e\r\nf\r\ng,h,i,j\r\nk,l,m\r\n"_qs, 0, u','},
+    };
+    for (const auto& c : cases) {
+        UseAnsiCodePage(c.Page == 0 ? 1252 : c.Page);
+        const QByteArray bytes = c.Page == 0 ? c.Text.toUtf8() : TCodePage::Of(c.Page).Encode(c.Text);
+        const QStringList lines = c.Text.split(u"\r\n"_qs, Qt::SkipEmptyParts);
+        qsizetype widest = 0;
+        for (const QString& line : lines) widest = std::max(widest, line.count(c.Separator) + 1);
+        QStringList expected;
+        for (const QString& line : lines) {
+            QStringList values = line.split(c.Separator);
+            while (values.size() < widest) values << QString();
+            expected << values.join(u'|');
+        }
+        EXPECT_EQ(Load(bytes), widest) << c.Name;
+        EXPECT_EQ(Lines(), expected) << c.Name;
     }
 }
 
@@ -229,6 +296,8 @@ TEST_F(DataFileTest, FilesBeyondTheLimitsAreRefusedNamingTheLineAndTheLimit)
         {"NUL bytes", QByteArray("a;b\r\nc\0;d", 10), {}, "it holds NUL bytes, so it is a binary file and not a text table"},
         {"a NUL character in UTF-16", QByteArray("\xFF\xFE" "a\0;\0\0\0", 8), {}, "it holds NUL bytes, so it is a binary file and not a text table"},
         {"zero bytes on both sides of their pairs", QByteArray("a\0;\0b\0\r\0\0c\0;\0d\0\n", 15), {},
+         "it holds NUL bytes, so it is a binary file and not a text table"},
+        {"a surrogate without its partner in UTF-16", QByteArray("a\0;\0\0\xDC\r\0\n\0", 10), {},
          "it holds NUL bytes, so it is a binary file and not a text table"},
         {"NUL bytes after a UTF-8 mark", QByteArray("\xEF\xBB\xBF" "a;b\0", 7), {}, "it holds NUL bytes, so it is a binary file and not a text table"},
     };

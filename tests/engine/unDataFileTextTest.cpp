@@ -378,13 +378,26 @@ TEST(DataFileScan, Utf16LinesCutByTheReadBlock)
 
 TEST(DataFileScan, ChoosesTheBestReadingTheOptionsFirstAmongEquals)
 {
-    const TParseOutcome u{prUniform, 2, 2}, n{prUneven, 1, 1}, ragged{prUneven, 3, 2}, some{prUneven, 3, 1};
+    // Result, widest line, fewest values, failure, the common count, its lines, the lines that
+    // are not blank, those split, the block at the end (values, lines), the common count
+    // without decimal commas. Five lines where nothing else is said.
+    const TParseOutcome u{prUniform, 2, 2, {}, 2, 5, 5, 5, 2, 5, 2}, n{prUneven, 1, 1, {}, 1, 5, 5, 0, 0, 0, 1};
+    const TParseOutcome ragged{prUneven, 3, 2, {}, 2, 3, 5, 5, 0, 0, 2}, some{prUneven, 3, 1, {}, 1, 3, 5, 2, 0, 0, 1};
     const TParseOutcome f{prFailed, 0, 0, {TParseFailure::fkLength, 1, 70000}};
     const TParseOutcome tooMany{prFailed, 0, 0, {TParseFailure::fkValues, 1, 300}};
     // Seven lines, six of three values: a title above a table; four lines of one value in five.
-    const TParseOutcome titled{prUneven, 3, 1, {}, 3, 6, 7}, notes{prUneven, 2, 1, {}, 1, 4, 5};
-    const TParseOutcome halfSplit{prUneven, 3, 1, {}, 3, 5, 7}, ragged3{prUneven, 3, 2, {}, 3, 6, 7};
-    const TParseOutcome u3{prUniform, 3, 3}, splitFailure{prFailed, 0, 0, {TParseFailure::fkLength, 2, 65536, true}};
+    const TParseOutcome titled{prUneven, 3, 1, {}, 3, 6, 7, 6, 3, 6, 3}, notes{prUneven, 2, 1, {}, 1, 4, 5, 1, 0, 0, 1};
+    // Five lines of seven split alike, not the last ones; three of seven split here and there.
+    const TParseOutcome mostSplit{prUneven, 3, 1, {}, 3, 5, 7, 5, 0, 0, 3}, fewSplit{prUneven, 3, 1, {}, 1, 4, 7, 3, 0, 0, 1};
+    const TParseOutcome ragged3{prUneven, 3, 2, {}, 3, 6, 7, 7, 0, 0, 3};
+    const TParseOutcome u3{prUniform, 3, 3, {}, 3, 5, 5, 5, 3, 5, 3}, splitFailure{prFailed, 0, 0, {TParseFailure::fkLength, 2, 65536, true}};
+    // Lines of four values with a fifth on one, beside a comma between the digits of every
+    // line's price, or beside a comma in every line's text.
+    const TParseOutcome stray{prUneven, 5, 4, {}, 4, 29, 30, 30, 4, 29, 4};
+    const TParseOutcome decimals{prUniform, 2, 2, {}, 2, 30, 30, 30, 2, 30, 1}, texts{prUniform, 2, 2, {}, 2, 30, 30, 30, 2, 30, 2};
+    // Below three lines of one value, a header and two rows of three values, or a header and
+    // a row of two.
+    const TParseOutcome block3{prUneven, 3, 1, {}, 3, 3, 6, 3, 3, 3, 3}, block2{prUneven, 2, 1, {}, 1, 3, 5, 2, 2, 2, 1};
     const struct {
         const char* Name;
         std::array<TParseOutcome, 4> Outcomes;
@@ -394,11 +407,12 @@ TEST(DataFileScan, ChoosesTheBestReadingTheOptionsFirstAmongEquals)
     } cases[] = {
         {"most lines split alike beat none split", {n, titled, n, n}, 0, 1},
         {"a few split lines keep the option's", {n, notes, n, n}, 0, 0},
-        {"under three in four keep the option's", {n, halfSplit, n, n}, 0, 0},
+        {"more than half of the lines split beat none split", {n, mostSplit, n, n}, 0, 1},
+        {"half of the lines or fewer keep the option's", {n, fewSplit, n, n}, 0, 0},
         {"every line split beats most", {titled, ragged3, n, n}, 0, 1},
         {"the known count beats uniform", {u, u3, n, n}, 0, 1, 3},
         {"a known count of one column prefers nothing", {n, u, n, n}, 0, 1, 1},
-        {"an unknown count changes nothing", {u, u3, n, n}, 0, 0, 5},
+        {"an unknown count changes nothing", {u, u, n, n}, 0, 0, 5},
         {"the failure of the separator that split", {f, splitFailure, f, f}, 0, 1},
         {"the option's own reads uniformly", {u, u, n, n}, 1, 1},
         {"the first uniform one", {n, u, n, u}, 0, 1},
@@ -413,6 +427,12 @@ TEST(DataFileScan, ChoosesTheBestReadingTheOptionsFirstAmongEquals)
         {"nothing reads: the option's failure", {f, f, f, f}, 3, 3},
         {"lines split despite a failure", {some, f, n, n}, 0, 0},
         {"an index out of range stands for the first separator", {u, n, n, n}, 7, 0},
+        {"more values a line beat a uniform reading", {stray, texts, n, n}, 1, 0},
+        {"a decimal comma splits no values", {stray, decimals, n, n}, 1, 0},
+        {"more values a line beat the option's", {n, u, n, u3}, 1, 3},
+        {"a block at the end beats lines split here and there", {n, some, block2, n}, 1, 2},
+        {"the longer block at the end wins", {block2, block3, n, n}, 0, 1},
+        {"most lines split alike beat a block at the end", {block3, titled, n, n}, 0, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(ChooseDataSeparator(c.Outcomes, c.Option, c.Known), c.Chosen) << c.Name;
 }

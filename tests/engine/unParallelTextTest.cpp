@@ -390,6 +390,8 @@ TEST_F(ParallelTextTest, CodePagesReadAsOnOneThread)
         {"Shift-JIS with ASCII trail bytes", 932,
          "\x83\x7C|a\r\n\x93\xFA\x96\x7B|\x83\x5C\r\n\"\x83\x7C\x83\x7C\";\x95\x5C\r\n\x83\x7C\x83\x7C|\x83\r\n"},
         {"GBK", 936, "\xD6\xD0\xCE\xC4,1\r\n\xD6\xD0,\xCE\xC4\xD6\xD0\r\n"},
+        {"Shift-JIS katakana before pairs", 932,
+         "\xBF\xC6\xB0\x8A\x94\x8E\xAE;\xD4\xCF\xC0\xDE\x8F\xA4\x93X\r\n\x8ER\x93" "c\xC0\xDB\xB3\x97l;\xB1" "1\r\n"},
         {"UTF-8 with stray Shift-JIS", 932, "\xE6\x97\xA5;\x83\x7C\r\n\xE6\x97\xA5\xE6\x97\xA5;x\r\n"},
         {"UTF-8 with stray Windows-1251", 1251, "\xD0\x96\xD0\x96;\xC6\r\n\xD0\x96;\xD0\x96\r\n"},
     };

@@ -134,10 +134,13 @@ TEST_F(TableTest, ADataFileWithoutCompanionGetsAColumnPerValueOfItsWidestLine)
 // another program wrote it: a comma file whose values hold semicolons keeps its three columns.
 TEST_F(TableTest, TheCompanionsColumnCountPicksTheSeparator)
 {
-    QByteArray threeColumns = "<Table>\r\n\t<Columns>\r\n";
-    for (const char* caption : {"A", "B", "C"})
-        threeColumns += QByteArray("\t\t<Column>\r\n\t\t\t<Caption value=\"") + caption + "\"/>\r\n\t\t</Column>\r\n";
-    threeColumns += "\t</Columns>\r\n</Table>\r\n";
+    const auto columns = [](std::initializer_list<const char*> captions) {
+        QByteArray companion = "<Table>\r\n\t<Columns>\r\n";
+        for (const char* caption : captions)
+            companion += QByteArray("\t\t<Column>\r\n\t\t\t<Caption value=\"") + caption + "\"/>\r\n\t\t</Column>\r\n";
+        return companion + "\t</Columns>\r\n</Table>\r\n";
+    };
+    const QByteArray threeColumns = columns({"A", "B", "C"});
     const struct {
         const char* Name;
         QByteArray Data;
@@ -145,7 +148,9 @@ TEST_F(TableTest, TheCompanionsColumnCountPicksTheSeparator)
         std::string Rows;
     } cases[] = {
         {"semicolons in values", "x;1,a,b\r\ny;2,c,d\r\n", threeColumns, "x;1/a/b|y;2/c/d"},
-        {"semicolons in values without a .gg", "x;1,a,b\r\ny;2,c,d\r\n", QByteArray(), "x/1,a,b|y/2,c,d"},
+        // Without a ".gg" the separator that gives the lines more values wins.
+        {"semicolons in values without a .gg", "x;1,a,b\r\ny;2,c,d\r\n", QByteArray(), "x;1/a/b|y;2/c/d"},
+        {"commas in values", "x;1,a,b\r\ny;2,c,d\r\n", columns({"A", "B"}), "x/1,a,b|y/2,c,d"},
         {"and a title", "Prices\r\nx;1,a,b\r\ny;2,c,d\r\nz;3,e,f\r\n", threeColumns, "Prices//|x;1/a/b|y;2/c/d|z;3/e/f"},
     };
     for (const auto& c : cases) {

@@ -101,12 +101,32 @@ TEST(CellNumbers, TheLocalesGroupedNotationIsANumber)
     ExpectCells(Settings(u'.', u','), {
         {u"1,234.5", 1234.5},
         {u"-1,234,567.25", -1234567.25},
-        {u"1,234", 1.234},                   // the program's own notation: one separator, the decimal one
         {u"1,23.5", std::nullopt},
         {u"1 234", std::nullopt},
     });
     ExpectCells(Settings(u',', u'.'), {
         {u"1.234,5", 1234.5},
         {u"1.234.567", 1234567},
+    });
+}
+
+// One comma or full stop is the decimal separator by the values' own rule; where the locale
+// reads the same text as a number of grouped thousands, a cell would show one of two numbers
+// a thousand apart, and the value stays text.
+TEST(CellNumbers, TextsOfTwoReadingsStayText)
+{
+    ExpectCells(Settings(u'.', u','), {
+        {u"1,234", std::nullopt},
+        {u"-12,345", std::nullopt},
+        {u"999,000", std::nullopt},
+        {u"1.234", 1.234},                   // the locale's decimal point: one reading
+        {u"1,2345", 1.2345},                 // no group of three
+        {u"12,5", 12.5},
+        {u"1,234,567", 1234567},             // no decimal reading
+    });
+    ExpectCells(Settings(u',', u'.'), {
+        {u"1.234", std::nullopt},
+        {u"1,234", 1.234},
+        {u"12.5", 12.5},
     });
 }

@@ -327,6 +327,79 @@ TEST_F(ExportOfficeTest, ExcelAndDbaseFilesWriteAndDeclareTheSystemsCodePage)
     ResetTestEnvironment();
 }
 
+// The records of an Excel file: type, where it begins, its data.
+struct TExcelRecord {
+    quint16 Type;
+    qsizetype Offset;
+    QByteArray Data;
+};
+
+std::vector<TExcelRecord> ExcelRecords(const QByteArray& file)
+{
+    std::vector<TExcelRecord> records;
+    for (qsizetype offset = 0; offset + 4 <= file.size();) {
+        const quint16 length = qFromLittleEndian<quint16>(file.constData() + offset + 2);
+        records.push_back({qFromLittleEndian<quint16>(file.constData() + offset), offset, file.mid(offset + 4, length)});
+        offset += 4 + length;
+    }
+    return records;
+}
+
+// Outside Windows-1252 the file is a workbook of the layout of 1995 whose font names the
+// character set of the code page: readers that take the texts' code page from the font
+// (Gnumeric) read them right, as those that take it from the code-page record do. The
+// workbook part names the place where the sheet begins, and every cell the cell format
+// that follows the fifteen style formats.
+TEST_F(ExportOfficeTest, ExcelFileOfAnotherCodePageNamesItsCharacterSetInItsFont)
+{
+    const std::pair<int, uchar> cases[] = {{1251, 204}, {932, 128}, {936, 134}, {949, 129}, {950, 136}, {1250, 238},
+                                           {1253, 161}, {1254, 162}, {1255, 177}, {1256, 178}, {1257, 186}, {1258, 163},
+                                           {874, 222}};
+    for (const auto& [page, characterSet] : cases) {
+        SCOPED_TRACE(page);
+        UseAnsiCodePage(page);
+        const std::vector<TExcelRecord> records = ExcelRecords(Exported(efExcel, "page.xls"));
+        ASSERT_GE(records.size(), 22u);
+        EXPECT_EQ(records[0].Data.toHex(), QByteArray("0005050000000000"));
+        EXPECT_EQ(records[1].Type, 0x0042);
+        EXPECT_EQ(qFromLittleEndian<quint16>(records[1].Data.constData()), page);
+        ASSERT_EQ(records[2].Type, 0x0031);
+        EXPECT_EQ(uchar(records[2].Data[12]), characterSet);
+        EXPECT_EQ(records[2].Data.mid(14), QByteArray("\x05" "Arial"));
+        for (size_t k = 3; k < 19; ++k) EXPECT_EQ(records[k].Type, 0x00E0);
+        ASSERT_EQ(records[19].Type, 0x0085);
+        EXPECT_EQ(records[20].Type, 0x000A);
+        const qsizetype sheet = qFromLittleEndian<quint32>(records[19].Data.constData());
+        EXPECT_EQ(records[21].Offset, sheet);
+        EXPECT_EQ(records[21].Data.toHex(), QByteArray("0005100000000000"));
+        for (size_t k = 22; k + 1 < records.size(); ++k) {
+            EXPECT_TRUE(records[k].Type == 0x0204 || records[k].Type == 0x0203) << k;
+            EXPECT_EQ(qFromLittleEndian<quint16>(records[k].Data.constData() + 4), 15) << k;
+        }
+        EXPECT_EQ(records.back().Type, 0x000A);
+    }
+    ResetTestEnvironment();
+}
+
+// Where a character of the code page takes one or two bytes, a cut value kept fewer
+// characters than the limit's bytes: the message names the bytes, and the characters kept.
+TEST_F(ExportOfficeTest, ValuesCutInADoubleBytePageSayWhatTheyKept)
+{
+    UseAnsiCodePage(932);
+    m_records.FreeRecords();
+    AddRecord({QString(1100, u'\u65E5'), QString(3000, u'a'), QString(300, u'\u65E5'), ""});
+    AddRecord({u"a"_qs + QString(1100, u'\u65E5'), "", "", ""});
+    const std::vector<TExcelCell> cells = ExcelCells(Exported(efExcel, "cut.xls"));
+    ASSERT_EQ(cells.size(), 12u);
+    EXPECT_EQ(cells[4].Text.size(), 2072);
+    EXPECT_EQ(cells[8].Text.size(), 2071); // 'a' and 1035 pairs: no pair is cut in two
+    EXPECT_EQ(Notes(m_userInterface), QStringList{LoadMessageFmt(3320, {"3", "2072", u"1036\u20132072"_qs})});
+    m_userInterface.messageBoxes.clear();
+    Export(efDBF, Path("cut.dbf"));
+    EXPECT_EQ(Notes(m_userInterface), QStringList{LoadMessageFmt(3321, {"4", "254", u"127\u2013254"_qs})});
+    ResetTestEnvironment();
+}
+
 TEST_F(ExportOfficeTest, ExcelFileTakesRowsUpToItsLimitAndRefusesMoreBeforeWriting)
 {
     m_records.FreeRecords();

@@ -46,4 +46,30 @@ TEST_F(ExportReaderSamples, WritesEveryFormatThatReadersOpen)
     QDir::setCurrent(previousFolder);
 }
 
+// The Excel and dBASE files under every code page they are written in, with a text of the
+// page's script, a plain one and a number; "page-N.txt" holds the texts as UTF-8, one a line.
+TEST_F(ExportReaderSamples, WritesTheExcelAndDbaseFilesInEveryCodePage)
+{
+    const QString folder = qEnvironmentVariable("QUILLERY_EXPORT_SAMPLES");
+    if (folder.isEmpty()) GTEST_SKIP() << "QUILLERY_EXPORT_SAMPLES names no folder";
+    const std::pair<int, QString> pages[] = {
+        {1252, u"Müller €"_qs},      {1250, u"Łódź"_qs},          {1251, u"Фамилия"_qs},
+        {1253, u"Αθήνα"_qs},         {1254, u"İstanbul"_qs},      {1255, u"שלום עולם"_qs},
+        {1256, u"عربي"_qs},          {1257, u"Ąžuolas"_qs},       {1258, u"Đơn giá"_qs},
+        {874, u"ภาษาไทย"_qs},        {932, u"ｿﾆｰ株式会社"_qs},      {936, u"中文名称"_qs},
+        {949, u"한국어"_qs},          {950, u"中文名稱"_qs},
+    };
+    AddColumns({"Name", "Note", "Amount"});
+    for (const auto& [page, text] : pages) {
+        UseAnsiCodePage(page);
+        m_records.FreeRecords();
+        AddRecord({text, "plain", "12,5"});
+        const QString name = QDir(folder).filePath(QStringLiteral("page-%1").arg(page));
+        Export(efExcel, name + ".xls");
+        Export(efDBF, name + ".dbf");
+        WriteBytes(name + ".txt", (text + "\nplain\n").toUtf8());
+    }
+    ResetTestEnvironment();
+}
+
 } // namespace

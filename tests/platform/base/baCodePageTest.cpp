@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <map>
 #include <utility>
 
 namespace {
@@ -230,6 +234,90 @@ TEST(CodePage, AnUnknownNumberIsWindows1252)
 {
     EXPECT_EQ(TCodePage::Of(437).Number(), 1252);
     EXPECT_EQ(TCodePage::Of(65001).Number(), 1252);
+}
+
+// ---- The double-byte pages against a reference decoding ----
+//
+// tests/fixtures/codepages/double-byte.txt holds what Python's codecs make of every single
+// byte and every pair of 932, 936, 949 and 950; scripts/make-codepage-reference.py writes it
+// and tells its form. Its rows of pairs are digests, so that it stays small: a row that
+// differs is printed in full, to compare with what the script prints for it.
+
+struct TReferencePage {
+    std::map<int, char16_t> Singles;          // the bytes that are one character
+    std::map<int, QByteArray> Rows;           // per lead byte: "COUNT DIGEST"
+    std::map<int, QList<QByteArray>> Full;    // a few rows' items in full
+};
+
+std::map<int, TReferencePage> ReadReferencePages()
+{
+    QFile file(FixturePath("codepages/double-byte.txt"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    std::map<int, TReferencePage> pages;
+    TReferencePage* page = nullptr;
+    const auto hex = [](const QByteArray& text) { return text.toInt(nullptr, 16); };
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words[0] == "page") {
+            page = &pages[words[1].toInt()];
+        } else if (words[0] == "single") {
+            for (const QByteArray& run : words.mid(1)) {
+                const QList<QByteArray> bytes = run.split('=')[0].split('-');
+                const int first = hex(bytes[0]), last = hex(bytes.back()), code = hex(run.split('=')[1]);
+                for (int byte = first; byte <= last; ++byte) page->Singles[byte] = char16_t(code + byte - first);
+            }
+        } else if (words[0] == "row") {
+            page->Rows[hex(words[1])] = words[2] + ' ' + words[3];
+        } else if (words[0] == "full") {
+            page->Full[hex(words[1])] = words.mid(2);
+        }
+    }
+    return pages;
+}
+
+// The pairs that begin with lead and make one character in the page, as "TT=CCCC".
+QList<QByteArray> PairItems(const TCodePage& page, int lead)
+{
+    QList<QByteArray> items;
+    for (int trail = 0; trail <= 0xFF; ++trail) {
+        const uchar pair[2] = {uchar(lead), uchar(trail)};
+        char16_t c = 0;
+        if (page.CharAt(pair, 2, c) == 2)
+            items << QByteArray::number(trail, 16).toUpper().rightJustified(2, '0') + '=' +
+                         QByteArray::number(c, 16).toUpper().rightJustified(4, '0');
+    }
+    return items;
+}
+
+QByteArray RowSummary(const QList<QByteArray>& items)
+{
+    QByteArray list;
+    for (const QByteArray& item : items) list += item + '\n';
+    return QByteArray::number(items.size()) + ' ' +
+           QCryptographicHash::hash(list, QCryptographicHash::Sha256).toHex().left(16);
+}
+
+TEST(CodePage, DoubleBytePagesDecodeEverySingleByteAndPairAsTheReference)
+{
+    const std::map<int, TReferencePage> pages = ReadReferencePages();
+    ASSERT_EQ(pages.size(), 4u);
+    for (const auto& [number, reference] : pages) {
+        const TCodePage& page = TCodePage::Of(number);
+        ASSERT_EQ(page.Number(), number) << "Qt has no converter for the page";
+        EXPECT_GE(reference.Singles.size(), 128u) << number;
+        for (const auto& [byte, c] : reference.Singles) {
+            const char single = char(byte);
+            EXPECT_EQ(page.Decode(&single, 1), QString(QChar(c))) << number << " byte " << byte;
+        }
+        for (int lead = 0x80; lead <= 0xFF; ++lead) {
+            const QList<QByteArray> items = PairItems(page, lead);
+            const auto row = reference.Rows.find(lead);
+            EXPECT_EQ(RowSummary(items).toStdString(), row == reference.Rows.end() ? RowSummary({}).toStdString()
+                                                                                     : row->second.toStdString())
+                << number << " lead " << std::hex << lead << " makes:\n" << items.join('\n').toStdString();
+        }
+        for (const auto& [lead, items] : reference.Full) EXPECT_EQ(PairItems(page, lead), items) << number;
+    }
 }
 
 } // namespace
