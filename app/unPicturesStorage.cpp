@@ -4,6 +4,7 @@
 #include "baFileStream.h"
 #include "baStream.h"
 #include "cuUtils.h"
+#include "umTargaImage.h"
 #include "umUniversalImage.h"
 
 #include <QFile>
@@ -25,15 +26,21 @@ QImage FirstImageOf(TStream& stream)
 }
 
 // The size of the file's first picture as its header states it; an invalid size when the
-// header does not tell.
+// header does not tell. The header is read by the reader that decodes the file: Qt's plugins
+// take a true-colour Targa for a cursor of 256 x 256, and read formats that the program's
+// loader does not (WebP, for one), whose pictures show as "no picture".
 QSize HeaderSize(const QString& fileName)
 {
     QFile file;
     if (!file.open(OpenRegularFile(fileName, O_RDONLY), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return {};
+    const QByteArray head = file.peek(kPictureSniffSize);
+    switch (PictureKindOf(head)) {
+    case TPictureKind::Targa: return TargaHeaderSize(head);
+    case TPictureKind::Icon: return {}; // small; the icon reader picks its own frame
+    case TPictureKind::Other: break;
+    }
     QImageReader reader(&file);
-    // Qt's plugins read formats that the program's loader does not (WebP, for one): their
-    // pictures show as "no picture", so their headers tell nothing.
-    static const QByteArrayList loaded = {"png", "gif", "bmp", "jpeg", "jpg", "tiff", "tif", "ico", "cur", "tga"};
+    static const QByteArrayList loaded = {"png", "gif", "bmp", "jpeg", "jpg", "tiff", "tif"};
     return loaded.contains(reader.format()) ? reader.size() : QSize();
 }
 

@@ -66,23 +66,40 @@ private:
     size_t m_first = 0;
 };
 
-void VirtualColumnOverAMillionRecords(benchmark::State& state)
+// Compiles the formula at every iteration and evaluates it over the first records of the
+// table; the "evaluations" counter is the records evaluated a second.
+void EvaluateOverRecords(benchmark::State& state, const QString& formula, int records)
 {
-    const std::vector<QString>& table = Table();
-    TFormulaCalculator calculator;
-    calculator.SetFormula(QString::fromLatin1(kFormula));
-    TBenchRecord record(table);
+    TBenchRecord record(Table());
     std::int64_t evaluations = 0;
     for (auto _ : state) {
-        for (int r = 0; r < kRecords; ++r) {
+        TFormulaCalculator calculator;
+        calculator.SetFormula(formula);
+        for (int r = 0; r < records; ++r) {
             record.Select(r);
             benchmark::DoNotOptimize(calculator.Calculate(record));
         }
-        evaluations += kRecords;
+        evaluations += records;
     }
     state.counters["evaluations"] = benchmark::Counter(double(evaluations), benchmark::Counter::kIsRate);
 }
 
+void VirtualColumnOverAMillionRecords(benchmark::State& state)
+{
+    EvaluateOverRecords(state, QString::fromLatin1(kFormula), kRecords);
+}
+
 BENCHMARK(VirtualColumnOverAMillionRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A long flat formula, a sum of 5,000 numbers read through links, over 10,000 records: a chain
+// of operators is read and evaluated in one pass, not one level of nesting per operator.
+void SumOfFiveThousandTerms(benchmark::State& state)
+{
+    QString formula = QStringLiteral("Val(#1)");
+    for (int i = 1; i < 5000; ++i) formula += i % 2 ? QStringLiteral("+Val(#3)") : QStringLiteral("+Val(#1)");
+    EvaluateOverRecords(state, formula, 10000);
+}
+
+BENCHMARK(SumOfFiveThousandTerms)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

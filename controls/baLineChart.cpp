@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+
+// Values anywhere in the range of a double have differences and ranges that a long double holds.
+static_assert(std::numeric_limits<long double>::max_exponent > std::numeric_limits<double>::max_exponent);
 
 namespace {
 
@@ -39,25 +43,25 @@ void AppendPoint(std::vector<QPointF>& points, QPointF point)
 TAxisTicks RoundTicks(double min, double max, int maxTicks)
 {
     TAxisTicks ticks;
-    const double range = max - min;
-    if (!(range > 0) || maxTicks < 2) {
+    const long double range = (long double)max - min;
+    if (!(range > 0) || !std::isfinite(range) || maxTicks < 2) {
         ticks.First = min;
         ticks.Count = 1;
         return ticks;
     }
-    const double magnitude = std::pow(10.0, std::floor(std::log10(range / (maxTicks - 1))));
-    for (const double multiple : {1.0, 2.0, 5.0, 10.0}) {
+    const long double magnitude = std::pow(10.0L, std::floor(std::log10(range / (maxTicks - 1))));
+    for (const long double multiple : {1.0L, 2.0L, 5.0L, 10.0L}) {
         ticks.Step = multiple * magnitude;
         if (range / ticks.Step <= maxTicks - 1) break;
     }
-    ticks.First = std::ceil(min / ticks.Step - 1e-9) * ticks.Step;
-    ticks.Count = int(std::floor((max - ticks.First) / ticks.Step + 1e-9)) + 1;
+    ticks.First = std::ceil(min / ticks.Step - 1e-9L) * ticks.Step;
+    ticks.Count = int(std::floor((max - ticks.First) / ticks.Step + 1e-9L)) + 1;
     return ticks;
 }
 
-QString TickText(double value, double step)
+QString TickText(long double value, long double step)
 {
-    const double rounded = std::round(value / step) * step + 0.0; // + 0.0: no "-0"
+    const double rounded = double(std::round(value / step) * step) + 0.0; // + 0.0: no "-0"
     QString text = QString::number(rounded, 'g', 15);
     text.replace(u'.', FormatSettings().DecimalSeparator);
     return text;
@@ -69,8 +73,8 @@ std::vector<QPointF> SeriesPolyline(const std::vector<double>& values, size_t ax
     std::vector<QPointF> points;
     const size_t n = values.size();
     if (n == 0 || plot.width() <= 0) return points;
-    const double scale = max > min ? (plot.height() - 1) / (max - min) : 0;
-    const auto y = [&](double v) { return plot.bottom() - (v - min) * scale; };
+    const long double scale = max > min ? (plot.height() - 1) / ((long double)max - min) : 0;
+    const auto y = [&](double v) { return double(plot.bottom() - ((long double)v - min) * scale); };
     const auto flush = [&](const TColumnSpan& span) {
         // From the first value over the extremes to the last: the nearer extreme first, and
         // an extreme that is the first or last value itself left out.
@@ -130,19 +134,21 @@ QColor TLineChart::SeriesColor(int index)
 
 void TLineChart::UpdateRange()
 {
-    bool any = false;
-    m_min = 0;
-    m_max = 0;
-    for (const TSeries& series : m_series) {
-        if (series.Values.empty()) continue;
-        const auto [low, high] = std::minmax_element(series.Values.begin(), series.Values.end());
-        m_min = any ? std::min(m_min, *low) : *low;
-        m_max = any ? std::max(m_max, *high) : *high;
-        any = true;
-    }
-    if (m_max <= m_min) {
-        m_min -= 1;
-        m_max += 1;
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    m_min = kLargest;
+    m_max = -kLargest;
+    for (const TSeries& series : m_series)
+        for (const double value : series.Values) {
+            if (!std::isfinite(value)) continue;
+            m_min = std::min(m_min, value);
+            m_max = std::max(m_max, value);
+        }
+    if (m_max < m_min) m_min = m_max = 0;
+    if (m_max == m_min) {
+        // One unit either way, or a quarter of the value's size where a unit is lost in it.
+        const double spread = std::max(1.0, std::abs(m_min) / 4);
+        m_min = std::max(m_min - spread, -kLargest);
+        m_max = std::min(m_max + spread, kLargest);
     }
     m_fittedTo = QRect();
     update();
@@ -214,11 +220,11 @@ void TLineChart::PaintAxes(QPainter& painter, const QRect& plot) const
     const QPen grid(QColor(0xC0, 0xC0, 0xC0), 1, Qt::DotLine);
     const QPen axis(Qt::black);
     const QRect values = plot.adjusted(0, kHeadroom, 0, 0);
-    const double yScale = (values.height() - 1) / (m_max - m_min);
+    const long double yScale = (values.height() - 1) / ((long double)m_max - m_min);
 
     const TAxisTicks left = RoundTicks(m_min, m_max, std::max(2, plot.height() / kLeftLabelRoom));
     for (int k = 0; k < left.Count; ++k) {
-        const double value = left.First + k * left.Step;
+        const long double value = left.First + k * left.Step;
         const int y = int(std::lround(values.bottom() - (value - m_min) * yScale));
         painter.setPen(grid);
         painter.drawLine(plot.left() + 1, y, plot.right(), y);

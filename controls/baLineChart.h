@@ -19,16 +19,18 @@
 
 // The round values of an axis from min to max: the first tick, the step between ticks and
 // their count; ticks are multiples of 1, 2 or 5 times a power of ten, at most maxTicks.
+// Ranges and steps are computed in long double: the range of values near the largest double,
+// or the step of one that spans both signs, passes what a double holds.
 struct TAxisTicks {
-    double First = 0;
-    double Step = 1;
+    long double First = 0;
+    long double Step = 1;
     int Count = 0;
 };
 TAxisTicks RoundTicks(double min, double max, int maxTicks);
 
 // A tick value as the axis shows it: up to 15 significant digits, no noise of the step's
 // arithmetic (0.30000000000000004 shows 0.3).
-QString TickText(double value, double step);
+QString TickText(long double value, long double step);
 
 // The polyline of a series fitted into the plot area, whose bottom axis holds axisCount
 // indices: for each pixel column that values fall into, its first, lowest, highest and last
@@ -72,7 +74,8 @@ private:
         std::vector<QPointF> Polyline; // for m_fittedTo
     };
 
-    // The value range of all series; a flat one is widened so that it has a height.
+    // The value range of all finite values of all series; a flat one is widened so that it
+    // has a height.
     void UpdateRange();
     // The polylines for the present plot area, made when the size or the series changed.
     void FitSeries();

@@ -265,6 +265,13 @@ bool IsTargaHeader(QByteArrayView header)
            h.Height <= kMaxPlausible;
 }
 
+QSize TargaHeaderSize(QByteArrayView header)
+{
+    if (header.size() < kHeaderSize) return QSize();
+    const TTargaHeader h = ParseHeader(reinterpret_cast<const uchar*>(header.data()));
+    return QSize(h.Width, h.Height);
+}
+
 void TTarga::LoadFromStream(TStream& stream)
 {
     const QByteArray headerBytes = ReadPadded(stream, kHeaderSize);

@@ -12,6 +12,8 @@ class TStream;
 // signature, so the colour-map type, entry size, image type, origin and size must all look
 // sane (at most 1000 x 1000 pixels). Fewer than 18 bytes never pass.
 bool IsTargaHeader(QByteArrayView header);
+// The picture size that a Targa header (its first 18 bytes) states.
+QSize TargaHeaderSize(QByteArrayView header);
 
 // A read-only Targa (TGA) picture: colour-mapped, true-colour and grey images, uncompressed
 // or run-length encoded, decoded into an opaque colour image and, for 32-bit true-colour

@@ -8,32 +8,19 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
-// Enough for the Targa header test; a shorter stream is never taken for Targa.
-constexpr int kSniffSize = 22;
 constexpr int kTargaHeaderSize = 18;
 constexpr quint16 kIconType = 1;
 constexpr quint16 kCursorType = 2;
 
-enum class TStreamKind { Targa, Icon, Other };
-
-// Targa has no signature, so its header test comes first. The four bytes that start an
-// icon or cursor file also start the common true-colour Targa header, and small icon files
-// (16 x 16 or 32 x 32 with 16 colours, say) pass the Targa test as a whole. A Targa without
-// a colour map has zeros where an icon file counts its images, so a stream that passes both
-// tests is an icon exactly when it names at least one image.
-TStreamKind SniffKind(TStream& stream)
+TPictureKind SniffKind(TStream& stream)
 {
-    uchar head[kSniffSize];
-    const qint64 read = stream.Read(head, kSniffSize);
-    const auto word = [&head](int offset) { return qFromLittleEndian<quint16>(head + offset); };
-    const bool targa =
-        read == kSniffSize && IsTargaHeader(QByteArrayView(reinterpret_cast<const char*>(head), kTargaHeaderSize));
-    const bool icon = read >= 4 && word(0) == 0 && (word(2) == kIconType || word(2) == kCursorType);
-    const bool namesImages = read >= 6 && word(4) > 0;
-    if (targa && !(icon && namesImages)) return TStreamKind::Targa;
-    return icon ? TStreamKind::Icon : TStreamKind::Other;
+    char head[kPictureSniffSize];
+    const qint64 read = stream.Read(head, kPictureSniffSize);
+    return PictureKindOf(QByteArrayView(head, std::max<qint64>(read, 0)));
 }
 
 std::unique_ptr<TBitmap32> NewFrame()
@@ -45,6 +32,22 @@ std::unique_ptr<TBitmap32> NewFrame()
 
 } // namespace
 
+// Targa has no signature, so its header test comes first. The four bytes that start an icon
+// or cursor file also start the common true-colour Targa header, and small icon files (16 x 16
+// or 32 x 32 with 16 colours, say) pass the Targa test as a whole. A Targa without a colour
+// map has zeros where an icon file counts its images, so bytes that pass both tests are an
+// icon exactly when they name at least one image. Fewer than kPictureSniffSize bytes are
+// never taken for Targa.
+TPictureKind PictureKindOf(QByteArrayView head)
+{
+    const auto word = [&head](int offset) { return qFromLittleEndian<quint16>(head.data() + offset); };
+    const bool targa = head.size() >= kPictureSniffSize && IsTargaHeader(head.first(kTargaHeaderSize));
+    const bool icon = head.size() >= 4 && word(0) == 0 && (word(2) == kIconType || word(2) == kCursorType);
+    const bool namesImages = head.size() >= 6 && word(4) > 0;
+    if (targa && !(icon && namesImages)) return TPictureKind::Targa;
+    return icon ? TPictureKind::Icon : TPictureKind::Other;
+}
+
 QSize TUniversalImage::FirstImageSize() const
 {
     const TBitmap32* first = FirstImage();
@@ -54,13 +57,13 @@ QSize TUniversalImage::FirstImageSize() const
 void TUniversalImage::LoadFromStream(TStream& stream)
 {
     const qint64 start = stream.GetPosition();
-    const TStreamKind kind = SniffKind(stream);
+    const TPictureKind kind = SniffKind(stream);
     stream.SetPosition(start);
     switch (kind) {
-    case TStreamKind::Targa:
+    case TPictureKind::Targa:
         LoadTarga(stream);
         break;
-    case TStreamKind::Icon:
+    case TPictureKind::Icon:
         LoadIcon(stream);
         break;
     default:

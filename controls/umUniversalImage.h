@@ -2,12 +2,19 @@
 
 #include "umBitmap32.h"
 
+#include <QByteArrayView>
 #include <QSize>
 
 #include <memory>
 #include <vector>
 
 class TStream;
+
+// How TUniversalImage::LoadFromStream reads a picture that starts with these bytes. Targa has
+// no signature and is told by its header, so kPictureSniffSize bytes are needed for it.
+enum class TPictureKind { Targa, Icon, Other };
+inline constexpr int kPictureSniffSize = 22;
+TPictureKind PictureKindOf(QByteArrayView head);
 
 // Turns a picture stream of any supported kind into 32-bit frames: a Targa file gives one
 // frame, an icon or cursor file one per stored image, PNG, GIF, BMP, TIFF and JPEG one each.

@@ -5,6 +5,7 @@
 #include "unOptions.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -112,6 +113,21 @@ void TCardDesign::Arrange(const TColumns& columns)
         item->SingleLine = !IsMultiline(*column);
         item->Height = ArrangedHeight(*column);
         y += item->Height;
+    }
+}
+
+void TCardDesign::MoveIntoView()
+{
+    qint64 left = 0;
+    qint64 top = 0;
+    for (const TCardDesignItem* item = FirstItem(); item; item = item->NextItem()) {
+        left = std::min<qint64>(left, item->Left);
+        top = std::min<qint64>(top, item->Top);
+    }
+    constexpr qint64 kLargest = std::numeric_limits<int>::max();
+    for (TCardDesignItem* item = FirstItem(); item; item = item->NextItem()) {
+        item->Left = int(std::min(item->Left - left, kLargest));
+        item->Top = int(std::min(item->Top - top, kLargest));
     }
 }
 

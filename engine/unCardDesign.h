@@ -55,6 +55,10 @@ public:
     // below all items, as tall as its editor needs. Items of columns that no longer exist
     // stay.
     void Arrange(const TColumns& columns);
+    // Moves every item by one offset so that none stands left of or above the first cell (a
+    // ".gg" may hold any position, and the card and the designer show cells from 0 on); the
+    // items keep their places among themselves.
+    void MoveIntoView();
 
     // The section element itself: its attribute "UseCustomArrangement" and one child
     // element per item, whatever its name. Values that are missing, not numbers or out of

@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 namespace {
 
@@ -118,6 +119,7 @@ void TCardForm::Setup(TTable* table, TRecords* records, TCardMode mode, QStringL
             m_design = MakeNode<TCardDesign>();
             m_design->AssignItems(m_table->CardDesign());
             m_design->Arrange(m_records->Columns());
+            m_design->MoveIntoView();
         }
     }
     const bool trim = m_table && !m_table->Options().NoTrim().Value();
@@ -170,27 +172,49 @@ void TCardForm::FormShow()
     SetCaptions();
 }
 
+// The box is at most as high as CardBoxHeightLimit allows, and the window never larger than the
+// screen's work area: what does not fit scrolls. A card layout takes its content's width; the
+// free layout keeps the width it was given and fits its editors to it.
 void TCardForm::ApplySize(int contentWidth, int contentHeight)
 {
     const QMargins box = m_ui->CardLayout->contentsMargins();
-    const int spacing = m_ui->CardLayout->spacing();
-    const QScreen* screen = this->screen();
-    const int limit = screen ? screen->geometry().height() * 3 / 4 : contentHeight;
-    int clientWidth = width();
-    if (contentHeight > limit) {
-        contentHeight = limit;
-        if (m_design)
-            clientWidth = box.left() + contentWidth + box.right() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    } else if (m_design) {
-        clientWidth = box.left() + contentWidth + box.right();
-    }
     // Below the box: the gap above the button panel, the panel and the margin below it.
-    const int clientHeight = box.top() + contentHeight + spacing + m_ui->pn1->maximumHeight() + box.bottom();
-    const QSize size = QSize(clientWidth, clientHeight).expandedTo(minimumSize());
+    const int below = m_ui->CardLayout->spacing() + m_ui->pn1->maximumHeight() + box.bottom();
+    const QSize room = ClientRoom();
+    const QScreen* screen = this->screen();
+    const int maxHeight = screen ? CardBoxHeightLimit(screen->geometry().height(), screen->devicePixelRatio(),
+                                                      room.height() - box.top() - below)
+                                 : contentHeight;
+    const int maxWidth = room.width() - box.left() - box.right();
+    int boxWidth = std::min(width() - box.left() - box.right(), maxWidth);
+    int boxHeight = std::min(contentHeight, maxHeight);
+    if (m_design) {
+        // Each scroll bar takes its breadth from the room of the other direction.
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        bool vertical = contentHeight > maxHeight;
+        const bool horizontal = contentWidth + (vertical ? bar : 0) > maxWidth;
+        if (horizontal) vertical = contentHeight + bar > maxHeight;
+        boxWidth = std::min(contentWidth + (vertical ? bar : 0), maxWidth);
+        boxHeight = std::min(contentHeight + (horizontal ? bar : 0), maxHeight);
+        m_ui->sbx1->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    }
+    const QSize size = QSize(box.left() + boxWidth + box.right(), box.top() + boxHeight + below).expandedTo(minimumSize());
     if (m_design)
         setFixedSize(size);
     else
         resize(size);
+}
+
+// The largest client size whose window, its frame included, fits the work area of the card's
+// screen. Before the window manager has framed the window its frame is unknown: a title bar's
+// height is kept free for it.
+QSize TCardForm::ClientRoom() const
+{
+    const QScreen* screen = this->screen();
+    if (!screen) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull()) frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    return screen->availableGeometry().size().shrunkBy(frame);
 }
 
 void TCardForm::SetCaptions()
@@ -301,6 +325,12 @@ bool TCardForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     list.SetItemIndex(next);
     m_cardItems->LoadValues(lvFromRecord, *m_record);
     return true;
+}
+
+int CardBoxHeightLimit(int screenHeight, qreal devicePixelRatio, int room)
+{
+    const int devicePixels = qRound(screenHeight * devicePixelRatio);
+    return std::min(devicePixels * 3 / 4, room);
 }
 
 // ---- Entry routines ----

@@ -62,6 +62,7 @@ protected:
 private:
     void FormShow();
     void ApplySize(int contentWidth, int contentHeight);
+    QSize ClientRoom() const;
     void SetCaptions();
     // The card's keys, seen before the focused control: true when the key was used.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -84,6 +85,12 @@ private:
     int m_contentWidth = 0;
     bool m_shown = false;
 };
+
+// How high the card's box of fields may be: three quarters of the screen's height counted in
+// its device pixels, and never more than the room its work area leaves (in the program's
+// pixels). A screen scaled by 1.5 or 2 shows the fields larger, not fewer of them: a card
+// that opens whole on a screen at scale 1 opens whole on it scaled, where the room allows.
+int CardBoxHeightLimit(int screenHeight, qreal devicePixelRatio, int room);
 
 // New Record mode: records added to the table one after another; the number added.
 int AddRecordsByCard(TTable& table, TRecord* recordToCopy, int insertIndex);

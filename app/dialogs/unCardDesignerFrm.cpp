@@ -113,14 +113,19 @@ TCardItemBounds CardDragBounds(TCardDesignZone zone, const TCardDesignItem& item
     return bounds;
 }
 
-TCardItemBounds CardLimitBounds(const TCardItemBounds& bounds)
+TCardItemBounds CardLimitBounds(const TCardItemBounds& bounds, QSize area)
 {
+    // The right and bottom edges must stay countable in cells and pixels.
+    const qint64 areaWidth = area.isValid() ? Cells(area.width()) : kIntMax;
+    const qint64 areaHeight = area.isValid() ? Cells(area.height()) : kIntMax;
     TCardItemBounds result;
     result.Width = std::max<qint64>(std::min<qint64>(bounds.Width, kCardItemMaxWidth), kCardItemMinWidth);
     result.Height = std::max<qint64>(std::min<qint64>(bounds.Height, CardItemMaxHeight()), kCardItemMinHeight);
-    // The right and bottom edges must stay countable in cells and pixels.
-    result.Left = std::clamp<qint64>(bounds.Left, 0, kIntMax - result.Width);
-    result.Top = std::clamp<qint64>(bounds.Top, 0, kIntMax - result.Height);
+    // A moved item stops at the area's edges; a sized one keeps its place and stops growing there.
+    result.Left = std::clamp<qint64>(bounds.Left, 0, std::max<qint64>(areaWidth - result.Width, 0));
+    result.Top = std::clamp<qint64>(bounds.Top, 0, std::max<qint64>(areaHeight - result.Height, 0));
+    result.Width = std::max<qint64>(std::min(result.Width, areaWidth - result.Left), kCardItemMinWidth);
+    result.Height = std::max<qint64>(std::min(result.Height, areaHeight - result.Top), kCardItemMinHeight);
     return result;
 }
 
@@ -204,6 +209,7 @@ void TCardDesignerForm::FormShow()
 {
     if (m_design && m_columns) {
         m_design->Arrange(*m_columns);
+        m_design->MoveIntoView();
         if (m_design->UseCustomArrangement()) m_ui->rb2->setChecked(true);
     }
     UpdateExtent();
@@ -244,7 +250,7 @@ void TCardDesignerForm::UpdateCursor()
 void TCardDesignerForm::SetItemBounds(const TCardItemBounds& bounds)
 {
     TCardDesignItem* item = m_selectedItem;
-    const TCardItemBounds limited = CardLimitBounds(bounds);
+    const TCardItemBounds limited = CardLimitBounds(bounds, m_dragArea);
     if (limited == TCardItemBounds{item->Left, item->Top, item->Width, item->Height}) return;
     item->Left = int(limited.Left);
     item->Top = int(limited.Top);
@@ -313,6 +319,8 @@ void TCardDesignerForm::RangeBoxMouseMove(QObject*, TShiftState shift, int x, in
     const int threshold = QGuiApplication::styleHints()->startDragDistance();
     if (std::abs(qint64(x) - m_down.x()) < threshold && std::abs(qint64(y) - m_down.y()) < threshold) return;
     m_itemDragging = true;
+    // The area grows with the items; a drag keeps its item on what the user saw when it began.
+    m_dragArea = m_ui->RangeBox->RangeSize().expandedTo(m_ui->RangeBox->viewport()->size());
     SetScreenCursor(CardZoneCursor(m_selectedZone, true));
 }
 

@@ -57,9 +57,10 @@ QSize CardDesignExtent(const TCardDesign& design);
 // move the nearest vertical grid line and the grid row under the pointer.
 TCardItemBounds CardDragBounds(TCardDesignZone zone, const TCardDesignItem& item, QPoint orig, QPoint down,
                                qint64 x, qint64 y);
-// The bounds kept within what a layout can hold: the item on the area, 3 to 160 cells wide and
-// 1 to CardItemMaxHeight() tall, every value within int.
-TCardItemBounds CardLimitBounds(const TCardItemBounds& bounds);
+// The bounds kept within what a layout can hold: the item on the area (its whole cells, in
+// pixels; none given: no bound right and below), 3 to 160 cells wide and 1 to
+// CardItemMaxHeight() tall, every value within int.
+TCardItemBounds CardLimitBounds(const TCardItemBounds& bounds, QSize area = QSize());
 
 // The cursor over the zone: sizing across for the side edges, up and down for the bottom edge,
 // the move cursor inside an item and the default one beside the items.
@@ -115,6 +116,7 @@ private:
     TCardDesignZone m_selectedZone = cdzMove;
     QPoint m_down;
     QPoint m_orig;
+    QSize m_dragArea; // the area a drag keeps its item on, as it was when the drag began
     QPoint m_pointer; // the last pointer position in area coordinates
     bool m_itemDragging = false;
 };

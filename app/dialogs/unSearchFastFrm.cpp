@@ -114,11 +114,13 @@ void TSearchFastForm::showEvent(QShowEvent* event)
     Guard([this] { FormShow(); });
 }
 
-// Only the width can change.
+// Only the width can change. The box opens on the last text selected, so that typing
+// replaces it, as an edit does when a dialog opens on it.
 void TSearchFastForm::FormShow()
 {
     setFixedHeight(height());
     FormResize();
+    m_ui->ce1->selectAll();
 }
 
 void TSearchFastForm::resizeEvent(QResizeEvent* event)

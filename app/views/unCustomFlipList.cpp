@@ -148,6 +148,43 @@ int TCustomFlipList::ColumnLeft(const TColumn& column)
 
 // ---- Layout. ----
 
+namespace {
+
+// A number wider than its cell would lose its sign or some digits at the cell's edge and read
+// as another number: it shows shortened in its middle instead, the ellipsis marking the cut,
+// with its sign, its first digits and its exponent kept. Highlights and marks move with the
+// characters they were on; those on characters left out go to the ellipsis.
+void CutNumber(TFieldPaintData& data, const TTextMeasure& measure, qint64 room, QSize& size)
+{
+    qsizetype head = 0;
+    qsizetype tail = 0;
+    // The exponent is one part: "1.79…E308", never "1.79…308".
+    const qsizetype exponent = data.CellText.lastIndexOf(u'E', -1, Qt::CaseInsensitive);
+    const QString shown =
+        ElideMiddle(data.CellText, measure, room, head, tail, exponent < 0 ? 0 : data.CellText.size() - exponent);
+    const int end = int(data.CellText.size() - tail); // the first kept character of the end, 0-based
+    const auto character = [&](int& position) {
+        if (position > end) position -= end - int(head) - 1;
+        else if (position > head) position = int(head) + 1;
+    };
+    const auto caret = [&](int& position) {
+        if (position >= end) position -= end - int(head) - 1;
+        else if (position > head) position = int(head);
+    };
+    for (TMatchRange* range : {&data.BlindRange, &data.FoundRange}) {
+        if (range->First <= 0 || range->Last <= 0) continue;
+        character(range->First);
+        character(range->Last);
+    }
+    for (int* mark : {&data.IntervalMarks.First, &data.IntervalMarks.Last, &data.PositionMark})
+        if (*mark >= 0) caret(*mark);
+    data.DisplayLines = QStringList{shown};
+    data.Cut = true;
+    size.setWidth(measure.Width(shown));
+}
+
+} // namespace
+
 TCustomFlipList::TCellKind TCustomFlipList::Decide(int row, const TColumn& column, TFieldPaintData& data,
                                                   bool keepText)
 {
@@ -218,6 +255,8 @@ TFieldPaintData TCustomFlipList::GetPaintData(const TRect& rect, int row, const 
         break;
     case TCellKind::Text: SplitLines(data.CellText, *m_measure, data.DisplayLines, size, LineHeight()); break;
     }
+    if (data.IsNumber && data.DisplayLines.size() == 1 && size.width() > room.Width())
+        CutNumber(data, *m_measure, room.Width(), size);
     data.ContentWidth = size.width();
     data.ContentHeight = size.height();
     Align(data, kind, column, room);

@@ -40,6 +40,9 @@ struct TFieldPaintData {
     // CellPicture is one of the two built-in icons for "+" and "-".
     bool IsIcon = false;
     bool IsNumber = false;
+    // A number too wide for its cell, shown shortened in its middle: DisplayLines then hold
+    // the shortened text, and the ranges and marks count its characters.
+    bool Cut = false;
     // The content box (the text block or the scaled picture) in the coordinates of the
     // rectangle the cell was laid out in.
     qint64 ContentX = 0;

@@ -390,7 +390,7 @@ void TFlipList::GetCellHint(int row, int x, QRect& rect, QString& hint)
     rect = cell.ToQRect();
     const TFieldPaintData data = GetPaintData(cell, row, *column);
     const bool namesPicture = data.ShowsPicture() && !data.IsIcon;
-    if (namesPicture || data.ContentX < cell.Left || data.ContentX + data.ContentWidth >= cell.Right)
+    if (namesPicture || data.Cut || data.ContentX < cell.Left || data.ContentX + data.ContentWidth >= cell.Right)
         hint = data.CellText;
 }
 

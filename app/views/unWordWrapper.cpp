@@ -352,6 +352,22 @@ void SplitLines(const QString& text, const TTextMeasure& measure, QStringList& l
     size = BlockSize(widest, lines.size(), lineHeight);
 }
 
+QString ElideMiddle(const QString& text, const TTextMeasure& measure, qint64 maxWidth, qsizetype& head,
+                    qsizetype& tail, qsizetype keepEnd)
+{
+    head = text.size();
+    tail = 0;
+    if (measure.Width(text) <= maxWidth) return text;
+    QString shown;
+    for (qsizetype kept = text.size() - 1; kept >= 0; --kept) {
+        tail = std::max(kept / 2, std::min(keepEnd, kept));
+        head = kept - tail;
+        shown = text.first(head) + QChar(0x2026) + text.last(tail);
+        if (measure.Width(shown) <= maxWidth) break;
+    }
+    return shown;
+}
+
 // ---- Positions and ranges ----
 
 void LinePosition(const QStringList& lines, qsizetype pos, qsizetype& line, qsizetype& column)

@@ -86,6 +86,14 @@ void WrapText(const QString& text, const TTextMeasure& measure, qint64 maxWidth,
               QStringList& lines);
 void SplitLines(const QString& text, const TTextMeasure& measure, QStringList& lines, QSize& size, int lineHeight);
 
+// A one-line text shortened in its middle to at most maxWidth, an ellipsis in place of the
+// characters left out, so that both its ends stay: head and tail <- how many characters of
+// its start and of its end are kept (the start keeps one more when they differ, the end at
+// least keepEnd while any are kept). A text that fits comes back whole (head its length,
+// tail 0); where not even one character fits beside the ellipsis, the ellipsis alone.
+QString ElideMiddle(const QString& text, const TTextMeasure& measure, qint64 maxWidth, qsizetype& head,
+                    qsizetype& tail, qsizetype keepEnd = 0);
+
 // The line (0-based) and the 1-based column of character position pos (1-based) in the lines.
 // A position beyond the text gives the line after the last one.
 void LinePosition(const QStringList& lines, qsizetype pos, qsizetype& line, qsizetype& column);

@@ -4,6 +4,7 @@
 #include "unFormulaParser.h"
 #include "unFormulaReader.h"
 
+#include <QScopeGuard>
 #include <cmath>
 
 namespace {
@@ -24,7 +25,7 @@ class TEvaluationLevel {
 public:
     TEvaluationLevel()
     {
-        if (evaluation.Depth >= kMaxEvaluationNesting) throw EFormulaError(feFailure);
+        if (evaluation.Depth >= kMaxEvaluationNesting) throw EFormulaError(feTooDeep);
         if (evaluation.Depth == 0) evaluation = TEvaluationState();
         ++evaluation.Depth;
     }
@@ -98,6 +99,23 @@ void TFoMethodValue::GetValue(TFoVariable& value) const
         throw EFormulaError(feFailure);
     }
     CheckResult(value);
+}
+
+void TFoMethodValue::GetValueAfter(const TFoVariable& left, TFoVariable& value) const
+{
+    m_heldLeft = &left;
+    const auto release = qScopeGuard([this] { m_heldLeft = nullptr; });
+    GetValue(value);
+}
+
+void TFoChainValue::GetValue(TFoVariable& value) const
+{
+    m_links.front()->GetValue(value);
+    TFoVariable next;
+    for (size_t k = 1; k < m_links.size(); ++k) {
+        m_links[k]->GetValueAfter(value, next);
+        std::swap(value, next);
+    }
 }
 
 long double TFoMethodValue::ToNumber(const TFoVariable& value)

@@ -15,12 +15,13 @@ enum : int {
     feUnmatchedClose = 43,    // ')' without its '('
     feUnclosedBracket = 44,   // '(' left open
     feUnclosedString = 45,    // a string without its closing quote
-    feSyntax = 46,            // misplaced or missing operands, arguments or brackets; nested too deep
+    feSyntax = 46,            // misplaced or missing operands, arguments or brackets
     feBadNumber = 47,         // a number literal that cannot be read
     feBadLink = 48,           // a link whose number cannot be read
     feTooFewArguments = 49,
     feTooManyArguments = 50,
-    feFailure = 81,           // any other failure while computing; evaluation too deep or too long
+    feTooDeep = 51,           // brackets, functions and signs, or links, nested deeper than allowed
+    feFailure = 81,           // any other failure while computing; evaluation too long
     feReentered = 82,         // a formula that reads its own value through links
     feNoSuchColumn = 83,
     feDivisionByZero = 84,
@@ -31,11 +32,13 @@ enum : int {
     feInvalidOperation = 89,  // 0/0, the root or a fractional power of a negative number
 };
 
-// How deeply bricks may nest (brackets that enclose a range do not count, operators and
-// function calls do); deeper formulas are refused with feSyntax.
+// How deeply bricks may nest (brackets that enclose a range do not count, an operand of an
+// operator, a sign's operand and a function's argument do; a chain of operators of one level
+// counts once, however long); deeper formulas are refused with feTooDeep. Compiling and
+// evaluating recurse once per level, and this bound keeps that well inside a thread's stack.
 constexpr int kMaxFormulaNesting = 512;
 // How deeply operators and functions may run inside one another, through links to other
-// virtual columns included; deeper evaluation fails with feFailure.
+// virtual columns included; deeper evaluation fails with feTooDeep.
 constexpr int kMaxEvaluationNesting = 2048;
 // How many operators, functions and links one evaluation may compute, links to other
 // virtual columns included (their results are not kept, so every link evaluates its column
@@ -141,7 +144,16 @@ public:
 
     // Argument i (from 0) as it is, as a number (feNotANumber for a string that is no
     // number), as an integer (rounded, halves to even) and as a string.
-    void ArgumentValue(int i, TFoVariable& value) const { m_arguments[i]->GetValue(value); }
+    void ArgumentValue(int i, TFoVariable& value) const
+    {
+        if (i == 0 && m_heldLeft)
+            value = *m_heldLeft;
+        else
+            m_arguments[i]->GetValue(value);
+    }
+    // Computes the result with the given value as argument 0, which is not evaluated: a link
+    // of a chain after the first, whose left operand is the result of the link before.
+    void GetValueAfter(const TFoVariable& left, TFoVariable& value) const;
     long double ArgumentNumber(int i) const;
     qint64 ArgumentInteger(int i) const;
     QString ArgumentString(int i) const;
@@ -152,6 +164,20 @@ public:
 private:
     const TFoMethodData& m_method;
     std::vector<const TFoCustomValue*> m_arguments;
+    mutable const TFoVariable* m_heldLeft = nullptr; // set only inside GetValueAfter
+};
+
+// Operators of one level in a row, such as 1+2-3+4: the first link computes from its own two
+// operands, each further link from the result before and its right operand. Evaluated in a
+// loop, so that a chain of any length needs no deeper recursion than one of its operands.
+class TFoChainValue : public TFoCustomValue {
+public:
+    TFoChainValue(TFormulaCalculator& calculator, std::vector<const TFoMethodValue*> links)
+        : TFoCustomValue(calculator), m_links(std::move(links)) {}
+    void GetValue(TFoVariable& value) const override;
+
+private:
+    std::vector<const TFoMethodValue*> m_links;
 };
 
 // Raises feRangeError when a text of that many characters would pass what is left of the

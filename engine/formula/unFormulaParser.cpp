@@ -16,7 +16,7 @@ public:
     {
         if (++m_depth > kMaxFormulaNesting) {
             --m_depth;
-            throw EFormulaError(feSyntax);
+            throw EFormulaError(feTooDeep);
         }
     }
     ~TNestingLevel() { --m_depth; }
@@ -45,7 +45,11 @@ const TFoCustomValue* TFormulaParser::ParseRange(int first, int last)
     TNestingLevel level(m_depth);
     m_reader.StripBrackets(first, last);
     const int split = FindSplit(first, last);
-    if (split >= 0) return ParseMethod(split, first, last);
+    if (split >= 0) {
+        const TFoBrickKind kind = m_reader.GetBrickKinds(split);
+        if (kind == fbkCompare || kind == fbkPlusMinus || kind == fbkMulDiv) return ParseChain(kind, first, last);
+        return ParseMethod(split, first, last);
+    }
     if (first != last) throw EFormulaError(feSyntax);
     return ParseLeaf(first);
 }
@@ -81,38 +85,52 @@ const TFoCustomValue* TFormulaParser::ParseLeaf(int index)
     }
 }
 
-const TFoCustomValue* TFormulaParser::ParseMethod(int split, int first, int last)
+// The operators of one level in a range group from the left: 1+2-3 is (1+2)-3. The chain is
+// built in a loop and evaluated by one (TFoChainValue), so that its length costs no nesting.
+const TFoCustomValue* TFormulaParser::ParseChain(TFoBrickKind kind, int first, int last)
 {
-    const QString& text = m_reader.GetBrickValues(split);
-    const TFoMethodData* method = nullptr;
-    if (m_reader.GetBrickKinds(split) == fbkSign)
-        method = text == u'+' ? &MethodsManager().UnaryPlus() : &MethodsManager().UnaryMinus();
-    else
-        method = MethodsManager().Find(text);
-    if (!method) throw EFormulaError(feUnknownName);
-    auto* node = m_calculator.AddNode<TFoMethodValue>(*method);
-    switch (method->Shape) {
-    case msCompare:
-    case msPlusMinus:
-    case msMulDiv:
-        ParseOperands(*node, split, first, last);
-        break;
-    case msSign:
-        ParseSignOperand(*node, split, first, last);
-        break;
-    case msFunction:
-        ParseFunctionArguments(*node, split, first, last);
-        break;
+    const std::vector<int> splits = m_reader.FindBricks(kind, first, last);
+    const int count = int(splits.size());
+    const auto operandLast = [&](int k) { return k + 1 < count ? splits[k + 1] - 1 : last; };
+    // Operators are looked up and placed from the right, then operands parsed from the left:
+    // the order in which splitting at the rightmost operator first meets them, so that a
+    // formula with several faults reports the same one.
+    std::vector<TFoMethodValue*> links(count);
+    for (int k = count - 1; k >= 0; --k) {
+        links[k] = m_calculator.AddNode<TFoMethodValue>(Method(splits[k]));
+        if (splits[k] == first || splits[k] == operandLast(k)) throw EFormulaError(feSyntax);
     }
-    if (node->ArgumentCount() < method->MinCount) throw EFormulaError(feTooFewArguments);
-    return node;
+    const TFoCustomValue* left = ParseRange(first, splits[0] - 1);
+    for (int k = 0; k < count; ++k) {
+        links[k]->AddArgument(left);
+        links[k]->AddArgument(ParseRange(splits[k] + 1, operandLast(k)));
+        left = links[k];
+    }
+    if (count == 1) return left;
+    return m_calculator.AddNode<TFoChainValue>(std::vector<const TFoMethodValue*>(links.begin(), links.end()));
 }
 
-void TFormulaParser::ParseOperands(TFoMethodValue& node, int split, int first, int last)
+const TFoMethodData& TFormulaParser::Method(int index) const
 {
-    if (split == first || split == last) throw EFormulaError(feSyntax);
-    node.AddArgument(ParseRange(first, split - 1));
-    node.AddArgument(ParseRange(split + 1, last));
+    const QString& text = m_reader.GetBrickValues(index);
+    if (m_reader.GetBrickKinds(index) == fbkSign)
+        return text == u'+' ? MethodsManager().UnaryPlus() : MethodsManager().UnaryMinus();
+    const TFoMethodData* method = MethodsManager().Find(text);
+    if (!method) throw EFormulaError(feUnknownName);
+    return *method;
+}
+
+// A sign or a function; operators are parsed as chains.
+const TFoCustomValue* TFormulaParser::ParseMethod(int split, int first, int last)
+{
+    const TFoMethodData& method = Method(split);
+    auto* node = m_calculator.AddNode<TFoMethodValue>(method);
+    if (method.Shape == msSign)
+        ParseSignOperand(*node, split, first, last);
+    else
+        ParseFunctionArguments(*node, split, first, last);
+    if (node->ArgumentCount() < method.MinCount) throw EFormulaError(feTooFewArguments);
+    return node;
 }
 
 // A sign applies to everything after it at its level, so it must come first.

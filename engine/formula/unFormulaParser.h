@@ -1,13 +1,17 @@
 #pragma once
 
+#include "unFormulaReader.h"
+
 class TFoCustomValue;
 class TFoMethodValue;
 class TFormulaCalculator;
-class TFormulaReader;
+struct TFoMethodData;
 
 // Builds the expression tree of a formula's bricks as nodes of its calculator. Comparisons
 // bind loosest, then '+' and '-', then '*' and '/', then signs, then functions; operators
-// of one level group from the left. Raises EFormulaError 41 and 46 to 50.
+// of one level group from the left. A chain of operators of one level costs no nesting,
+// however long; nesting deeper than kMaxFormulaNesting raises feTooDeep. Raises
+// EFormulaError 41 and 46 to 51.
 class TFormulaParser {
 public:
     TFormulaParser(const TFormulaReader& reader, TFormulaCalculator& calculator)
@@ -19,8 +23,9 @@ public:
 private:
     const TFoCustomValue* ParseRange(int first, int last);
     const TFoCustomValue* ParseLeaf(int index);
+    const TFoCustomValue* ParseChain(TFoBrickKind kind, int first, int last);
     const TFoCustomValue* ParseMethod(int split, int first, int last);
-    void ParseOperands(TFoMethodValue& node, int split, int first, int last);
+    const TFoMethodData& Method(int index) const;
     void ParseSignOperand(TFoMethodValue& node, int split, int first, int last);
     void ParseFunctionArguments(TFoMethodValue& node, int split, int first, int last);
     int FindSplit(int first, int last) const;

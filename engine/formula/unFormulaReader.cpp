@@ -159,3 +159,15 @@ int TFormulaReader::FindBrick(TFoBrickKind kind, int first, int last) const
     }
     return -1;
 }
+
+std::vector<int> TFormulaReader::FindBricks(TFoBrickKind kind, int first, int last) const
+{
+    std::vector<int> found;
+    for (int i = first; i <= last; ++i) {
+        if (m_bricks[i].Kind == fbkOpenBracket)
+            i = m_bricks[i].Match; // skip the whole bracket pair
+        else if (m_bricks[i].Kind == kind)
+            found.push_back(i);
+    }
+    return found;
+}

@@ -36,6 +36,8 @@ public:
     // The rightmost brick of the kind in first..last outside all brackets, or -1. Ranges
     // that the parser asks about always hold whole bracket pairs.
     int FindBrick(TFoBrickKind kind, int first, int last) const;
+    // Every brick of the kind in first..last outside all brackets, from left to right.
+    std::vector<int> FindBricks(TFoBrickKind kind, int first, int last) const;
 
 private:
     struct TBrick {

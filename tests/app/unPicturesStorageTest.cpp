@@ -4,6 +4,7 @@
 #include "baException.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -129,6 +130,53 @@ TEST_F(PicturesStorageTest, SizesComeFromTheHeaderWithoutCaching)
     if (Filled(Qt::blue, QSize(50, 40)).save(webp, "WEBP")) {
         EXPECT_EQ(storage.PictureSize(webp), QSize(32, 32));
         EXPECT_EQ(storage.GetPicture(webp).Image, NoPicture());
+    }
+}
+
+// An uncompressed true-colour Targa of that size, filled with one grey.
+QByteArray TargaBytes(int width, int height, int depth, int descriptor)
+{
+    QByteArray bytes(18, '\0');
+    bytes[2] = 2;
+    bytes[12] = char(width & 0xFF);
+    bytes[13] = char(width >> 8);
+    bytes[14] = char(height & 0xFF);
+    bytes[15] = char(height >> 8);
+    bytes[16] = char(depth);
+    bytes[17] = char(descriptor);
+    return bytes + QByteArray(width * height * depth / 8, '\x40');
+}
+
+// Row heights are measured from the sizes that headers state until a picture is decoded and
+// cached, then from the cache: both must be the size the picture is drawn at, or a row changes
+// its height between one opening of a table and the next.
+TEST_F(PicturesStorageTest, APicturesSizeIsTheSameBeforeAndAfterItIsCached)
+{
+    const QString fixtures = QString::fromLatin1(QUILLERY_FIXTURES) + QStringLiteral("/images/");
+    QStringList names;
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        names << file.fileName();
+    };
+    write(QStringLiteral("landscape.tga"), TargaBytes(400, 300, 24, 0));
+    write(QStringLiteral("top-down.tga"), TargaBytes(120, 90, 32, 0x28));
+    for (const char* format : {"PNG", "JPEG", "BMP", "TIFF"}) {
+        const QString name = dir.filePath(QStringLiteral("picture.") + QString::fromLatin1(format).toLower());
+        ASSERT_TRUE(Filled(Qt::blue, QSize(400, 300)).save(name, format)) << format;
+        names << name;
+    }
+    for (const char* fixture : {"rle24.tga", "palette.gif", "three.ico", "pointer.cur"})
+        names << fixtures + QString::fromLatin1(fixture);
+    for (const QString& name : names) {
+        TPicturesStorage first({});
+        const QSize measured = first.PictureSize(name);
+        const QSize decoded = first.GetPicture(name).Size;
+        EXPECT_EQ(measured, decoded) << name.toStdString();
+        EXPECT_EQ(first.PictureSize(name), decoded) << name.toStdString();
+        EXPECT_EQ(TPicturesStorage({}).PictureSize(name), decoded) << name.toStdString();
+        EXPECT_NE(decoded, NoPicture().size()) << name.toStdString();
     }
 }
 

@@ -1,6 +1,8 @@
 #include "baLineChart.h"
 
 #include <QImage>
+#include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,6 +27,47 @@ TEST(LineChartTicks, TicksAreRoundValuesInsideTheRange)
     EXPECT_EQ(TickText(0.1 + 0.2, 0.1), "0.3");
     EXPECT_EQ(TickText(-1e-17, 0.5), "0");
     EXPECT_EQ(TickText(200000, 200000), "200000");
+}
+
+// Values near the largest double: their range passes what a double holds, yet the axis has
+// round labels and the line spans the plot.
+TEST(LineChart, ValuesNearTheLargestNumberAreScaledWithoutOverflow)
+{
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    const std::vector<double> values{-1e300, 1e308, kLargest, -5, 1e-300, 0};
+    TLineChart chart;
+    chart.resize(400, 300);
+    chart.AddSeries(values);
+    EXPECT_EQ(chart.MinValue(), -1e300);
+    EXPECT_EQ(chart.MaxValue(), kLargest);
+    const struct {
+        double min, max;
+    } ranges[] = {{-1e300, kLargest}, {-kLargest, kLargest}, {-kLargest, 0}};
+    for (const auto& r : ranges)
+        for (const int maxTicks : {2, 10}) {
+            const TAxisTicks ticks = RoundTicks(r.min, r.max, maxTicks);
+            EXPECT_GE(ticks.Count, maxTicks == 10 ? 2 : 1) << r.min << ".." << r.max << " " << maxTicks;
+            EXPECT_LE(ticks.Count, maxTicks) << r.min << ".." << r.max << " " << maxTicks;
+            for (int k = 0; k < ticks.Count; ++k) {
+                const long double tick = ticks.First + k * ticks.Step;
+                EXPECT_TRUE(tick >= r.min && tick <= r.max) << r.min << ".." << r.max << " " << k;
+                const QString text = TickText(tick, ticks.Step);
+                EXPECT_TRUE(std::isfinite(text.toDouble())) << text.toStdString();
+            }
+        }
+    const QRect plot(0, 0, 6, 101);
+    const std::vector<QPointF> points = SeriesPolyline(values, values.size(), plot, -1e300, kLargest);
+    ASSERT_EQ(points.size(), values.size());
+    EXPECT_NEAR(points[2].y(), 0, 1e-9); // the largest at the top
+    EXPECT_NEAR(points[1].y(), 100 - 100 / 1.7976931348623157, 1e-4);
+    for (const size_t i : {0, 3, 4, 5}) EXPECT_NEAR(points[i].y(), 100, 1e-6) << i; // the rest at the bottom
+    // A flat series of the largest number, or of infinities alone, still has a height.
+    for (const double flat : {kLargest, -kLargest, std::numeric_limits<double>::infinity()}) {
+        chart.ClearSeries();
+        chart.AddSeries({flat, flat});
+        EXPECT_LT(chart.MinValue(), chart.MaxValue()) << flat;
+        EXPECT_TRUE(std::isfinite(chart.MinValue()) && std::isfinite(chart.MaxValue())) << flat;
+    }
 }
 
 TEST(LineChartPolyline, FewPointsArePointsAndManyBecomeOneSpanAColumn)

@@ -7,6 +7,7 @@
 #include "unOptions.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -85,6 +86,31 @@ TEST_F(CardDesignTest, ArrangeOnAnEmptyDesignStartsAtTheTop)
     auto design = MakeNode<TCardDesign>();
     design->Arrange(m_columns);
     EXPECT_EQ(Describe(*design), std::vector<std::string>{"A 0,0 14x1 single"});
+}
+
+// A ".gg" may place items left of or above the first cell: they all move by one offset.
+TEST_F(CardDesignTest, MoveIntoViewShiftsItemsAtNegativePlacesAndKeepsTheirArrangement)
+{
+    struct TCase {
+        const char* name;
+        std::vector<std::pair<int, int>> places; // left, top
+        std::vector<std::string> expected;
+    };
+    const TCase cases[] = {
+        {"none negative", {{2, 0}, {0, 3}}, {"A 2,0 14x1", "B 0,3 14x1"}},
+        {"left and above", {{-5, 1}, {3, -2}}, {"A 0,3 14x1", "B 8,0 14x1"}},
+        {"far apart", {{std::numeric_limits<int>::min(), 0}, {std::numeric_limits<int>::max(), 0}},
+         {"A 0,0 14x1", "B 2147483647,0 14x1"}},
+    };
+    for (const TCase& c : cases) {
+        auto design = MakeNode<TCardDesign>();
+        for (size_t i = 0; i < c.places.size(); ++i) {
+            TCardDesignItem* item = AddItem(*design, i == 0 ? "A" : "B", c.places[i].second);
+            item->Left = c.places[i].first;
+        }
+        design->MoveIntoView();
+        EXPECT_EQ(Describe(*design), c.expected) << c.name;
+    }
 }
 
 TEST_F(CardDesignTest, UpdateItemsTakesSingleLineFromTheColumns)

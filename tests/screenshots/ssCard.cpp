@@ -54,8 +54,10 @@ public:
     TTable& SceneTable() { return m_table; }
     TRecords& All() { return m_table.Sources().All(); }
     // Lays the columns out on the grid of a card layout, two short fields side by side.
-    // With tall notes the layout outgrows three quarters of the screen and scrolls.
-    void UseCardLayout(bool tallNotes = false)
+    // With tall notes the layout outgrows three quarters of the screen and scrolls; a wide one
+    // has a field left of the first cell and one far beyond the screen's right edge, as a
+    // ".gg" may hold them, and scrolls both ways.
+    void UseCardLayout(bool tallNotes = false, bool wide = false)
     {
         TCardDesign design;
         design.SetUseCustomArrangement(true);
@@ -73,7 +75,8 @@ public:
         place("Photo", 8, 1, 9, 1);
         const int notesHeight = tallNotes ? 24 : 4;
         place("Notes", 0, 2, 17, notesHeight);
-        place("Label", 0, 2 + notesHeight, 17, 1);
+        place("Label", wide ? 60 : 0, 2 + notesHeight, 17, 1);
+        if (wide) design.FindItem(QStringLiteral("No"))->Left = -2;
         m_table.SetCardDesign(design);
     }
 
@@ -84,9 +87,9 @@ private:
 // The card owns its scene; the scene comes first so that it outlives the card.
 class TCardShot : private TCardScene, public TCardForm {
 public:
-    TCardShot(TCardMode mode, bool designed, bool tall = false)
+    TCardShot(TCardMode mode, bool designed, bool tall = false, bool wide = false)
     {
-        if (designed) UseCardLayout(tall);
+        if (designed) UseCardLayout(tall, wide);
         switch (mode) {
         case cdmNewRecord:
             Setup(&SceneTable(), nullptr, mode, nullptr, -1, nullptr);
@@ -119,6 +122,8 @@ TScreenshot s_cardDesignedView(QStringLiteral("card-designed-view"), {},
                                [] { return std::make_unique<TCardShot>(cdmView, true); });
 TScreenshot s_cardDesignedTall(QStringLiteral("card-designed-tall"), {},
                                [] { return std::make_unique<TCardShot>(cdmEdit, true, true); });
+TScreenshot s_cardDesignedWide(QStringLiteral("card-designed-wide"), {},
+                               [] { return std::make_unique<TCardShot>(cdmEdit, true, true, true); });
 
 // The picture dialog in a folder of its own, with a picture and a text file in it.
 class TPictureDialogShot : public TOpenPicDialog {

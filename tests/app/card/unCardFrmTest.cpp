@@ -5,6 +5,7 @@
 #include "cuUndoRedo.h"
 #include "fakedialogservices.h"
 #include "modalanswer.h"
+#include "scaledscreen.h"
 #include "testinput.h"
 #include "unCardDesign.h"
 #include "unSearch.h"
@@ -363,6 +364,72 @@ TEST_F(CardForm, ACardLayoutFixesTheSizeAndATallOneScrolls)
     EXPECT_EQ(tallForm->height(), 8 + limit + 8 + 25 + 8);
     EXPECT_EQ(tallForm->width(), 8 + 14 * 30 + 8 + tallForm->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     EXPECT_TRUE(tallForm->sbx1()->verticalScrollBar()->isVisible());
+}
+
+// A ".gg" may place fields anywhere: far right of the screen, left of and above the first
+// cell. The card never opens larger than the screen's work area (here the test screen's), its
+// content scrolls, its buttons stay in reach and the fields at negative places show.
+TEST_F(CardForm, ACardLayoutWiderThanTheScreenFitsItsWorkAreaAndScrolls)
+{
+    TCardDesign design;
+    design.SetUseCustomArrangement(true);
+    TCardDesignItem* before = design.AddItem();
+    before->Column = QStringLiteral("Name");
+    before->Left = -3;
+    before->Top = -1;
+    TCardDesignItem* far = design.AddItem();
+    far->Column = QStringLiteral("City");
+    far->Left = 200; // 6,000 pixels to the right
+    m_table->SetCardDesign(design);
+    auto form = Show(cdmEdit, All()[0]);
+    const QRect area = form->screen()->availableGeometry();
+    EXPECT_LE(form->frameGeometry().width(), area.width());
+    EXPECT_LE(form->frameGeometry().height(), area.height());
+    EXPECT_TRUE(form->sbx1()->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(form->sbx1()->verticalScrollBar()->isVisible());
+    for (const QPushButton* button : {form->bt1(), form->bt2()})
+        EXPECT_TRUE(form->rect().contains(QRect(button->mapTo(form.get(), QPoint(0, 0)), button->size())))
+            << button->text().toStdString();
+    // Both fields moved by the same offset: the one left of and above the first cell now
+    // starts it, the other keeps its distance and is reached by scrolling.
+    EXPECT_EQ(Row(*form, 0).CaptionPanel()->pos(), QPoint(0, 0));
+    EXPECT_EQ(Row(*form, 1).CaptionPanel()->x(), 203 * 30);
+    EXPECT_GT(Row(*form, 1).CaptionPanel()->y(), 0);
+    EXPECT_EQ(form->sbx1()->horizontalScrollBar()->maximum(),
+              form->sbx1()->widget()->width() - form->sbx1()->viewport()->width());
+}
+
+// A card that opens whole at scale 1 opens whole on the same screen scaled: the screen's logical
+// height shrinks by the scale, its share for the card does not.
+TEST(CardBoxHeightLimit, ThreeQuartersOfTheScreensDevicePixelsWithinTheRoom)
+{
+    const struct {
+        int screenHeight;
+        qreal ratio;
+        int room;
+        int expected;
+    } cases[] = {
+        {1080, 1, 2000, 810}, {1080, 1, 700, 700}, {720, 1.5, 2000, 810},
+        {720, 1.5, 650, 650}, {600, 1.5, 2000, 675}, {540, 2, 480, 480},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CardBoxHeightLimit(c.screenHeight, c.ratio, c.room), c.expected)
+            << c.screenHeight << " at " << c.ratio << ", room " << c.room;
+}
+
+// The card opens at the size its fields need on scaled screens too: no scroll bar, the last
+// field whole.
+TEST_F(CardForm, TheCardFitsItsFieldsOnScaledScreens)
+{
+    ScaledScreen::ExpectPassesAtEveryScale();
+    AddColumns({{"Street"}, {"Phone"}, {"Notes", "", ceMultilineText}});
+    auto form = Show(cdmEdit, All()[0]);
+    QApplication::processEvents();
+    const QScrollArea* box = form->sbx1();
+    const QWidget* last = Row(*form, form->CardItems()->Count() - 1).Editor();
+    EXPECT_FALSE(box->verticalScrollBar()->isVisible());
+    EXPECT_LE(last->geometry().bottom(), box->viewport()->height() - 1);
+    EXPECT_LE(last->geometry().right(), box->viewport()->width() - 1);
 }
 
 TEST_F(CardForm, ThePlacementIsRemembered)

@@ -171,6 +171,36 @@ TEST_F(CardDesignerFormTest, ADragPastTheThresholdResizesAndSmallMovesDoNothing)
     EXPECT_EQ(m_ui.cursor, crDefault);
 }
 
+// The area grows with the items as they move; a drag keeps its item on the area that showed
+// when it began, so that a field cannot run off far beyond what the user sees.
+TEST_F(CardDesignerFormTest, ADraggedItemStaysOnTheArea)
+{
+    TCardDesignItem* town = Item("Town");
+    const QSize area = m_form.RangeBox()->RangeSize().expandedTo(Area()->size());
+    MousePress(Area(), QPoint(100, 45));
+    MouseMove(Area(), QPoint(100, 100), Qt::LeftButton); // starts the drag
+    MouseMove(Area(), QPoint(100000, 100000), Qt::LeftButton);
+    EXPECT_EQ(town->Left + town->Width, area.width() / kCardCellSize);
+    EXPECT_EQ(town->Top + town->Height, area.height() / kCardCellSize);
+    EXPECT_EQ(town->Width, 14);
+    MouseMove(Area(), QPoint(-100000, -100000), Qt::LeftButton);
+    EXPECT_EQ(QPoint(town->Left, town->Top), QPoint(0, 0));
+    MouseRelease(Area(), QPoint(-100000, -100000));
+
+    // Its right edge stops at the area's edge too; the left one stays.
+    TCardDesignItem* notes = Item("Notes");
+    const int left = notes->Left;
+    const int y = notes->Top * kCardCellSize + 15;
+    const QSize now = m_form.RangeBox()->RangeSize().expandedTo(Area()->size());
+    MousePress(Area(), QPoint(int(CardItemRect(*notes).Right) - 5, y));
+    ASSERT_EQ(m_form.SelectedZone(), cdzRightEdge);
+    MouseMove(Area(), QPoint(int(CardItemRect(*notes).Right) + 40, y), Qt::LeftButton);
+    MouseMove(Area(), QPoint(100000, y), Qt::LeftButton);
+    EXPECT_EQ(notes->Left, left);
+    EXPECT_EQ(notes->Left + notes->Width, now.width() / kCardCellSize);
+    MouseRelease(Area(), QPoint(100000, y));
+}
+
 TEST_F(CardDesignerFormTest, TheCursorTellsWhatAPressWouldGrab)
 {
     struct TCase {

@@ -9,6 +9,7 @@
 #include "unSearchDialogs.h"
 
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -161,6 +162,21 @@ TEST_F(SearchFastFormTest, TheProgramsQuickSearchGivesTheTextOnlyWhenConfirmed)
     });
     EXPECT_FALSE(::ExecuteQuickSearch(text));
     EXPECT_EQ(text, "new");
+}
+
+// The box opens with the last text selected: what the user types replaces it.
+TEST_F(SearchFastFormTest, TypingReplacesTheTextTheBoxOpensWith)
+{
+    TQtSearchDialogs dialogs;
+    QString text = QStringLiteral("name1");
+    TModalAnswer answer([](QWidget* modal) {
+        auto* form = dynamic_cast<TSearchFastForm*>(modal);
+        ASSERT_NE(form, nullptr);
+        QTest::keyClicks(form->ce1(), QStringLiteral("name2"));
+        form->bt1()->click();
+    });
+    EXPECT_TRUE(::ExecuteQuickSearch(text));
+    EXPECT_EQ(text, "name2");
 }
 
 } // namespace

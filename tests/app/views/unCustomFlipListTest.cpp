@@ -12,11 +12,14 @@ public:
     void Paint() override {}
 
     int foundAsked = 0;
+    TMatchRange found{1, 2};
+    int mark = -1;
     void FoundRange(QObject*, const TColumn&, TMatchRange& range, const TRecord&)
     {
         ++foundAsked;
-        range = {1, 2};
+        range = found;
     }
+    void PositionMark(QObject*, const TColumn&, TMatchRange& range, const TRecord&) { range.First = mark; }
     void Upper(QObject*, int, QString& text, const TColumn&) { text = text.toUpper(); }
 };
 
@@ -94,6 +97,77 @@ TEST_F(CustomFlipListTest, TextsAreAlignedByTheirKindInsideTheMargins)
     EXPECT_EQ(empty.FoundRange.First, 0);
     EXPECT_EQ(empty.IntervalMarks.First, -1);
     EXPECT_EQ(empty.PositionMark, -1);
+}
+
+// A number wider than its cell would read as another number with its sign or its exponent cut
+// off: it is shortened in its middle instead and stays right-aligned inside the margins.
+TEST_F(CustomFlipListTest, ANumberTooWideForItsCellIsShortenedInItsMiddle)
+{
+    AddColumn(QStringLiteral("A"));
+    AddRows({{QStringLiteral("-1000000000")}, {QStringLiteral("1.7976931348623157E308")}, {QStringLiteral("-12,5")},
+             {QStringLiteral("a text far too wide")}});
+    Bind();
+    const TRect rect(10, 20, 10 + W(QStringLiteral("-1000000")) + 10, 70);
+    struct TCase {
+        int row;
+        const char* start;
+        const char* end;
+    };
+    const TCase cases[] = {{0, "-1", "0"}, {1, "1.", "E308"}};
+    for (const TCase& c : cases) {
+        const TFieldPaintData data = Layout(c.row, 0, rect);
+        ASSERT_EQ(data.DisplayLines.size(), 1) << c.row;
+        const QString shown = data.DisplayLines[0];
+        EXPECT_TRUE(data.Cut) << c.row;
+        EXPECT_TRUE(shown.startsWith(QLatin1String(c.start))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QLatin1String(c.end))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_EQ(data.ContentWidth, W(shown));
+        EXPECT_GE(data.ContentX, rect.Left + 5) << shown.toStdString();
+        EXPECT_EQ(data.ContentX + data.ContentWidth, rect.Right - 5) << shown.toStdString();
+    }
+    // A number that fits and a text are shown as they are.
+    for (int row : {2, 3}) {
+        const TFieldPaintData data = Layout(row, 0, rect);
+        EXPECT_FALSE(data.Cut) << row;
+        EXPECT_EQ(data.DisplayLines, QStringList{data.CellText}) << row;
+    }
+}
+
+TEST_F(CustomFlipListTest, HighlightsAndMarksOnACutNumberStayOnTheirCharacters)
+{
+    AddColumn(QStringLiteral("A"));
+    const QString number = QStringLiteral("1.7976931348623157E308");
+    AddRows({{number}});
+    m_records[0]->SetFound(true);
+    list.SetOnGetFoundRange(TCellRangeEvent::Make<&TTestFlipList::FoundRange>(&list));
+    list.SetOnGetPositionMark(TCellRangeEvent::Make<&TTestFlipList::PositionMark>(&list));
+    Bind();
+    const TRect rect(0, 0, W(QStringLiteral("1.79769E308")) + 10, 50);
+    struct TCase {
+        TMatchRange found;
+        int mark;
+        const char* highlighted; // the characters of the shown text the range covers
+        int markAfter;           // the shown characters before the mark
+    };
+    const QString ellipsis(QChar(0x2026));
+    const TCase cases[] = {
+        {{19, 22}, 22, "E308", -1}, // at the end: moved by what was left out
+        {{1, 2}, 0, "1.", 0},       // at the start: unchanged
+        {{10, 12}, 11, "\u2026", -2}, // inside the part left out: on the ellipsis, the mark before it
+    };
+    for (const TCase& c : cases) {
+        list.found = c.found;
+        list.mark = c.mark;
+        const TFieldPaintData data = Layout(0, 0, rect);
+        ASSERT_TRUE(data.Cut);
+        const QString shown = data.DisplayLines[0];
+        const qsizetype head = shown.indexOf(ellipsis);
+        EXPECT_EQ(shown.mid(data.FoundRange.First - 1, data.FoundRange.Last - data.FoundRange.First + 1),
+                  QString::fromUtf8(c.highlighted)) << shown.toStdString();
+        const int expectedMark = c.markAfter == -1 ? int(shown.size()) : c.markAfter == -2 ? int(head) : c.markAfter;
+        EXPECT_EQ(data.PositionMark, expectedMark) << shown.toStdString();
+    }
 }
 
 TEST_F(CustomFlipListTest, WordWrappedColumnsWrapAtTheirWidth)

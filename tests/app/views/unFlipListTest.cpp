@@ -400,6 +400,20 @@ TEST_F(FlipListTest, ATextEndingExactlyAtTheCellsRightEdgeOffersAHint)
     EXPECT_EQ(hint, QString());
 }
 
+// A number shortened to fit its cell lies inside the cell, but its full text is the hint.
+TEST_F(FlipListTest, ACutNumberOffersItsWholeTextAsAHint)
+{
+    AddColumn(QStringLiteral("A"), 60);
+    AddRows({{"-1000000000000000"}, {"-1"}});
+    Show();
+    QRect rect;
+    QString hint;
+    list.GetCellHint(0, 10, rect, hint);
+    EXPECT_EQ(hint, QStringLiteral("-1000000000000000"));
+    list.GetCellHint(1, 10, rect, hint);
+    EXPECT_EQ(hint, QString());
+}
+
 // A list made without the program's data around it and without a picture cache of its own
 // lays out, measures and paints the "+" icon and picture cells as empty cells.
 TEST_F(FlipListTest, WithoutAnyPictureCacheIconAndPictureCellsStayEmpty)

@@ -133,6 +133,12 @@ TEST_F(FormulaLanguage, ErrorsAreShownByNumber)
         {"1;2", "<error 46>"},
         {"2 Pi", "<error 46>"},
         {"Max(1)(2)", "<error 46>"},
+        // Several faults in one chain of operators: the same one is reported however the
+        // chain is taken apart.
+        {"1+Foo(1)+", "<error 46>"},
+        {"Foo(1)+2 3", "<error 41>"},
+        {"1 2+Foo(1)", "<error 46>"},
+        {"1=<2+3=4", "<error 41>"},
         {"1.2.3", "<error 47>"},
         {"1,000.5", "<error 47>"},
         {"1234567890123456789012345", "<error 47>"},
@@ -232,27 +238,49 @@ QString Nested(const QString& open, int depth, const QString& middle, const QStr
     return open.repeated(depth) + middle + close.repeated(depth);
 }
 
+// A chain of operators of one level is as deep as one of its operands, however long.
+TEST_F(FormulaLanguage, LongChainsOfOperatorsEvaluate)
+{
+    const auto chain = [](const QString& operand, const QString& separator, int count) {
+        QStringList operands;
+        for (int i = 0; i < count; ++i) operands << operand;
+        return operands.join(separator);
+    };
+    ExpectFormulaCases({
+        {chain("1", "+", 5000), "5000"},
+        {chain("1", "+", kMaxFormulaNesting + 1), QString::number(kMaxFormulaNesting + 1)},
+        {"3*" + chain("1", "*", 600), "3"},
+        {"Length(" + chain("\"ab\"", "+", 700) + ")", "1400"},
+        {chain("1", "<", 1000), "0"},
+        {"10" + QStringLiteral("-2+1").repeated(3000), "-2990"},
+        {chain("2*3", "+", 2000) + "-" + chain("(1+1)", "*", 10), "10976"},
+        // A chain inside every argument of a nested function.
+        {Nested("Abs(", 100, chain("-1", "+", 50), ")"), "50"},
+    });
+}
+
 TEST_F(FormulaLanguage, DeepNestingIsRefusedWhenCompiled)
 {
     // The sign and the number are levels too.
     const QString fits = Nested("Abs(", kMaxFormulaNesting - 2, "-1", ")");
     EXPECT_EQ(EvaluateFormula(fits), "1");
-    EXPECT_EQ(EvaluateFormula(Nested("Abs(", kMaxFormulaNesting, "1", ")")), "<error 46>");
-    EXPECT_EQ(EvaluateFormula(QStringLiteral("1") + QStringLiteral("+1").repeated(kMaxFormulaNesting)), "<error 46>");
+    EXPECT_EQ(EvaluateFormula(Nested("Abs(", kMaxFormulaNesting, "1", ")")), "<error 51>");
+    EXPECT_EQ(EvaluateFormula(Nested("-(", kMaxFormulaNesting, "1", ")")), "<error 51>");
+    EXPECT_EQ(EvaluateFormula(Nested("(1+", kMaxFormulaNesting, "1", ")")), "<error 51>");
     // Brackets around a whole range cost nothing.
     EXPECT_EQ(EvaluateFormula(Nested("(", 100000, "7", ")")), "7");
 }
 
 // Each column fits the compile limit, but the chain through the links evaluates too deeply.
 // Trim passes the inner column's error text on unchanged.
-TEST_F(FormulaLanguage, DeepEvaluationThroughLinksGivesError81)
+TEST_F(FormulaLanguage, DeepEvaluationThroughLinksIsRefusedAsTooDeep)
 {
     TFormulaTestRecord record({"1"});
     const int columns = kMaxEvaluationNesting / (kMaxFormulaNesting - 2) + 2;
     for (int i = 1; i <= columns; ++i)
         record.AddFormula(Nested("Trim(", kMaxFormulaNesting - 2, QStringLiteral("#%1").arg(i), ")"));
     EXPECT_EQ(record.Value(1), "1");
-    EXPECT_EQ(record.Value(columns), "<error 81>");
+    EXPECT_EQ(record.Value(columns), "<error 51>");
 }
 
 // Every column links the one before twice, so the work doubles with each column.
