@@ -170,22 +170,29 @@ TEST(ProgressForm, TheTopmostModalWindowOwnsIt)
 TEST(ProgressForm, EachWindowKeepsItsKeyboardControl)
 {
     TModalFocusReturn focusReturn;
-    TMainWindow main;
-    auto* first = new QPushButton(QStringLiteral("Add"), &main.window);
-    first->show();
-    QWidget::setTabOrder(first, main.edit);
-    main.edit->setFocus();
-    QDialog dialog(&main.window);
+    QWidget main;
+    new QPushButton(QStringLiteral("Add"), &main); // first in the window's tab order
+    auto* edit = new QLineEdit(&main);
+    edit->move(0, 50);
+    main.setGeometry(100, 100, 600, 400);
+    main.show();
+    main.activateWindow();
+    edit->setFocus();
+    QApplication::processEvents();
+    QDialog dialog(&main);
+    auto* start = new QPushButton(QStringLiteral("Export"), &dialog);
+    start->setFocus();
     TModalAnswer answer([&](QWidget*) {
+        EXPECT_EQ(QApplication::focusWidget(), start);
         TProgressFormFactory factory;
-        factory.SetMainWindow(&main.window);
+        factory.SetMainWindow(&main);
         factory.ShowProgressWindow("Exporting").reset();
         dialog.accept();
     });
     dialog.exec();
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeWindow(), &main.window);
-    EXPECT_EQ(QApplication::focusWidget(), main.edit);
+    EXPECT_EQ(QApplication::activeWindow(), &main);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
 }
 
 TEST(ProgressForm, OwnerDestroyedDuringTheProgress)
