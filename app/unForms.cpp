@@ -2,10 +2,12 @@
 
 #include "cuKnot.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QEvent>
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -50,6 +52,53 @@ QRect AvailableGeometryAt(const QRect& bounds, const QWidget* form)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+// The window manager's frame around a window's client area: its own once the window is
+// framed, else that of another framed window of the program (the frames of one desktop are
+// alike), else none yet.
+QMargins KnownFrameMargins(const QWidget* form)
+{
+    if (const QWindow* window = form->windowHandle(); window && form->isVisible() && !window->frameMargins().isNull())
+        return window->frameMargins();
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        const QWindow* window = other->windowHandle();
+        if (other == form || !window || !other->isVisible() || other->windowType() == Qt::Popup
+            || other->windowType() == Qt::ToolTip)
+            continue;
+        if (!window->frameMargins().isNull()) return window->frameMargins();
+    }
+    return {};
+}
+
+// Fits a restored window's frame into the work area once the window manager has framed it:
+// a frame is known only after the window shows, so the placement fitted before may have
+// guessed it wrong and left the title bar off the screen.
+class TFitFrameOnceFramed : public QObject {
+public:
+    explicit TFitFrameOnceFramed(QWidget* form) : QObject(form)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        form->installEventFilter(this);
+    }
+    static constexpr const char* kName = "quilleryFitFrameOnceFramed";
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) return false;
+        auto* form = static_cast<QWidget*>(watched);
+        const QWindow* window = form->windowHandle();
+        if (!form->isVisible() || !window || window->frameMargins().isNull()) return false;
+        form->removeEventFilter(this);
+        deleteLater();
+        if (form->isMaximized() || form->isFullScreen()) return false;
+        const QRect fitted = FitFrameInside(form->geometry(), window->frameMargins(),
+                                            AvailableGeometryAt(form->geometry(), form));
+        if (fitted != form->geometry()) form->setGeometry(fitted);
+        return false;
+    }
+};
+
 } // namespace
 
 void SetFormBorderStyle(QWidget* form, TFormBorderStyle style)
@@ -92,10 +141,19 @@ void ReadFormPlacement(const TKnot& knot, QWidget* form)
     TFormPlacement placement = FormPlacement(form);
     placement.Maximized = false;
     knot.ReadFormPlacement(placement, DesktopSize());
-    if (placement.Maximized)
+    if (placement.Maximized) {
         form->setWindowState(form->windowState() | Qt::WindowMaximized);
-    else if (placement.DesignedPosition)
-        form->setGeometry(FitRectInside(placement.Bounds, AvailableGeometryAt(placement.Bounds, form)));
+    } else if (placement.DesignedPosition) {
+        const QRect area = AvailableGeometryAt(placement.Bounds, form);
+        form->setGeometry(FitFrameInside(placement.Bounds, KnownFrameMargins(form), area));
+        if (!form->findChild<QObject*>(QString::fromLatin1(TFitFrameOnceFramed::kName), Qt::FindDirectChildrenOnly))
+            new TFitFrameOnceFramed(form);
+    }
+}
+
+QRect FitFrameInside(const QRect& bounds, const QMargins& frame, const QRect& area)
+{
+    return FitRectInside(bounds.marginsAdded(frame), area).marginsRemoved(frame);
 }
 
 QRect FitRectInside(const QRect& bounds, const QRect& area)

@@ -719,7 +719,12 @@ bool TMainForm::AskPassword(const QString& fileName, const QString& dataFile, QS
 bool TMainForm::CloseTable()
 {
     if (!OfferToSave()) return false;
-    if (m_table) SetTable(nullptr);
+    // Freeing a large table takes a while, whichever command closes it (the window's own close
+    // button, another table opening): the busy cursor shows after the save question's arrow.
+    if (m_table) {
+        const TBusyCursor busy;
+        SetTable(nullptr);
+    }
     return true;
 }
 

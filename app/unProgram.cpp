@@ -10,8 +10,10 @@
 #include "baQtUserInterface.h"
 #include "baSessionSignals.h"
 #include "baWebTransport.h"
+#include "cuEdition.h"
 #include "cuLocalization.h"
 #include "cuSystemColors.h"
+#include "cuUtils.h"
 #include "umGDIPlus.h"
 #include "unAutomationFiles.h"
 #include "unGlobal.h"
@@ -26,6 +28,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QSettings>
 
 #include <memory>
 
@@ -105,6 +108,17 @@ void RemoveLeftovers()
     }
 }
 
+// Qt's own dialogs keep their state (a file dialog's last folder and history, the custom
+// colours) in a settings file of Qt's in the user's configuration folder. The portable
+// edition writes nothing outside its folder: its copy of that file lies beside the program,
+// as its own settings do.
+void PlaceQtSettings()
+{
+    if (Edition() != TEdition::Portable) return;
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, GetAppPath());
+}
+
 int RunWindows(TPlatformServices& platform, const QStringList& arguments, const QString& startFolder)
 {
     // The application has no title until the global data module gives it one.
@@ -129,6 +143,7 @@ int RunWindows(TPlatformServices& platform, const QStringList& arguments, const 
 
 int RunProgram(const QStringList& arguments, const QString& startFolder)
 {
+    PlaceQtSettings();
     TPlatformServices platform;
     TProgramModules modules;
     int result = 1;

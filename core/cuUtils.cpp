@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <atomic>
@@ -119,6 +120,14 @@ bool IsRunningProgramFile(const QString& fileName)
 QString GetAppPath()
 {
     return IncludeTrailingPathDelimiter(QCoreApplication::applicationDirPath());
+}
+
+QString GetDefaultWorkDir()
+{
+    if (Edition() == TEdition::Portable) return GetAppPath();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const bool exists = !documents.isEmpty() && QFileInfo(documents).isDir();
+    return IncludeTrailingPathDelimiter(exists ? documents : QDir::homePath());
 }
 
 QString GetTempDir()

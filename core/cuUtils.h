@@ -13,6 +13,11 @@ class TStream;
 
 // The folder of the running program file, with a trailing '/'.
 QString GetAppPath();
+// The working folder a user has before choosing any, with a trailing '/': the installed
+// edition's program lies in a system folder the user cannot write, so its default is the
+// user's documents folder (the home folder when there is none); the portable edition keeps
+// its tables beside itself, in the program's folder.
+QString GetDefaultWorkDir();
 // The user's temporary folder, with a trailing '/'.
 QString GetTempDir();
 // path with a trailing '/' (unchanged when it has one or is empty).

@@ -48,7 +48,7 @@ TMainCategory::TMainCategory(TProperty* parent)
       m_useChoice(new TBooleanProperty(this, QStringLiteral("UseChoice"), true)),
       m_useChecksForChoice(new TBooleanProperty(this, QStringLiteral("UseChecksForChoice"), true))
 {
-    m_workDir->DefaultList() = QStringList{GetAppPath()};
+    m_workDir->DefaultList() = QStringList{GetDefaultWorkDir()};
     m_workDir->ResetToDefault();
 }
 

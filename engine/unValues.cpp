@@ -575,7 +575,7 @@ void CheckFolderList(QStringList& list, QString& missing)
         list[i] = IncludeTrailingPathDelimiter(folder);
         if (!QFileInfo(list[i]).isDir()) missing += list[i] + u'\n';
     }
-    if (list.isEmpty()) list.append(GetAppPath());
+    if (list.isEmpty()) list.append(GetDefaultWorkDir());
 }
 
 QString GetTextLine(const QString& text, int n)

@@ -127,8 +127,8 @@ void RemoveInvalidFileNameChars(QString& name);
 // trailing zeros dropped); "???" when the file cannot be opened for reading.
 QString FileSizeText(const QString& fileName);
 // Trims every line, drops the empty ones and ends the others with '/'; lists the folders that
-// do not exist (bottom to top, one per line) in missing. An empty list becomes the program's
-// own folder.
+// do not exist (bottom to top, one per line) in missing. An empty list becomes the default
+// working folder (GetDefaultWorkDir).
 void CheckFolderList(QStringList& list, QString& missing);
 // Line n (0-based) of a text broken by CR LF, CR or LF; raises Exception when it has none.
 QString GetTextLine(const QString& text, int n);

@@ -8,6 +8,7 @@
 #include "baFileStream.h"
 #include "baHtmlPrint.h"
 #include "baStream.h"
+#include "cuEdition.h"
 #include "cuKnot.h"
 #include "cuLocalization.h"
 #include "cuUtils.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -91,12 +93,18 @@ QImage LoadPrintPicture(const QString& fileName)
     }
 }
 
+QString DocumentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
 } // namespace
 
 QString PrintFolder()
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QDir().mkpath(documents)) return IncludeTrailingPathDelimiter(documents);
+    const QString documents = DocumentsFolder();
+    const bool usable = Edition() == TEdition::Portable ? QFileInfo(documents).isDir() : QDir().mkpath(documents);
+    if (!documents.isEmpty() && usable) return IncludeTrailingPathDelimiter(documents);
     return IncludeTrailingPathDelimiter(ProgramTempFolder());
 }
 
@@ -114,7 +122,11 @@ void DeletePrintTempFiles()
 
 void RemoveStalePrintFiles()
 {
-    const QDir folder(PrintFolder());
+    // A run that found no documents folder left its pages in its temporary folder, which
+    // goes as a whole.
+    const QString documents = DocumentsFolder();
+    if (documents.isEmpty() || !QFileInfo(documents).isDir()) return;
+    const QDir folder(documents);
     for (const QFileInfo& entry : folder.entryInfoList({QLatin1String(kPrintFileNames)}, QDir::Files | QDir::Hidden))
         if (entry.permissions() == kPrintFilePermissions) RemoveUnlockedFile(entry.absoluteFilePath());
 }

@@ -58,13 +58,14 @@ void ExecutePrint(TSources& sources, const QString& title);
 // The dialog for one record of the table; the print lays it out as a card.
 void ExecutePrintRecord(TRecord& record, TColumns& columns, const QString& title);
 
-// The folder new print files go to: the user's documents folder (made when missing), else
-// the program's own temporary folder; with a trailing '/'.
+// The folder new print files go to: the user's documents folder (the installed edition makes
+// it when missing; the portable one, which writes nothing outside its folder but the temporary
+// files it removes, never does), else the program's own temporary folder; with a trailing '/'.
 QString PrintFolder();
 // The print files made in this run, oldest first.
 const QStringList& PrintTempFiles();
 // Deletes every print file of the run, ignoring failures; called once at the program's end.
 void DeletePrintTempFiles();
-// Deletes the print files in PrintFolder() that runs which were killed left: owner-only pages
-// of the program's names that no live process holds.
+// Deletes the print files in the documents folder that runs which were killed left: owner-only
+// pages of the program's names that no live process holds. A missing folder is not made.
 void RemoveStalePrintFiles();

@@ -62,12 +62,12 @@ void TWorkDirSettingsForm::FormCreate()
 }
 
 // Browsing starts at the folder of the caret's line (the last line when the caret is below
-// the lines), or at the program's folder when there are no lines.
+// the lines), or at the default working folder when there are no lines.
 void TWorkDirSettingsForm::btAddPathClick()
 {
     QPlainTextEdit* memo = m_ui->mmDirs;
     const QStringList lines = MemoLines(*memo);
-    QString folder = GetAppPath();
+    QString folder = GetDefaultWorkDir();
     if (!lines.isEmpty())
         folder = lines[std::min<qsizetype>(memo->textCursor().blockNumber(), lines.size() - 1)].trimmed();
     if (!SelectFolder(m_ui->btAddPath->text(), QString(), folder)) return;

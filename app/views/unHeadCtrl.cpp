@@ -4,6 +4,7 @@
 #include "baUtils.h"
 #include "baThemes.h"
 #include "cuSystemColors.h"
+#include "cuUtils.h"
 #include "cuUserInterface.h"
 #include "unColumns.h"
 #include "unMsgSender.h"
@@ -223,7 +224,7 @@ void THeadCtrl::SetHot(int index)
 
 void THeadCtrl::StopTracking()
 {
-    UserInterface().SetScreenCursor(crDefault);
+    SetScreenCursor(crDefault);
     TColumn* resized = m_resizedColumn;
     m_resizedColumn = nullptr;
     m_pressedButton = -1;
@@ -259,7 +260,7 @@ void THeadCtrl::MessageReceived(const void* sender, int code, int, NativeInt)
         if (m_resizedColumn) {
             m_resizedColumn = nullptr;
             m_pressedButton = -1;
-            UserInterface().SetScreenCursor(crDefault);
+            SetScreenCursor(crDefault);
             EndResize(nullptr);
         }
         Rebuild(true);
@@ -342,7 +343,7 @@ void THeadCtrl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     const int headX = x + m_offset;
     m_resizedColumn = m_buttons.EdgeAt(headX, y, THeadButtons::kEdgeTolerance);
     if (!m_resizedColumn && m_records && !DenySort()) m_pressedButton = m_buttons.HitTest(headX, y);
-    UserInterface().SetScreenCursor(m_resizedColumn ? crHSplit : crDefault);
+    SetScreenCursor(m_resizedColumn ? crHSplit : crDefault);
 }
 
 // The second press of a double click does nothing else: Qt's default would take it for a

@@ -30,12 +30,20 @@ public:
     void ProcessMessages() override;
 
 private:
+    // A window disabled while the progress window is up, with the control that had its
+    // keyboard: disabling a window takes the keyboard from its controls for good.
+    struct TDisabledWindow {
+        QPointer<QWidget> Window;
+        QPointer<QWidget> Focus;
+    };
+
     void Place(QWidget* owner);
     void DisableOtherWindows();
+    void EnableOtherWindows();
 
     QPointer<QWidget> m_activeWindow;
     QPointer<QWidget> m_focus;
-    std::vector<QPointer<QWidget>> m_disabled;
+    std::vector<TDisabledWindow> m_disabled;
     std::unique_ptr<TProgressForm> m_form;
 };
 
@@ -46,21 +54,32 @@ QWidget* OwnerFor(QWidget* window)
     return window;
 }
 
-// The active window, else the main window: the progress window's owner, active again
-// afterwards.
-QWidget* ActiveOrMainWindow(QWidget* mainWindow)
+// The window active again afterwards: the active one, else the topmost modal window (the
+// others are shut out by it), else the main window.
+QWidget* WindowToReactivate(QWidget* mainWindow)
 {
-    QWidget* active = QApplication::activeWindow();
-    return active ? active : mainWindow;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    if (QWidget* modal = OwnerFor(QApplication::activeModalWidget())) return modal;
+    return mainWindow;
+}
+
+// The progress window's owner, which the window manager keeps it above: the topmost modal
+// window, which stands above every other window of the program (a dialog whose button
+// started the work need not be the active window any more), else the window active again
+// afterwards.
+QWidget* ProgressOwner(QWidget* reactivated)
+{
+    if (QWidget* modal = OwnerFor(QApplication::activeModalWidget())) return modal;
+    return OwnerFor(reactivated);
 }
 
 TProgressFormWindow::TProgressFormWindow(const QString& title, QWidget* mainWindow)
-    : m_activeWindow(ActiveOrMainWindow(mainWindow)),
+    : m_activeWindow(WindowToReactivate(mainWindow)),
       m_focus(QApplication::focusWidget()),
       m_form(std::make_unique<TProgressForm>())
 {
     m_form->setWindowTitle(title);
-    Place(OwnerFor(m_activeWindow));
+    Place(ProgressOwner(m_activeWindow));
     DisableOtherWindows();
     m_form->show();
     m_form->repaint();
@@ -71,8 +90,7 @@ TProgressFormWindow::~TProgressFormWindow()
     m_form->repaint();
     QThread::msleep(1);
     m_form.reset();
-    for (const QPointer<QWidget>& window : m_disabled)
-        if (window) window->setEnabled(true);
+    EnableOtherWindows();
     if (m_activeWindow) m_activeWindow->activateWindow();
     if (m_focus) m_focus->setFocus();
 }
@@ -96,8 +114,19 @@ void TProgressFormWindow::DisableOtherWindows()
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window == m_form.get() || !window->isVisible() || !window->isEnabled()) continue;
+        m_disabled.push_back({window, window->focusWidget()});
         window->setEnabled(false);
-        m_disabled.emplace_back(window);
+    }
+}
+
+// Each window's control takes its keyboard back, so that the window has it again when it is
+// next active, as after a dialog (else its first control would, the toolbar's first button).
+void TProgressFormWindow::EnableOtherWindows()
+{
+    for (const TDisabledWindow& disabled : m_disabled) {
+        if (!disabled.Window) continue;
+        disabled.Window->setEnabled(true);
+        if (disabled.Focus && disabled.Focus->window() == disabled.Window) disabled.Focus->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -37,9 +37,10 @@ private:
 };
 
 // Shows TProgressForm windows for TProgress; the program installs one at start-up. A window
-// is owned by the active window, else by the program's main window: right after a dialog
-// closes, nothing may be active, and a window without an owner may be stacked below the
-// program's windows, out of sight.
+// is owned by the topmost modal window, else by the active window, else by the program's main
+// window: it must stand above every window of the program, and right after a dialog closes
+// nothing may be active, while a window without an owner may be stacked below the program's
+// windows, out of sight.
 class TProgressFormFactory : public TProgressWindowFactory {
 public:
     std::unique_ptr<TProgressWindow> ShowProgressWindow(const QString& title) override;

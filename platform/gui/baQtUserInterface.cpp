@@ -78,14 +78,15 @@ QString WithLineBreakOpportunities(const QString& text, const QFontMetrics& metr
     return result;
 }
 
-TArrowWhileModal::TArrowWhileModal() : m_active(QGuiApplication::overrideCursor() != nullptr)
+TArrowWhileModal::TArrowWhileModal() : m_ui(dynamic_cast<TQtUserInterface*>(&UserInterface()))
 {
-    if (m_active) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    if (m_ui) m_ui->ModalShown();
 }
 
 TArrowWhileModal::~TArrowWhileModal()
 {
-    if (m_active) QGuiApplication::restoreOverrideCursor();
+    // The interface that was installed then, if it is still the installed one.
+    if (m_ui && &UserInterface() == m_ui) m_ui->ModalHidden();
 }
 
 TQtUserInterface::~TQtUserInterface()
@@ -111,12 +112,32 @@ bool TQtUserInterface::ActiveWindowStaysOnTop()
 
 void TQtUserInterface::SetScreenCursor(TCursor cursor)
 {
-    if (cursor == m_cursor) return;
-    // Exactly one override of ours is on Qt's stack while the cursor is not crDefault.
-    if (m_cursor == crDefault) QGuiApplication::setOverrideCursor(CursorShape(cursor));
-    else if (cursor == crDefault) QGuiApplication::restoreOverrideCursor();
-    else QGuiApplication::changeOverrideCursor(CursorShape(cursor));
     m_cursor = cursor;
+    ShowCursor();
+}
+
+void TQtUserInterface::ModalShown()
+{
+    ++m_modalWindows;
+    ShowCursor();
+}
+
+void TQtUserInterface::ModalHidden()
+{
+    if (m_modalWindows > 0) --m_modalWindows;
+    ShowCursor();
+}
+
+// Exactly one override of ours is on Qt's stack while a cursor of ours shows.
+void TQtUserInterface::ShowCursor()
+{
+    const bool show = m_cursor != crDefault;
+    const Qt::CursorShape shape = m_modalWindows > 0 ? Qt::ArrowCursor : CursorShape(m_cursor);
+    const QCursor* shown = QGuiApplication::overrideCursor();
+    if (show && !m_overridden) QGuiApplication::setOverrideCursor(shape);
+    else if (!show && m_overridden) QGuiApplication::restoreOverrideCursor();
+    else if (show && shown && shown->shape() != shape) QGuiApplication::changeOverrideCursor(shape);
+    m_overridden = show;
 }
 
 bool TQtUserInterface::OpenUrl(const QUrl& url)

@@ -10,6 +10,10 @@ class QWidget;
 // The user interface on Qt Widgets: message boxes, the application-wide override cursor,
 // the desktop's handlers and the file dialogs. main() installs one for the program's life;
 // destroying it takes back its cursor and, when installed, the default interface returns.
+// The screen cursor and the arrow of modal windows are one state here, shown through exactly
+// one override of ours on Qt's stack: a cursor set while a modal window is up (a control
+// that lost the keyboard to the window puts its own back) changes what shows once the
+// window closes, never the arrow of the window itself.
 class TQtUserInterface : public TUserInterface {
 public:
     ~TQtUserInterface() override;
@@ -25,12 +29,22 @@ public:
     bool BrowseForFolder(const QString& caption, const QString& root, QString& folder) override;
     void Beep() override;
 
+    // A modal window of ours opens and closes; while one is up a cursor of ours shows as the
+    // arrow.
+    void ModalShown();
+    void ModalHidden();
+
 private:
+    void ShowCursor();
+
     TCursor m_cursor = crDefault;
+    int m_modalWindows = 0;
+    bool m_overridden = false; // our override is on Qt's stack
 };
 
 // A modal window of ours shows the arrow even while the busy cursor covers the program, as
-// the system's own dialogs always did: hold one while the window runs.
+// the system's own dialogs always did, and the busy cursor is back for the work after it:
+// hold one while the window runs. Under another user interface (a test's) it does nothing.
 class TArrowWhileModal {
 public:
     TArrowWhileModal();
@@ -39,7 +53,7 @@ public:
     TArrowWhileModal& operator=(const TArrowWhileModal&) = delete;
 
 private:
-    bool m_active;
+    TQtUserInterface* m_ui;
 };
 
 // The text with a zero-width space after every character of each run that is wider than width

@@ -1,21 +1,26 @@
 // The main window's commands: what they enable in each state, the command-line switches,
 // the menus, the toolbar, the caption and the window's own keys.
 
+#include "baQtUserInterface.h"
 #include "cuLocalization.h"
 #include "cuUndoRedo.h"
 #include "mainFormTestSupport.h"
 #include "modalanswer.h"
 #include "unCardFrm.h"
+#include "unGrid.h"
 #include "unMsgSender.h"
 #include "unMainActions.h"
+#include "unSaveQuestionFrm.h"
 #include "unRecords.h"
 #include "unSources.h"
 #include "unTable.h"
 #include "unTableHost.h"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -259,6 +264,62 @@ TEST_F(MainFrmCommandsTest, CommandsThatWorkInPlaceKeepTheBusyCursorToTheirEnd)
     }
     EXPECT_EQ(m_form->Table()->Sources().All().Count(), 0);
     m_form->Table()->UndoRedo().RemoveNotifyEvent(handler);
+}
+
+// The application's override cursor (CustomCursor when there is none) each time the bus
+// carries a message or the grid goes: moments inside a command's work.
+struct TShapesAtWork {
+    std::vector<Qt::CursorShape> seen;
+    static Qt::CursorShape Shape()
+    {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        return cursor ? cursor->shape() : Qt::CustomCursor;
+    }
+    void Message(const void*, int, int, NativeInt) { seen.push_back(Shape()); }
+};
+
+// On a desktop: the window is active and a question takes the keyboard from it (its controls
+// then leave their own drags and cursors). The question shows the arrow, the work after the
+// answer the busy cursor to its end, and then the window's own cursor is back.
+TEST_F(MainFrmCommandsTest, AQuestionShowsTheArrowAndTheWorkAfterItTheBusyCursor)
+{
+    TQtUserInterface qtInterface;
+    SetUserInterface(&qtInterface);
+    MakeForm();
+    OpenBirds();
+    m_form->show();
+    m_form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+    Action("a_ChoiceAll")->trigger(); // chooses the records and modifies the table
+    const struct {
+        const char* Command;
+        std::function<QAbstractButton*(QWidget*)> Answer;
+    } cases[] = {
+        {"c_DeleteAll", [](QWidget* box) { return static_cast<QMessageBox*>(box)->button(QMessageBox::Yes); }},
+        {"f_Close", [](QWidget* form) { return static_cast<TSaveQuestionForm*>(form)->btDontSave(); }},
+    };
+    TShapesAtWork work;
+    const auto listener = TMsgListener::Make<&TShapesAtWork::Message>(&work);
+    MsgSender().AddListener(listener);
+    for (const auto& c : cases) {
+        work.seen.clear();
+        QObject::connect(dynamic_cast<TGrid*>(m_form->Table()->Grid()), &QObject::destroyed, [&work] { work.seen.push_back(TShapesAtWork::Shape()); });
+        Qt::CursorShape asked = Qt::CustomCursor;
+        TModalAnswer answer([&](QWidget* modal) {
+            asked = TShapesAtWork::Shape();
+            work.seen.clear(); // from the answer on
+            c.Answer(modal)->click();
+        });
+        Action(c.Command)->trigger();
+        EXPECT_TRUE(answer.Answered()) << c.Command;
+        EXPECT_EQ(asked, Qt::ArrowCursor) << c.Command;
+        EXPECT_FALSE(work.seen.empty()) << c.Command;
+        for (Qt::CursorShape shape : work.seen) EXPECT_EQ(shape, Qt::WaitCursor) << c.Command;
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << c.Command;
+    }
+    EXPECT_EQ(m_form->Table(), nullptr);
+    MsgSender().RemoveListener(listener);
+    SetUserInterface(&m_ui);
 }
 
 TEST_F(MainFrmCommandsTest, TheOptionsRebuildTheToolbarAndMenuPictures)

@@ -5,13 +5,19 @@
 #include "baTimers.h"
 #include "cuLocalization.h"
 #include "cuUndoRedo.h"
+#include "modalanswer.h"
+#include "unMainActions.h"
 #include "unMainFrm.h"
 #include "unRecords.h"
 #include "unSources.h"
 #include "unTable.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <csignal>
@@ -126,6 +132,75 @@ TEST_F(ProgramTest, ASessionSignalEndsItAsACloseDoesWithoutSavingTheTable)
         reopened.Open(table, QString(), false);
         EXPECT_FALSE(reopened.ReadOnly()) << signal;
     }
+}
+
+// ---- The portable edition ----
+
+// The portable program writes nothing outside its folder but the temporary files it removes:
+// not even the state of Qt's own file dialogs. The test runs itself again as a portable
+// program in a folder of its own, with a home folder of its own; the child opens the Open
+// dialog, cancels it and closes the program.
+const char* const kPortableChild = "QUILLERY_TEST_PORTABLE_CHILD";
+bool g_fileDialogShown = false;
+
+void CancelTheOpenDialogAndClose()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* form = dynamic_cast<TMainForm*>(widget);
+        if (!form) continue;
+        TModalAnswer answer([](QWidget* modal) {
+            g_fileDialogShown = qobject_cast<QFileDialog*>(modal) != nullptr;
+            static_cast<QDialog*>(modal)->reject();
+        });
+        form->MainActions()["f_Open"]->trigger();
+        form->close();
+    }
+}
+
+// Every file and folder below folder, as paths relative to it.
+QStringList EntriesBelow(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) entries << QDir(folder).relativeFilePath(it.next());
+    return entries;
+}
+
+TEST(PortableRun, WritesNothingOutsideItsFolder)
+{
+    if (qEnvironmentVariableIsSet(kPortableChild)) {
+        SetEdition(TEdition::Portable);
+        CallLater(50, TDelegate<>::MakeFree<&CancelTheOpenDialogAndClose>());
+        EXPECT_EQ(RunProgram({}, QDir::currentPath()), 0);
+        EXPECT_TRUE(g_fileDialogShown);
+        return;
+    }
+    // The program's folder holds the program itself: a hard link of this test beside which
+    // the child's portable settings go (a copy where a link cannot be made).
+    QTemporaryDir program(QCoreApplication::applicationDirPath() + QStringLiteral("/portable-XXXXXX"));
+    QTemporaryDir home;
+    ASSERT_TRUE(program.isValid() && home.isValid());
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString copy = program.filePath(QFileInfo(self).fileName());
+    ASSERT_TRUE(::link(QFile::encodeName(self).constData(), QFile::encodeName(copy).constData()) == 0
+                || QFile::copy(self, copy));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kPortableChild), QStringLiteral("1"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        environment.remove(QString::fromLatin1(name));
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(program.path());
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(copy, {QStringLiteral("--gtest_filter=PortableRun.WritesNothingOutsideItsFolder"),
+                       QStringLiteral("--gtest_brief=1")});
+    // A watchdog against a hang, not a measure of speed.
+    const bool finished = child.waitForFinished(120000);
+    EXPECT_TRUE(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+        << child.readAll().toStdString();
+    EXPECT_EQ(EntriesBelow(home.path()), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(program.filePath(QFileInfo(self).completeBaseName() + QStringLiteral(".settings"))));
 }
 
 // ---- The main window's part of the settings ----

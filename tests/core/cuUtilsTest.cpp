@@ -94,6 +94,39 @@ TEST(Folders, ProgramAndTemporaryFolders)
     EXPECT_TRUE(QFileInfo(GetTempDir()).isDir());
 }
 
+// The installed program lies in a folder the user cannot write: its first working folder is
+// the user's documents folder (home when there is none). The portable one keeps its own.
+TEST(Folders, DefaultWorkingFolderByEdition)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    const QString documents = home.filePath(QStringLiteral("Documents"));
+    const struct {
+        const char* Name;
+        TEdition Edition;
+        bool DocumentsExist;
+        QString Expected;
+    } cases[] = {
+        {"installed", TEdition::Installed, true, documents + u'/'},
+        {"installed without documents", TEdition::Installed, false, home.path() + u'/'},
+        {"portable", TEdition::Portable, true, GetAppPath()},
+    };
+    for (const auto& c : cases) {
+        if (c.DocumentsExist) QDir().mkpath(documents);
+        else QDir(documents).removeRecursively();
+        SetEdition(c.Edition);
+        EXPECT_EQ(GetDefaultWorkDir(), c.Expected) << c.Name;
+    }
+    SetEdition(TEdition::Installed);
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    if (oldConfig.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+}
+
 TEST(Files, LastChangeTime)
 {
     QTemporaryDir dir;

@@ -79,11 +79,11 @@ void Load(TOptions& options, const QString& text)
 // Every key of every category with its kind, default and range, in the stored order.
 TEST(Options, EveryKeyWithItsDefault)
 {
-    const QString appPath = GetAppPath();
+    const QString workDir = GetDefaultWorkDir();
     const QStringList expected = {
         "Language: string ENU",
         "Main: category",
-        "Main/WorkDir: commalist " + appPath,
+        "Main/WorkDir: commalist " + workDir,
         "Main/StartMode: enum 2 of [0|1|]",
         "Main/SeparatorIndex: enum 0 of [|1|2|3]",
         "Main/UseChoice: bool Y",
@@ -178,7 +178,7 @@ TEST(Options, EveryKeyWithItsDefault)
     auto options = MakeNode<TOptions>();
     EXPECT_EQ(DescribeTree(*options), expected.join(u'\n').toStdString());
     EXPECT_TRUE(options->Main().WorkDir().IsDefault());
-    EXPECT_EQ(options->Main().WorkDir().DefaultList(), QStringList({appPath}));
+    EXPECT_EQ(options->Main().WorkDir().DefaultList(), QStringList({workDir}));
     EXPECT_TRUE(options->Tools().Items().DefaultList().isEmpty());
 }
 
@@ -395,7 +395,7 @@ TEST(Options, WorkingFoldersAreNormalisedOnLoading)
         QStringList loaded;
     };
     const Case cases[] = {
-        {"\" \",\"\"", {GetAppPath()}}, // only blank entries
+        {"\" \",\"\"", {GetDefaultWorkDir()}}, // only blank entries
         {dir.path(), {dir.path() + u'/'}},
         {dir.path() + QStringLiteral("/, /nowhere/at/all "), {dir.path() + u'/', QStringLiteral("/nowhere/at/all/")}},
     };

@@ -738,12 +738,12 @@ TEST_F(ValuesTest, CheckFolderListNormalisesAndReportsMissingFoldersBottomUp)
     EXPECT_EQ(missing, missingB + QStringLiteral("/\n") + missingA + QStringLiteral("/\n"));
 }
 
-TEST_F(ValuesTest, CheckFolderListOfBlankLinesLeavesTheProgramFolder)
+TEST_F(ValuesTest, CheckFolderListOfBlankLinesLeavesTheDefaultWorkingFolder)
 {
     for (QStringList list : {QStringList(), QStringList({QString(), QStringLiteral(" \t ")})}) {
         QString missing;
         CheckFolderList(list, missing);
-        EXPECT_EQ(list, QStringList({GetAppPath()}));
+        EXPECT_EQ(list, QStringList({GetDefaultWorkDir()}));
         EXPECT_TRUE(missing.isEmpty());
     }
 }

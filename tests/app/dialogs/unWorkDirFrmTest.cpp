@@ -285,7 +285,7 @@ TEST_F(WorkDirTest, TheFolderEditorTrimsEndsAndWarnsOfMissingFolders)
     TWorkDirSettingsForm form;
     EXPECT_TRUE(form.mmDirs()->toPlainText().isEmpty());
     form.bt1()->click();
-    EXPECT_EQ(Options().Main().WorkDir().Value(), QStringList{GetAppPath()});
+    EXPECT_EQ(Options().Main().WorkDir().Value(), QStringList{GetDefaultWorkDir()});
     EXPECT_TRUE(m_ui.messageBoxes.empty());
 
     const QString missing1 = m_dir.filePath(QStringLiteral("gone1"));

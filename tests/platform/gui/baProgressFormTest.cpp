@@ -1,14 +1,18 @@
 #include "baProgressForm.h"
 
 #include "baClock.h"
+#include "baModalFocus.h"
+#include "modalanswer.h"
 #include "shownprogressform.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -128,6 +132,67 @@ TEST(ProgressForm, WithoutAnActiveWindowTheMainWindowOwnsIt)
     window.reset();
     QApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), &main.window);
+}
+
+// A dialog's button started the work, and the dialog is no longer the active window (another
+// window of the program came and went): the progress window must still stand above it, so
+// the topmost modal window owns it, not the active or the main window.
+TEST(ProgressForm, TheTopmostModalWindowOwnsIt)
+{
+    TMainWindow main;
+    QDialog dialog(&main.window);
+    dialog.setGeometry(150, 150, 300, 200);
+    QWindow* owner = nullptr;
+    TModalAnswer answer([&](QWidget*) {
+        QWidget passing;
+        passing.show();
+        passing.activateWindow();
+        QApplication::processEvents();
+        passing.hide();
+        QApplication::processEvents();
+        EXPECT_NE(QApplication::activeWindow(), &dialog);
+        TProgressFormFactory factory;
+        factory.SetMainWindow(&main.window);
+        auto window = factory.ShowProgressWindow("Printing");
+        if (TProgressForm* form = ShownProgressForm(); form && form->windowHandle())
+            owner = form->windowHandle()->transientParent();
+        window.reset();
+        dialog.accept();
+    });
+    dialog.exec();
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_EQ(owner, dialog.windowHandle());
+}
+
+// A long work started from a dialog: the progress window disables every window meanwhile.
+// When the dialog closes, the main window's keyboard is where it was (on its edit), not on
+// its first control.
+TEST(ProgressForm, EachWindowKeepsItsKeyboardControl)
+{
+    TModalFocusReturn focusReturn;
+    QWidget main;
+    new QPushButton(QStringLiteral("Add"), &main); // first in the window's tab order
+    auto* edit = new QLineEdit(&main);
+    edit->move(0, 50);
+    main.setGeometry(100, 100, 600, 400);
+    main.show();
+    main.activateWindow();
+    edit->setFocus();
+    QApplication::processEvents();
+    QDialog dialog(&main);
+    auto* start = new QPushButton(QStringLiteral("Export"), &dialog);
+    start->setFocus();
+    TModalAnswer answer([&](QWidget*) {
+        EXPECT_EQ(QApplication::focusWidget(), start);
+        TProgressFormFactory factory;
+        factory.SetMainWindow(&main);
+        factory.ShowProgressWindow("Exporting").reset();
+        dialog.accept();
+    });
+    dialog.exec();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &main);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
 }
 
 TEST(ProgressForm, OwnerDestroyedDuringTheProgress)

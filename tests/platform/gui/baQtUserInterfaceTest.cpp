@@ -134,6 +134,39 @@ TEST(QtUserInterface, BusyCursorIsOneApplicationOverride)
     SetUserInterface(nullptr);
 }
 
+// A modal window shows the arrow over a cursor of ours; a cursor set while it is up (a
+// control that lost the keyboard to it puts back its own, also past the wait) shows once it
+// closes, and the window's arrow stays meanwhile.
+TEST(QtUserInterface, AModalWindowShowsTheArrowWhateverIsSetMeanwhile)
+{
+    const struct {
+        const char* Name;
+        TCursor SetMeanwhile;
+        Qt::CursorShape After;
+    } cases[] = {
+        {"nothing set", crHourGlass, Qt::WaitCursor},
+        {"the default", crDefault, Qt::CustomCursor},
+        {"another cursor", crIBeam, Qt::IBeamCursor},
+    };
+    for (const auto& c : cases) {
+        TQtUserInterface ui;
+        SetUserInterface(&ui);
+        BeginWait();
+        {
+            const TArrowWhileModal modal;
+            EXPECT_EQ(OverrideShape(), Qt::ArrowCursor) << c.Name;
+            ui.SetScreenCursor(c.SetMeanwhile);
+            // The arrow, or no cursor of ours: the window's own arrow.
+            EXPECT_TRUE(OverrideShape() == Qt::ArrowCursor || OverrideShape() == Qt::CustomCursor) << c.Name;
+        }
+        EXPECT_EQ(OverrideShape(), c.After) << c.Name;
+        EndWait();
+        ui.SetScreenCursor(crDefault);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << c.Name;
+        SetUserInterface(nullptr);
+    }
+}
+
 TEST(QtUserInterface, DestructionRestoresTheCursorAndUninstalls)
 {
     {
