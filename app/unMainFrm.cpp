@@ -3,6 +3,7 @@
 #include "AppForms.h"
 #include "baAppCmpns.h"
 #include "baExceptionGuard.h"
+#include "baLargeMemory.h"
 #include "baTimers.h"
 #include "cuKnot.h"
 #include "cuLocalization.h"
@@ -770,6 +771,7 @@ void TMainForm::SetTable(std::unique_ptr<TTable> table)
         m_table->UndoRedo().RemoveNotifyEvent(TItfNotifyEvent::Make<&TMainForm::UndoRedoChanged>(this));
         m_table.reset(); // writes the table's own view state
         Global().Pictures().Clear();
+        ReturnFreedMemory(); // a large table's records leave the process with it
     }
     if (table) {
         m_table = std::move(table);
