@@ -4,6 +4,7 @@
 #include "baAppCmpns.h"
 #include "baExceptionGuard.h"
 #include "baLargeMemory.h"
+#include "baSessionSignals.h"
 #include "baTimers.h"
 #include "cuKnot.h"
 #include "cuLocalization.h"
@@ -44,7 +45,6 @@
 #include <QKeyEvent>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -748,12 +748,7 @@ void TMainForm::EndSession()
         return;
     }
     // Each cancelled window returns to the code that showed it, which may show another.
-    if (QWidget* window = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
-                                                             : QApplication::activeModalWidget()) {
-        if (auto* dialog = qobject_cast<QDialog*>(window))
-            dialog->reject();
-        else
-            window->close();
+    if (CancelActiveWindow()) {
         CallLater(kEndSessionRetry, TDelegate<>::Make<&TMainForm::EndSession>(this), this);
         return;
     }
