@@ -3,6 +3,8 @@
 #include "AppForms.h"
 #include "baAppCmpns.h"
 #include "baExceptionGuard.h"
+#include "baLargeMemory.h"
+#include "baSessionSignals.h"
 #include "baTimers.h"
 #include "cuKnot.h"
 #include "cuLocalization.h"
@@ -43,7 +45,6 @@
 #include <QKeyEvent>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -761,12 +762,7 @@ void TMainForm::EndSession()
         return;
     }
     // Each cancelled window returns to the code that showed it, which may show another.
-    if (QWidget* window = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
-                                                             : QApplication::activeModalWidget()) {
-        if (auto* dialog = qobject_cast<QDialog*>(window))
-            dialog->reject();
-        else
-            window->close();
+    if (CancelActiveWindow()) {
         CallLater(kEndSessionRetry, TDelegate<>::Make<&TMainForm::EndSession>(this), this);
         return;
     }
@@ -784,6 +780,7 @@ void TMainForm::SetTable(std::unique_ptr<TTable> table)
         m_table->UndoRedo().RemoveNotifyEvent(TItfNotifyEvent::Make<&TMainForm::UndoRedoChanged>(this));
         m_table.reset(); // writes the table's own view state
         Global().Pictures().Clear();
+        ReturnFreedMemory(); // a large table's records leave the process with it
     }
     if (table) {
         m_table = std::move(table);

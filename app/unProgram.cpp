@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QSettings>
+#include <QTimer>
 
 #include <memory>
 
@@ -119,8 +120,50 @@ void PlaceQtSettings()
         QSettings::setPath(format, QSettings::UserScope, GetAppPath());
 }
 
+// A logout or a kill ends the program as a close does, settings and all, at every moment.
+// Once the main window is up it closes as from the window; before, the start ends: the
+// message of the start on screen and any that follow are cancelled, the main window never
+// shows, and the program goes down as after a close.
+class TSessionEnd {
+public:
+    TSessionEnd()
+        : m_signals([this](int) { Signalled(); })
+    {
+        m_cancelMessages.setInterval(kCancelRetry);
+        QObject::connect(&m_cancelMessages, &QTimer::timeout, Guarded([] { CancelActiveWindow(); }));
+    }
+    // From now on the window ends the session; false when the start was ended already.
+    bool Started(TMainForm& form)
+    {
+        m_cancelMessages.stop();
+        if (m_ended) return false;
+        m_form = &form;
+        return true;
+    }
+
+private:
+    static constexpr int kCancelRetry = 50; // milliseconds
+
+    void Signalled()
+    {
+        if (m_form) {
+            m_form->EndSession();
+            return;
+        }
+        m_ended = true;
+        CancelActiveWindow();
+        m_cancelMessages.start();
+    }
+
+    QTimer m_cancelMessages;
+    TMainForm* m_form = nullptr;
+    bool m_ended = false;
+    TSessionSignals m_signals; // last: it calls the others
+};
+
 int RunWindows(TPlatformServices& platform, const QStringList& arguments, const QString& startFolder)
 {
+    auto sessionEnd = std::make_unique<TSessionEnd>();
     // The application has no title until the global data module gives it one.
     QCoreApplication::setApplicationName(QString());
     auto global = std::make_unique<TGlobal>(arguments, startFolder);
@@ -128,11 +171,12 @@ int RunWindows(TPlatformServices& platform, const QStringList& arguments, const 
     TQtSearchDialogs searchDialogs; // uninstalls itself
     auto mainForm = std::make_unique<TMainForm>();
     platform.SetMainWindow(mainForm.get());
-    mainForm->show();
-    // A logout or a kill ends the program as a close does, settings and all.
-    auto sessionSignals = std::make_unique<TSessionSignals>([form = mainForm.get()](int) { form->EndSession(); });
-    const int result = QApplication::exec();
-    sessionSignals.reset(); // before the window it calls goes
+    int result = 0;
+    if (sessionEnd->Started(*mainForm)) {
+        mainForm->show();
+        result = QApplication::exec();
+    }
+    sessionEnd.reset(); // before the window it calls goes
     mainForm.reset(); // writes its state and the options into the settings
     global.reset();   // saves the recent files and the settings
     DeletePrintTempFiles();

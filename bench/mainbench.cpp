@@ -5,46 +5,23 @@
 //
 //   mainbench [RECORDS]
 
-#include "cuLocalization.h"
-#include "cuUserInterface.h"
-#include "unGlobal.h"
+#include "benchMainWindow.h"
 #include "unMainActions.h"
-#include "unMainFrm.h"
-#include "unOptions.h"
 #include "unOptionsFrm.h"
 #include "unRecords.h"
 #include "unSources.h"
 #include "unTable.h"
-#include "unTableHost.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 
 namespace {
-
-// Confirms every question, so that the commands run through.
-class TYesUserInterface : public TUserInterface {
-public:
-    TMsgBoxResult MessageBox(const QString&, const QString&, TMsgBoxFlags flags, bool) override
-    {
-        return (flags & mbButtonsMask) == mbYesNo ? idYes : idOK;
-    }
-    bool ActiveWindowStaysOnTop() override { return false; }
-    TCursor ScreenCursor() override { return crDefault; }
-    void SetScreenCursor(TCursor) override {}
-    bool OpenUrl(const QUrl&) override { return false; }
-    bool StartProgram(const QString&, const QStringList&) override { return false; }
-    QString ChooseProgram(const QString&) override { return {}; }
-    bool BrowseForFolder(const QString&, const QString&, QString&) override { return false; }
-    void Beep() override {}
-};
 
 double Milliseconds(const std::function<void()>& action)
 {
@@ -77,22 +54,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    QTemporaryDir dir;
-    const QString fileName = dir.filePath(QStringLiteral("bench.csv"));
+    TBenchMainWindow window(idCancel);
+    const QString fileName = window.Folder().filePath(QStringLiteral("bench.csv"));
     WriteTable(fileName, records);
-    Localization().SetLanguage(1033);
-    TYesUserInterface ui;
-    SetUserInterface(&ui);
-    TProgramTableHost host;
-    SetTableHost(&host);
     {
-        TGlobal global({QStringLiteral("Options=") + dir.filePath(QStringLiteral("bench.settings"))}, dir.path());
-        TMainForm form;
-        Options().Main().StartMode().SetValue(2);
-        Options().Main().UseChoice().SetValue(true);
-        form.resize(1000, 700);
-        form.show();
-        QApplication::processEvents();
+        TMainForm& form = window.Form();
         const double open = Milliseconds([&] {
             form.OpenTable(fileName);
             form.repaint();
@@ -118,7 +84,5 @@ int main(int argc, char** argv)
                     "(%d chosen, %d left, %d after the undo)\n",
                     records, open, step, chooseAll, invert, deleteAll, undo, apply, chosenCount, left, all.Count());
     }
-    SetTableHost(nullptr);
-    SetUserInterface(nullptr);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "unTable.h"
 #include "unValues.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -61,19 +62,130 @@ qint64 RawPosition(const TATPosition& position, QStringView value)
     return 0;
 }
 
-// Every UTF-16 unit mapped on its own, so that the length stays.
-template <typename Map>
-QString MapUnits(QStringView text, Map map)
+// A position between the two units of a surrogate pair moves behind the pair: no task splits
+// a character, and the wizard's marks, which show these offsets, show what the task does.
+qsizetype WholeCharacterPosition(qsizetype position, QStringView value)
 {
-    QString result(text.size(), Qt::Uninitialized);
-    std::transform(text.begin(), text.end(), result.begin(), map);
-    return result;
+    const bool inside = position > 0 && position < value.size() && value[position - 1].isHighSurrogate()
+                        && value[position].isLowSurrogate();
+    return inside ? position + 1 : position;
 }
 
-QChar InvertCase(QChar c)
+// The code point that begins at i, and the one that ends at i; i moves past it.
+char32_t CodePointAt(QStringView text, qsizetype& i)
 {
-    const QChar upper = c.toUpper();
-    return upper == c ? c.toLower() : upper;
+    const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+    const char32_t c = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+    i += pair ? 2 : 1;
+    return c;
+}
+
+char32_t CodePointBefore(QStringView text, qsizetype& i)
+{
+    const bool pair = text[i - 1].isLowSurrogate() && i >= 2 && text[i - 2].isHighSurrogate();
+    const char32_t c = pair ? QChar::surrogateToUcs4(text[i - 2], text[i - 1]) : text[i - 1].unicode();
+    i -= pair ? 2 : 1;
+    return c;
+}
+
+bool IsCased(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Letter_Uppercase || category == QChar::Letter_Lowercase
+           || category == QChar::Letter_Titlecase;
+}
+
+// What the case of a neighbour is looked for through: marks, modifiers, format characters
+// and the punctuation that stands inside words.
+bool IsCaseIgnorable(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+    case QChar::Letter_Modifier:
+    case QChar::Symbol_Modifier:
+        return true;
+    default:
+        return c == u'\'' || c == u'.' || c == u':' || c == u'\u00b7' || c == u'\u2018' || c == u'\u2019';
+    }
+}
+
+// Whether a letter with case comes next before (after) offset at of the value, looking
+// through the characters that are ignored for case.
+bool CasedLetterBefore(QStringView value, qsizetype at)
+{
+    while (at > 0) {
+        const char32_t c = CodePointBefore(value, at);
+        if (!IsCaseIgnorable(c)) return IsCased(c);
+    }
+    return false;
+}
+
+bool CasedLetterAfter(QStringView value, qsizetype at)
+{
+    while (at < value.size()) {
+        const char32_t c = CodePointAt(value, at);
+        if (!IsCaseIgnorable(c)) return IsCased(c);
+    }
+    return false;
+}
+
+// Case changes map whole texts by the user's locale: some letters take their case from the
+// language (the Turkish dotted and dotless i) or from their neighbours (the Greek final
+// sigma), and some change the length (ß becomes SS).
+QString UpperCase(QStringView text)
+{
+    return QLocale().toUpper(text.toString());
+}
+
+// The characters from to to of the value in lower case. A capital sigma becomes the final
+// form by the letters around it in the whole value, not only those inside the interval: the
+// mapping is given a cased letter on the side where the value has one, and it is taken off
+// again ('a' is its own lower case in every language).
+QString LowerCase(QStringView value, qsizetype from, qsizetype to)
+{
+    const QStringView text = value.sliced(from, to - from);
+    if (!text.contains(u'\u03a3')) return QLocale().toLower(text.toString());
+    const bool before = CasedLetterBefore(value, from);
+    const bool after = CasedLetterAfter(value, to);
+    QString around;
+    around.reserve(text.size() + 2);
+    if (before) around += u'a';
+    around += text;
+    if (after) around += u'a';
+    const QString lower = QLocale().toLower(around);
+    return lower.sliced(before ? 1 : 0, lower.size() - (before ? 1 : 0) - (after ? 1 : 0));
+}
+
+// Whether inverting the case gives the character its upper-case form: its upper-case form is
+// not itself. A lower-case letter whose upper-case form is longer (ß) counts too.
+bool TakesUpperCase(char32_t c)
+{
+    return QChar::isLower(c) || QChar::toUpper(c) != c;
+}
+
+// The characters from to to of the value, each in its other case. The runs of characters
+// that go the same way are mapped whole, so that each letter keeps the neighbours its form
+// may depend on.
+QString InvertCase(QStringView value, qsizetype from, qsizetype to)
+{
+    QString result;
+    result.reserve(to - from);
+    qsizetype runStart = from;
+    bool runUpper = false;
+    auto endRun = [&](qsizetype end) {
+        result.append(runUpper ? UpperCase(value.sliced(runStart, end - runStart)) : LowerCase(value, runStart, end));
+        runStart = end;
+    };
+    for (qsizetype i = from; i < to;) {
+        const qsizetype start = i;
+        const bool upper = TakesUpperCase(CodePointAt(value, i));
+        if (upper != runUpper && start > runStart) endRun(start);
+        runUpper = upper;
+    }
+    if (runStart < to) endRun(to);
+    return result;
 }
 
 // The value without the characters of codes 0 to 32 at both ends.
@@ -126,7 +238,7 @@ int TAutomatedTask::GetKindFlags(TAutomatedTaskKind kind)
 
 qsizetype TAutomatedTask::FindPosition(const TATPosition& position, QStringView value)
 {
-    return qsizetype(std::clamp<qint64>(RawPosition(position, value), 0, value.size()));
+    return WholeCharacterPosition(qsizetype(std::clamp<qint64>(RawPosition(position, value), 0, value.size())), value);
 }
 
 bool TAutomatedTask::AffectsColumn(const TColumn& column) const
@@ -165,11 +277,11 @@ QString TAutomatedTask::ChangeInterval(const QString& value, int recordIndex, co
     case atDelete:
         return Joined({head, tail});
     case atUpperCase:
-        return Joined({head, MapUnits(middle, [](QChar c) { return c.toUpper(); }), tail});
+        return Joined({head, UpperCase(middle), tail});
     case atLowerCase:
-        return Joined({head, MapUnits(middle, [](QChar c) { return c.toLower(); }), tail});
+        return Joined({head, LowerCase(value, a, b), tail});
     case atInvertCase:
-        return Joined({head, MapUnits(middle, InvertCase), tail});
+        return Joined({head, InvertCase(value, a, b), tail});
     default:
         return value;
     }

@@ -44,7 +44,8 @@ enum TATPositionKind {
 };
 
 // A place in a value: a 0-based offset in UTF-16 units, from 0 (before the first character)
-// to the value's length (after the last), found by kind.
+// to the value's length (after the last), found by kind. An offset that falls between the two
+// units of a surrogate pair is taken behind the pair, so that no task splits a character.
 struct TATPosition {
     TATPositionKind Kind = apSymbolIndex;
     QString SubText; // the substring kinds
@@ -80,9 +81,9 @@ public:
     static QString GetKindName(TAutomatedTaskKind kind);
     // The TAutomatedTaskFlag values of the kind.
     static int GetKindFlags(TAutomatedTaskKind kind);
-    // The offset of the position in the value, clamped into it: a substring that does not
-    // occur gives the start when searched from the start and the end when searched from the
-    // end.
+    // The offset of the position in the value, clamped into it and never inside a surrogate
+    // pair: a substring that does not occur gives the start when searched from the start and
+    // the end when searched from the end.
     static qsizetype FindPosition(const TATPosition& position, QStringView value);
 
     // The list worked on (not owned); the task needs one before it computes anything.

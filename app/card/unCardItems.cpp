@@ -4,7 +4,9 @@
 #include "baFonts.h"
 #include "baLinesHeight.h"
 #include "baThemes.h"
+#include "baTimers.h"
 #include "cuLocalization.h"
+#include "cuUserInterface.h"
 #include "cuUtils.h"
 #include "unCardDesign.h"
 #include "unColumns.h"
@@ -33,6 +35,7 @@ enum : int {
     msgRecordExists = 3228,
     msgValueEmpty = 3229,
     msgValueExists = 3230,
+    msgValueTooLong = 3380,
 };
 
 // The grid cell of the card layout is this many pixels wide.
@@ -180,6 +183,7 @@ void TCardMemo::keyPressEvent(QKeyEvent* event)
         const QString typed = enter ? QStringLiteral("\n") : event->text();
         const bool typing = !typed.isEmpty() && (enter || typed[0].isPrint());
         refused = typing && typed.size() > Room();
+        if (refused) LimitRefused();
         if (enter && !refused) {
             insertPlainText(typed);
             refused = true; // done
@@ -196,8 +200,21 @@ void TCardMemo::insertFromMimeData(const QMimeData* source)
 {
     Guard([&] {
         if (!source->hasText()) return;
-        insertPlainText(source->text().left(Room()));
+        const QString text = source->text();
+        if (text.size() > Room()) LimitRefused();
+        insertPlainText(text.left(Room()));
     });
+}
+
+// The memo may be in the middle of a key or a paste: it tells of the refusal afterwards.
+void TCardMemo::LimitRefused()
+{
+    CallLater(0, TDelegate<>::Make<&TCardMemo::TellLimitRefused>(this), this);
+}
+
+void TCardMemo::TellLimitRefused()
+{
+    if (m_onLimitRefused) m_onLimitRefused(this);
 }
 
 // ---- TCardCaption ----
@@ -278,6 +295,7 @@ TComEdit* TCardItem::NewComEdit(TComEditKind kind)
     edit->SetOnDropDown(TNotifyEvent::Make<&TCardItem::DropDown>(this));
     edit->SetOnButtonClick(TNotifyEvent::Make<&TCardItem::ButtonClick>(this));
     edit->SetOnChange(TNotifyEvent::Make<&TCardItem::Changed>(this));
+    edit->SetOnLimitRefused(TNotifyEvent::Make<&TCardItem::LimitRefused>(this));
     edit->SetOnKeyDown(TKeyEvent::Make<&TCardItem::KeyDown>(this));
     edit->setFont(m_items.Font());
     edit->resize(edit->width(), edit->sizeHint().height());
@@ -288,6 +306,7 @@ TCardMemo* TCardItem::NewMemo(int height)
 {
     auto* memo = new TCardMemo;
     memo->SetMaxLength(kCardMaxLength);
+    memo->SetOnLimitRefused(TNotifyEvent::Make<&TCardItem::LimitRefused>(this));
     memo->setReadOnly(m_readOnly);
     memo->SetOnKeyDown(TKeyEvent::Make<&TCardItem::KeyDown>(this));
     QObject::connect(memo, &QPlainTextEdit::textChanged, memo, Guarded([this] { Changed(m_editor); }));
@@ -309,6 +328,7 @@ QString TCardItem::GetText() const
 
 void TCardItem::SetText(const QString& text)
 {
+    m_limitTold = false;
     if (TComEdit* edit = ComEdit())
         edit->setText(text);
     else if (TCardMemo* memo = Memo())
@@ -328,6 +348,19 @@ void TCardItem::Focus()
 void TCardItem::Changed(QObject*)
 {
     m_items.RecalcVirtuals();
+}
+
+// Told once a value, naming the column, so that the user knows why the text stops growing;
+// later refusals only sound.
+void TCardItem::LimitRefused(QObject*)
+{
+    if (m_limitTold) {
+        UserInterface().Beep();
+        return;
+    }
+    m_limitTold = true;
+    ShowMessageBox(LoadMessageFmt(msgValueTooLong, {m_column.Caption(), IntToStrGrouped(kCardMaxLength)}), QString(),
+                   mbOK | mbIconInformation);
 }
 
 void TCardItem::DropDown(QObject*)

@@ -53,6 +53,9 @@ public:
 
     int MaxLength() const { return m_maxLength; }
     void SetMaxLength(int maxLength) { m_maxLength = maxLength; }
+    // Runs from the event loop after the maximum length refused or cut what the user typed
+    // or pasted.
+    void SetOnLimitRefused(const TNotifyEvent& handler) { m_onLimitRefused = handler; }
 
     // The caret is on the first (last) line as shown, wrapped lines counted.
     bool CaretOnFirstLine() const;
@@ -67,8 +70,11 @@ private:
     // How many characters may still come in place of the selection; 0 without a limit means
     // no limit, which Room reports as a large number.
     qsizetype Room() const;
+    void LimitRefused();
+    void TellLimitRefused();
 
     int m_maxLength = 0;
+    TNotifyEvent m_onLimitRefused;
 };
 
 class TCardItem;
@@ -131,6 +137,7 @@ private:
     TComEdit* NewComEdit(TComEditKind kind);
     TCardMemo* NewMemo(int height);
     void Changed(QObject* sender);
+    void LimitRefused(QObject* sender);
     void DropDown(QObject* sender);
     void ButtonClick(QObject* sender);
     void MoveTo(TCardItem* item);
@@ -145,6 +152,7 @@ private:
     TCardItem* m_previous = nullptr;
     TCardItem* m_next = nullptr;
     bool m_choicesLoaded = false;
+    bool m_limitTold = false; // since the text was last set
 };
 
 // The rows of the record card: one per shown column, laid out one below the other or on the

@@ -1,5 +1,6 @@
 #include "baLargeMemory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -128,4 +129,11 @@ void FreeLarge(void* memory, size_t size) noexcept
 {
     if (size < kHugePageSize) ::operator delete(memory);
     else GiveBack(memory, Rounded(size));
+}
+
+void ReturnFreedMemory() noexcept
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }

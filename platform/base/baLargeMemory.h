@@ -22,6 +22,13 @@ void FreeLarge(void* memory, size_t size) noexcept;
 // page would otherwise hold. Nothing may be read or written there afterwards.
 void DiscardLargePages(void* begin, void* end) noexcept;
 
+// Gives back to the system the free memory that the C library's allocator keeps after
+// large work: the memory of millions of small blocks freed together (a closed table's
+// records, values and undo history) stays with the allocator otherwise, on the main heap
+// and on the heap of every thread that worked, whenever a block still in use lies above it.
+// It costs a walk over the free blocks: call it after such work, not in a loop.
+void ReturnFreedMemory() noexcept;
+
 // An allocator for std::vector and its kin that takes its storage from AllocateLarge.
 template <typename T>
 struct TLargeAllocator {

@@ -1,5 +1,7 @@
 #include "baEdit.h"
 
+#include "baTimers.h"
+
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QValidator>
@@ -12,7 +14,7 @@
 // edit of the user stands in that history when it is validated.
 class TTypingLimit : public QValidator {
 public:
-    explicit TTypingLimit(QLineEdit* edit) : QValidator(edit), m_edit(edit) {}
+    explicit TTypingLimit(TCustomEdit* edit) : QValidator(edit), m_edit(edit) {}
 
     void SetLimit(int limit) { m_limit = limit; }
     void SetLength(qsizetype length) { m_length = length; }
@@ -21,11 +23,14 @@ public:
     {
         const bool byUser = m_edit->isUndoAvailable();
         const bool tooLong = m_limit > 0 && input.size() > m_limit && input.size() > m_length;
-        return byUser && tooLong ? Invalid : Acceptable;
+        if (!byUser || !tooLong) return Acceptable;
+        // The edit is in the middle of its change: it hears of the refusal afterwards.
+        CallLater(0, TDelegate<>::Make<&TCustomEdit::LimitRefused>(m_edit), m_edit);
+        return Invalid;
     }
 
 private:
-    const QLineEdit* m_edit;
+    TCustomEdit* m_edit;
     int m_limit = 0;
     qsizetype m_length = 0;
 };
@@ -59,6 +64,11 @@ QRect TCustomEdit::ClientRect() const
 void TCustomEdit::Change()
 {
     if (m_onChange) m_onChange(this);
+}
+
+void TCustomEdit::LimitRefused()
+{
+    if (m_onLimitRefused) m_onLimitRefused(this);
 }
 
 void TCustomEdit::TextChanged()

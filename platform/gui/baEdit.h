@@ -21,6 +21,10 @@ public:
 
     const TNotifyEvent& OnChange() const { return m_onChange; }
     void SetOnChange(const TNotifyEvent& handler) { m_onChange = handler; }
+    // Runs from the event loop after the maximum length refused what the user typed or
+    // pasted (the edit keeps its text).
+    const TNotifyEvent& OnLimitRefused() const { return m_onLimitRefused; }
+    void SetOnLimitRefused(const TNotifyEvent& handler) { m_onLimitRefused = handler; }
 
     // The area inside the edit's frame.
     QRect ClientRect() const;
@@ -30,9 +34,13 @@ protected:
     virtual void Change();
 
 private:
+    friend class TTypingLimit;
+
     void TextChanged();
+    void LimitRefused();
 
     int m_maxLength = 0;
     TTypingLimit* m_typingLimit; // owned through its Qt parent, the edit
     TNotifyEvent m_onChange;
+    TNotifyEvent m_onLimitRefused;
 };

@@ -3,6 +3,8 @@
 #include "baException.h"
 #include "baExceptionGuard.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -63,4 +65,16 @@ void TSessionSignals::Drain()
     ssize_t count;
     while ((count = ::read(g_pipe[0], received, sizeof received)) > 0)
         for (ssize_t i = 0; i < count; ++i) m_onSignal(received[i]);
+}
+
+bool CancelActiveWindow()
+{
+    QWidget* window = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                        : QApplication::activeModalWidget();
+    if (!window) return false;
+    if (auto* dialog = qobject_cast<QDialog*>(window))
+        dialog->reject();
+    else
+        window->close();
+    return true;
 }

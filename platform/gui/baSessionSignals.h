@@ -26,3 +26,8 @@ private:
     std::function<void(int)> m_onSignal;
     QSocketNotifier* m_notifier = nullptr; // a child
 };
+
+// Cancels the window that holds the user now, so that the code that showed it goes on: the
+// active popup, else the active modal window (a dialog is rejected, another window closed).
+// False when neither is there. Ending a session does it until none is left.
+bool CancelActiveWindow();

@@ -21,6 +21,8 @@
 #include <QWidget>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -201,6 +203,53 @@ TEST(PortableRun, WritesNothingOutsideItsFolder)
         << child.readAll().toStdString();
     EXPECT_EQ(EntriesBelow(home.path()), QStringList());
     EXPECT_TRUE(QFileInfo::exists(program.filePath(QFileInfo(self).completeBaseName() + QStringLiteral(".settings"))));
+
+// The signal comes while a start-up message is on screen (an unknown argument, twice): the
+// start ends there as a close does, the second message cancelled as well, the main window
+// never shown, the settings and the recent files written. In a process of its own, as the
+// signal ended the whole process before; a watchdog ends a run that hangs.
+struct TSignalledStart {
+    QStringList messages; // the modal windows the signal found
+    bool mainFormShown = false;
+};
+TSignalledStart g_start;
+
+// Sends the signal once, when the first message shows, and keeps watching for the window.
+void WatchTheStart()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("MainForm") && widget->isVisible()) g_start.mainFormShown = true;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && g_start.messages.isEmpty()) {
+        g_start.messages << modal->metaObject()->className();
+        ::kill(::getpid(), SIGTERM);
+    }
+    CallLater(20, TDelegate<>::MakeFree<&WatchTheStart>());
+}
+
+void EndWithoutAnEnd()
+{
+    std::_Exit(3);
+}
+
+void StartSignalledDuringAMessage(const QStringList& arguments, const QString& folder, const QString& settingsFile,
+                                  const QString& recentFilesFile)
+{
+    CallLater(20, TDelegate<>::MakeFree<&WatchTheStart>());
+    CallLater(20000, TDelegate<>::MakeFree<&EndWithoutAnEnd>());
+    const int result = RunProgram(arguments, folder);
+    std::fprintf(stderr, "result %d, messages %s, main window shown %d\n", result,
+                 qPrintable(g_start.messages.join(u',')), g_start.mainFormShown);
+    const bool written = QFileInfo::exists(settingsFile) && QFileInfo::exists(recentFilesFile);
+    std::exit(result == 0 && g_start.messages == QStringList{"QMessageBox"} && !g_start.mainFormShown && written ? 0 : 1);
+}
+
+TEST_F(ProgramTest, ASessionSignalDuringAStartUpMessageEndsTheStartAsACloseDoes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartSignalledDuringAMessage(Arguments({"Unknown", "Unknown too"}), m_dir.path(), SettingsFile(),
+                                             RecentFilesFile()),
+                testing::ExitedWithCode(0), "");
 }
 
 // ---- The main window's part of the settings ----

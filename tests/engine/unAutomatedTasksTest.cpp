@@ -8,7 +8,11 @@
 #include "unMsgSender.h"
 #include "unSources.h"
 
+#include <QLocale>
+
+#include <algorithm>
 #include <climits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,9 +157,11 @@ TEST_F(AutomatedTaskTest, PositionsAreFoundByKindAndClampedIntoTheValue)
         {Sub(apSubstrBeginFromEnd, ""), "abcd", 4},
         {Sub(apSubstrBeginFromEnd, "abcde"), "abcd", 4},
         {Sub(apSubstrBeginFromEnd, "aa"), "aaa", 1},
-        // Offsets count UTF-16 units: the emoji is two.
+        // Offsets count UTF-16 units: the emoji is two, and one unit from the end of a😀 lies
+        // between them, so the position moves behind the emoji.
         {Sub(apSubstrEnd, "😀"), "a😀b", 3},
-        {FromEnd(1), "a😀", 2},
+        {FromEnd(1), "a😀", 3},
+        {FromEnd(2), "a😀", 1},
     };
     for (const TCase& each : cases) {
         SCOPED_TRACE(std::string(each.value) + " / " + each.position.SubText.toStdString() + " / "
@@ -199,7 +205,7 @@ TEST_F(AutomatedTaskTest, EveryKindComputesItsNewValue)
         {atUpperCase, {}, whole, "", "abcé", "ABCÉ"},
         {atLowerCase, {}, whole, "", "ABCÉ", "abcé"},
         {atInvertCase, {}, whole, "", "aB1", "Ab1"},
-        {atInvertCase, {}, whole, "", "éÉ ß-", "Éé ß-"},
+        {atInvertCase, {}, whole, "", "éÉ 1-", "Éé 1-"},
         // An empty interval changes nothing, a Replace on one inserts.
         {atUpperCase, {}, {Index(2), Index(2)}, "", "abcd", "abcd"},
         {atReplace, {}, {Index(2), Index(2)}, "X", "abcd", "abXcd"},
@@ -219,6 +225,105 @@ TEST_F(AutomatedTaskTest, EveryKindComputesItsNewValue)
         task.PasteData().Text = QString::fromUtf8(each.paste);
         EXPECT_EQ(NewValue(task, QString::fromUtf8(each.value)), each.expected);
     }
+}
+
+// 😀 is two UTF-16 units: positions count them, but one that falls between them moves
+// behind the emoji, for the marks of the wizard (which show these offsets) and for every
+// kind of task alike.
+TEST_F(AutomatedTaskTest, NoPositionSplitsACharacterOfTwoUnits)
+{
+    const QString value = QString::fromUtf8("😀x");
+    const QString high(value[0]);
+    const QString low(value[1]);
+    struct TPlace {
+        TATPosition position;
+        qsizetype offset;
+    };
+    const TPlace places[] = {
+        {Index(0), 0},   {Index(1), 2},   {Index(2), 2},   {Index(3), 3},
+        {FromEnd(0), 3}, {FromEnd(1), 2}, {FromEnd(2), 2}, {FromEnd(3), 0},
+        {{apSubstrEnd, high, 0}, 2},          {{apSubstrBegin, low, 0}, 2},
+        {{apSubstrEndFromEnd, high, 0}, 2},   {{apSubstrBeginFromEnd, low, 0}, 2},
+    };
+    // What each kind makes of the value between two offsets (a before b).
+    struct TChange {
+        TAutomatedTaskKind kind;
+        std::map<std::pair<qsizetype, qsizetype>, const char*> results;
+    };
+    const TChange changes[] = {
+        {atInsert, {{{0, 0}, "-😀x"}, {{2, 2}, "😀-x"}, {{3, 3}, "😀x-"}}},
+        {atReplace, {{{0, 0}, "-😀x"}, {{0, 2}, "-x"}, {{0, 3}, "-"}, {{2, 2}, "😀-x"}, {{2, 3}, "😀-"}, {{3, 3}, "😀x-"}}},
+        {atDelete, {{{0, 0}, "😀x"}, {{0, 2}, "x"}, {{0, 3}, ""}, {{2, 2}, "😀x"}, {{2, 3}, "😀"}, {{3, 3}, "😀x"}}},
+        {atUpperCase, {{{0, 0}, "😀x"}, {{0, 2}, "😀x"}, {{0, 3}, "😀X"}, {{2, 2}, "😀x"}, {{2, 3}, "😀X"}, {{3, 3}, "😀x"}}},
+        {atLowerCase, {{{0, 0}, "😀x"}, {{0, 2}, "😀x"}, {{0, 3}, "😀x"}, {{2, 2}, "😀x"}, {{2, 3}, "😀x"}, {{3, 3}, "😀x"}}},
+        {atInvertCase, {{{0, 0}, "😀x"}, {{0, 2}, "😀x"}, {{0, 3}, "😀X"}, {{2, 2}, "😀x"}, {{2, 3}, "😀X"}, {{3, 3}, "😀x"}}},
+    };
+    for (const TPlace& begin : places) {
+        SCOPED_TRACE(std::to_string(begin.position.Kind) + " " + std::to_string(begin.position.Number));
+        EXPECT_EQ(TAutomatedTask::FindPosition(begin.position, value), begin.offset);
+        for (const TChange& change : changes) {
+            for (const TPlace& end : places) {
+                if (change.kind == atInsert && &end != &begin) continue; // one position
+                SCOPED_TRACE(std::to_string(change.kind) + " to " + std::to_string(end.position.Kind) + " "
+                             + std::to_string(end.position.Number));
+                TAutomatedTask task;
+                task.SetKind(change.kind);
+                task.Position() = begin.position;
+                task.Interval() = {begin.position, end.position};
+                task.PasteData().Text = QStringLiteral("-");
+                const auto interval = std::minmax(begin.offset, end.offset);
+                EXPECT_EQ(NewValue(task, value), change.results.at(interval));
+            }
+        }
+    }
+}
+
+// Case changes map the whole text by the user's locale: letters that take their case from
+// the language or from their neighbours, and letters whose other case is longer.
+TEST_F(AutomatedTaskTest, CaseChangesFollowTheLocaleAndKeepLettersThatChangeLength)
+{
+    const QLocale before;
+    const TATInterval whole{Index(0), FromEnd(0)};
+    struct TCase {
+        const char* locale;
+        TAutomatedTaskKind kind;
+        TATInterval interval;
+        const char* value;
+        const char* expected;
+    };
+    const TCase cases[] = {
+        {"tr_TR", atUpperCase, whole, "istanbul", "İSTANBUL"},
+        {"tr_TR", atLowerCase, whole, "ISTANBUL İzmir", "ıstanbul izmir"},
+        {"tr_TR", atInvertCase, whole, "iIİı", "İıiI"},
+        {"az_AZ", atUpperCase, whole, "bir", "BİR"},
+        {"en_US", atUpperCase, whole, "istanbul", "ISTANBUL"},
+        {"en_US", atLowerCase, whole, "ISTANBUL", "istanbul"},
+        // The final sigma, at the end of a word only.
+        {"el_GR", atLowerCase, whole, "ΟΔΟΣ ΣΟΦΌΣ", "οδος σοφός"},
+        {"el_GR", atInvertCase, whole, "ΟΔΟΣ ΣΟΦΌΣ", "οδος σοφός"},
+        // Inside an interval the final form looks at the letters around it in the value.
+        {"el_GR", atLowerCase, {Index(0), Index(4)}, "ΟΔΟΣΟΣ", "οδοσΟΣ"},
+        {"el_GR", atLowerCase, {Index(3), Index(4)}, "ΟΔΟΣ ΟΔΟΣ", "ΟΔΟς ΟΔΟΣ"},
+        {"el_GR", atLowerCase, {Index(0), Index(1)}, "ΣΣ", "σΣ"},
+        {"el_GR", atInvertCase, whole, "ΟΣa ΟΣ", "οσA ος"},
+        // ß has no one-letter upper case; the head and tail stay where they were.
+        {"de_DE", atUpperCase, whole, "straße", "STRASSE"},
+        {"de_DE", atUpperCase, {Index(3), FromEnd(1)}, "straße", "strASSe"},
+        {"de_DE", atInvertCase, whole, "Straße", "sTRASSE"},
+        {"de_DE", atLowerCase, whole, "STRASSE", "strasse"},
+        // Letters beyond the first 65,536 are pairs of units, mapped as one character.
+        {"en_US", atUpperCase, whole, "𐐨x", "𐐀X"},
+        {"en_US", atInvertCase, whole, "𐐨𐐀", "𐐀𐐨"},
+    };
+    for (const TCase& each : cases) {
+        SCOPED_TRACE(std::string(each.locale) + " " + std::to_string(each.kind) + " " + each.value);
+        QLocale::setDefault(QLocale(QString::fromLatin1(each.locale)));
+        TAutomatedTask task;
+        task.SetKind(each.kind);
+        task.Interval() = each.interval;
+        EXPECT_EQ(NewValue(task, QString::fromUtf8(each.value)), each.expected);
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(AutomatedTaskTest, PasteDataComesFromTextCounterOrColumn)

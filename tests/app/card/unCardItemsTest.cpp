@@ -3,6 +3,7 @@
 #include "baComEdit.h"
 #include "baLinesHeight.h"
 #include "cardTestSupport.h"
+#include "cuUtils.h"
 #include "fakedialogservices.h"
 #include "testinput.h"
 #include "unCardDesign.h"
@@ -773,6 +774,46 @@ TEST_F(CardItemKeys, AMemoLimitsOnlyTyping)
     memo->selectAll();
     memo->paste();
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("12345"));
+}
+
+// Typing or pasting past the longest value a row takes is told once, naming the column;
+// later refusals only sound, until the row gets a new value.
+TEST_F(CardItemKeys, TextBeyondTheLongestValueIsToldOnceNamingTheColumn)
+{
+    AddColumns({{"Line"}, {"Notes", {}, ceMultilineText}});
+    Build();
+    const QString full(kCardMaxLength, u'a');
+    const QString told = QStringLiteral("A value of column \"%1\" holds at most %2 characters; more cannot be entered.");
+    for (int row : {0, 1}) {
+        TCardItem& item = *m_items->Items(row);
+        SCOPED_TRACE(item.Column().Caption().toStdString());
+        m_ui.messageBoxes.clear();
+        m_ui.beeps = 0;
+        auto pasteAtEnd = [&] {
+            item.SetText(full);
+            item.Focus();
+            QApplication::clipboard()->setText(QStringLiteral("xyz"));
+            if (TComEdit* edit = item.ComEdit()) {
+                edit->end(false);
+                edit->paste();
+            } else {
+                item.Memo()->moveCursor(QTextCursor::End);
+                item.Memo()->paste();
+            }
+            QApplication::processEvents();
+        };
+        pasteAtEnd();
+        TypeText(item.Editor(), QStringLiteral("q"));
+        QApplication::processEvents();
+        EXPECT_EQ(item.GetText(), full);
+        EXPECT_EQ(Messages(), std::vector<QString>{told.arg(item.Column().Caption(), IntToStrGrouped(kCardMaxLength))});
+        EXPECT_EQ(m_ui.beeps, 1);
+        ASSERT_FALSE(m_ui.messageBoxes.empty());
+        EXPECT_EQ(m_ui.messageBoxes[0].flags, mbOK | mbIconInformation);
+
+        pasteAtEnd(); // a new value: told again
+        EXPECT_EQ(m_ui.messageBoxes.size(), 2u);
+    }
 }
 
 TEST_F(CardItemKeys, EnterInAMemoIsTheWindowsAndCtrlEnterBreaksTheLine)
