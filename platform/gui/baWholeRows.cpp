@@ -141,7 +141,7 @@ double FormatScale(const QTextDocument& document)
 
 // How far above a page's foot the layout ends the text of the row's cells: lower, it takes a
 // line on to the next page. At least the cells' padding below, the borders, the spacing and
-// the table's margin below.
+// the table's margin below and the page's own margin.
 double FootRoom(const QTextDocument& document, const QTextTable& table, int row)
 {
     double padding = 0;
@@ -150,8 +150,10 @@ double FootRoom(const QTextDocument& document, const QTextTable& table, int row)
         if (cell.row() == row && cell.column() == column) padding = std::max(padding, BottomPadding(cell, table));
     }
     const QTextTableFormat format = table.format();
+    // The page's own margin too: the layout keeps it free at every page's foot.
+    const double pageMargin = document.rootFrame()->frameFormat().bottomMargin();
     return FormatScale(document)
-           * (padding + format.bottomMargin() + format.padding() + 2 * format.border() + format.cellSpacing());
+           * (padding + format.bottomMargin() + format.padding() + 2 * format.border() + format.cellSpacing() + pageMargin);
 }
 
 // The rows from first on in order, each moved down as far as the moves before took it: a row
@@ -198,7 +200,9 @@ TPlan PlanMoves(const QTextDocument& document, const QTextTable& table, int firs
         const double height = extent.WholeBottom - extent.Top;
         const double footRoom = FootRoom(document, table, row);
         const double nextPage = (PageOf(top, pageHeight) + 1) * pageHeight;
-        const bool breaks = asLaidOut ? CrossesPages(extent.Top, extent.Bottom, pageHeight)
+        // A cell whose text ends within the room at the foot is drawn on the next page, though
+        // its lines stand on this one: the other cells of its row stay behind.
+        const bool breaks = asLaidOut ? CrossesPages(extent.Top, extent.Bottom + footRoom, pageHeight)
                                       : CrossesPages(top, top + height + footRoom, pageHeight);
         if (!breaks) {
             lastEnd = top + height;
@@ -293,7 +297,7 @@ int FirstCrossing(const QTextDocument& document, const QTextTable& table, int fi
     for (int row = first; row < end; ++row) {
         if (tall.count(row)) continue;
         const TRowExtent extent = RowExtent(document, table, row);
-        if (CrossesPages(extent.Top, extent.Bottom, pageHeight)) return row;
+        if (CrossesPages(extent.Top, extent.Bottom + FootRoom(document, table, row), pageHeight)) return row;
     }
     return -1;
 }
