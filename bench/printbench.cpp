@@ -139,7 +139,8 @@ void TimePrint(int count, const QTemporaryDir& folder, bool pictures)
     printer.setOutputFileName(pdf);
     // The pictures read as the program reads them for a print.
     const THtmlImageLoader loader = [](const QString& fileName) { return QImage(fileName); };
-    const TPrintHtmlResult result = PrintHtmlFileOn(page, loader, printer);
+    TPrintFailure failure;
+    const TPrintHtmlResult result = PrintHtmlFileOn(page, loader, printer, kRowsPerSlice, false, &failure);
     const double seconds = Seconds(timer);
     const double threadCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
     const double processCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
@@ -149,6 +150,7 @@ void TimePrint(int count, const QTemporaryDir& folder, bool pictures)
                 "peak memory %.0f MB)\n",
                 count, PdfPageCount(pdf), seconds, result == phPrinted ? "" : " FAILED", threadCpu, processCpu,
                 double(QFileInfo(pdf).size()) / (1024 * 1024), PeakMegabytes());
+    if (result != phPrinted) std::printf("  %s: %s\n", qPrintable(failure.Target), qPrintable(failure.Reason));
     std::fflush(stdout);
 }
 

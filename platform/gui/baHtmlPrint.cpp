@@ -492,10 +492,6 @@ TPrintHtmlResult PrintSlices(const QStringList& slices, const THtmlImageLoader& 
     return painter.end() ? phPrinted : phCannotWrite;
 }
 
-} // namespace
-
-namespace {
-
 TPrintHtmlResult PrintOn(const QString& fileName, const THtmlImageLoader& loader, QPrinter& printer,
                          int rowsPerSlice, const TPrintProgress& progress, TPrintFailure& failure)
 {

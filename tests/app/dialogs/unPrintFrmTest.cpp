@@ -154,14 +154,14 @@ TEST_F(PrintFormTest, ACancelledPrintDialogKeepsTheDialogOpenAndAFailedPrinterIs
 
     m_dialog.pdfFile = m_dir.filePath(QStringLiteral("missing/out.pdf"));
     form->bt1()->click();
-    // The file and the system's reason, in the user's language.
-    EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("The print to \"%1\" could not be written. %2")
+    // The file and the system's reason, in the user's language (the box ends it with a full stop).
+    EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("The print to \"%1\" could not be written. %2.")
                                                    .arg(m_dialog.pdfFile, qt_error_string(ENOENT))});
     m_ui.messageBoxes.clear();
     Localization().SetLanguage(1031);
     form->bt1()->click();
     Localization().SetLanguage(0);
-    EXPECT_EQ(Messages(), std::vector<QString>{u"Der Druck nach „%1“ konnte nicht geschrieben werden. %2"_qs
+    EXPECT_EQ(Messages(), std::vector<QString>{u"Der Druck nach „%1“ konnte nicht geschrieben werden. %2."_qs
                                                    .arg(m_dialog.pdfFile, qt_error_string(ENOENT))});
     EXPECT_EQ(form->result(), QDialog::Rejected);
     // Every page is still removed at the end.
