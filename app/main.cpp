@@ -1,3 +1,4 @@
+#include "baFileStream.h"
 #include "cuEdition.h"
 #include "unProgram.h"
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char** argv)
 {
+    IgnoreFileSizeSignal();
     SetEdition(QUILLERY_PORTABLE_EDITION ? TEdition::Portable : TEdition::Installed);
     // Relative file names on the command line mean this folder; the program changes its
     // current folder later.

@@ -6,7 +6,11 @@
 // given. Besides the time it tells the processor time of the first thread, which reads the
 // page, places the rows and joins the pages, and of all, and the print's peak memory.
 //
-//   printbench [COUNT...]      (default: 10000 100000)
+// With "pictures" first, each record is a name and a picture of its own, a 400 x 300 JPEG
+// file, printed as the print dialog prints it (laid out by the text document, slice by slice).
+//
+//   printbench [COUNT...]             (default: 10000 100000)
+//   printbench pictures [COUNT...]    (default: 1000)
 
 #include "baHtmlPrint.h"
 #include "baFileStream.h"
@@ -21,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -74,6 +79,37 @@ void WritePage(int count, const QString& fileName)
     TRecordsExporter(records).ExportHtmlForPrint(stream, QStringLiteral("Bench"), false);
 }
 
+// A photograph's stand-in: colours that change across it and from one picture to the next,
+// with fine detail, so that it compresses as a photograph does.
+void WritePicture(int index, const QString& fileName)
+{
+    QImage picture(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            line[x] = qRgb((x + index * 7) % 256, (y * 2 + index * 13) % 256, ((x ^ y) + index) % 256);
+    }
+    picture.save(fileName, "JPEG", 85);
+}
+
+// Records of a name and a picture file of their own, in the picture's folder.
+void WritePicturePage(int count, const QTemporaryDir& folder, const QString& fileName)
+{
+    TColumns columns;
+    columns.AddNew(false)->SetCaption(QStringLiteral("Name"));
+    TColumn* picture = columns.AddNew(false);
+    picture->SetCaption(QStringLiteral("Picture"));
+    picture->SetColumnType(ctPicture);
+    TRecords records(columns);
+    for (int i = 0; i < count; ++i) {
+        const QString file = folder.filePath(QStringLiteral("picture%1.jpg").arg(i));
+        WritePicture(i, file);
+        records.Add(std::make_unique<TRecord>(TFieldValues({QStringLiteral("Record %1").arg(i), file})));
+    }
+    TFileStream stream(fileName, TFileMode::Create);
+    TRecordsExporter(records).ExportHtmlForPrint(stream, QStringLiteral("Bench"), false);
+}
+
 // The number of pages of a PDF file that Qt wrote.
 int PdfPageCount(const QString& fileName)
 {
@@ -86,11 +122,12 @@ int PdfPageCount(const QString& fileName)
     return count;
 }
 
-void TimePrint(int count, const QTemporaryDir& folder)
+void TimePrint(int count, const QTemporaryDir& folder, bool pictures)
 {
     const QString page = folder.filePath(QStringLiteral("page%1.html").arg(count));
     const QString pdf = folder.filePath(QStringLiteral("page%1.pdf").arg(count));
-    WritePage(count, page);
+    if (pictures) WritePicturePage(count, folder, page);
+    else WritePage(count, page);
 
     ResetPeakMemory();
     const double threadStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -100,7 +137,10 @@ void TimePrint(int count, const QTemporaryDir& folder)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    const TPrintHtmlResult result = PrintHtmlFileOn(page, {}, printer);
+    // The pictures read as the program reads them for a print.
+    const THtmlImageLoader loader = [](const QString& fileName) { return QImage(fileName); };
+    TPrintFailure failure;
+    const TPrintHtmlResult result = PrintHtmlFileOn(page, loader, printer, kRowsPerSlice, false, &failure);
     const double seconds = Seconds(timer);
     const double threadCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
     const double processCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
@@ -110,6 +150,7 @@ void TimePrint(int count, const QTemporaryDir& folder)
                 "peak memory %.0f MB)\n",
                 count, PdfPageCount(pdf), seconds, result == phPrinted ? "" : " FAILED", threadCpu, processCpu,
                 double(QFileInfo(pdf).size()) / (1024 * 1024), PeakMegabytes());
+    if (result != phPrinted) std::printf("  %s: %s\n", qPrintable(failure.Target), qPrintable(failure.Reason));
     std::fflush(stdout);
 }
 
@@ -121,9 +162,10 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     InstallHtmlExportWriter();
     QTemporaryDir folder;
+    const bool pictures = argc > 1 && std::string(argv[1]) == "pictures";
     QList<int> counts;
-    for (int i = 1; i < argc; ++i) counts << std::atoi(argv[i]);
-    if (counts.isEmpty()) counts = {10000, 100000};
-    for (const int count : counts) TimePrint(count, folder);
+    for (int i = pictures ? 2 : 1; i < argc; ++i) counts << std::atoi(argv[i]);
+    if (counts.isEmpty()) counts = pictures ? QList<int>{1000} : QList<int>{10000, 100000};
+    for (const int count : counts) TimePrint(count, folder, pictures);
     return 0;
 }

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-translations-l10n libqt6opengl6-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libsodium-dev libxlsxwriter-dev libzip-dev libglib2.0-dev
-  fonts-dejavu-core xvfb xauth poppler-utils
+  fonts-dejavu-core fonts-wqy-microhei xvfb xauth poppler-utils
   clang libclang-rt-14-dev
 )
 

@@ -41,6 +41,8 @@ enum : int {
     msgPrint = 3129,
     msgPrintButton = 3130,
     msgColumns = 3231,
+    msgCannotPrint = 3350,
+    msgPrinterFailed = 3351,
 };
 
 constexpr int kFormIcon = 16;
@@ -228,10 +230,14 @@ void TPrintForm::bt1Click()
         fileName = WritePrintFile(*list);
     }
     // The document is the table's: the PDF file proposed and its title are named after it.
+    TPrintFailure failure;
     const TPrintHtmlResult result =
-        PrintHtmlFile(fileName, LoadPrintPicture, Options().Other().ShowProgress().Value(), m_title);
+        PrintHtmlFile(fileName, LoadPrintPicture, Options().Other().ShowProgress().Value(), m_title, &failure);
     if (result == phCancelled) return;
-    if (result != phPrinted) throw Exception(QStringLiteral("Print error (%1)").arg(int(result)));
+    if (result != phPrinted) {
+        const QString reason = failure.Reason.isEmpty() ? LoadMessage(msgPrinterFailed) : failure.Reason;
+        throw Exception(LoadMessageFmt(msgCannotPrint, {failure.Target, reason}));
+    }
     accept();
 }
 

@@ -47,6 +47,11 @@ private:
     QString m_fileName;
 };
 
+// Lets a write beyond the process's file-size limit fail with EFBIG, so that it is reported
+// and cleaned up as a write to a full disk is, instead of the limit's signal ending the
+// process with every unsaved table. Every program calls it first thing.
+void IgnoreFileSizeSignal();
+
 // Raises EFileError with the text `action "fileName". <system text of errorNumber>`, where
 // action is e.g. "Cannot open file".
 [[noreturn]] void RaiseFileError(const char* action, const QString& fileName, int errorNumber);

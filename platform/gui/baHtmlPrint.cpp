@@ -5,6 +5,7 @@
 #include "baHtmlTablePrint.h"
 #include "baException.h"
 #include "baParallelPdf.h"
+#include "baPrinterPdfFile.h"
 #include "baWholeRows.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -16,12 +17,14 @@
 #include <QPrinter>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -223,7 +226,7 @@ QVariant THtmlPageDocument::loadResource(int type, const QUrl& name)
 // ---- Printing ----
 
 TPrintHtmlResult PrintHtmlFile(const QString& fileName, const THtmlImageLoader& loader, bool showProgress,
-                               const QString& documentName)
+                               const QString& documentName, TPrintFailure* failure)
 {
     const QString name = documentName.isEmpty() ? QFileInfo(fileName).fileName() : documentName;
     QPrinter printer(QPrinter::HighResolution);
@@ -234,7 +237,7 @@ TPrintHtmlResult PrintHtmlFile(const QString& fileName, const THtmlImageLoader& 
     printer.setDocName(name + QStringLiteral(".pdf"));
     if (!PrintDialogService().ExecutePrintDialog(printer)) return phCancelled;
     printer.setDocName(name);
-    return PrintHtmlFileOn(fileName, loader, printer, kRowsPerSlice, showProgress);
+    return PrintHtmlFileOn(fileName, loader, printer, kRowsPerSlice, showProgress, failure);
 }
 
 namespace {
@@ -378,13 +381,20 @@ TPdfSettings PdfSettingsOf(const QPrinter& printer)
     return {printer.pageLayout(), printer.resolution(), printer.docName(), printer.creator(), printer.pdfVersion()};
 }
 
+// Raised from the layout once the PDF file failed, so that the layout stops there: the error
+// comes at once, not after laying out the rest of a long table.
+struct TWritingStopped {};
+
 // Prints a table laid out from its stand-in to the PDF file the printer names, its pages
 // drawn on several threads once the layout is over; nothing when it cannot be laid out so.
 std::optional<TPrintHtmlResult> PrintTableToPdf(THtmlTablePrint& table, QPrinter& printer, QSizeF pageSize,
-                                                const TPrintProgress& progress)
+                                                const TPrintProgress& progress, TPrintFailure& failure)
 {
     TParallelPdf pdf(printer.outputFileName(), PdfSettingsOf(printer));
-    if (!pdf.Open()) return phCannotStart;
+    if (!pdf.Open()) {
+        failure.Reason = pdf.ErrorString();
+        return phCannotStart;
+    }
     const TPageRange range = PrintedPages(printer);
     const int first = range.First - 1;
     const auto drawer = [&](QPaintDevice& device) -> TDrawPdfPage {
@@ -395,22 +405,31 @@ std::optional<TPrintHtmlResult> PrintTableToPdf(THtmlTablePrint& table, QPrinter
     // draws the head from the stand-in, a document of this thread.
     bool started = false;
     const auto start = [&](int ready) {
-        TPdfPart part(pdf.Settings());
-        if (first < ready) table.DrawPage(part.Painter(), first);
-        pdf.Append(part.Finish());
+        {
+            TPdfPart part(pdf.Settings());
+            if (first < ready) table.DrawPage(part.Painter(), first);
+            if (!pdf.Append(part.Finish())) throw TWritingStopped();
+        }
         pdf.Start(first + 1, drawer);
         started = true;
     };
     const auto pagesReady = [&](int ready) {
         if (!started && ready > first) start(ready);
-        if (started) pdf.PagesReady(std::min(ready, range.Last), false);
+        if (started && !pdf.PagesReady(std::min(ready, range.Last), false)) throw TWritingStopped();
     };
-    if (!LayOutTable(table, printer, pageSize, progress, pagesReady)) return std::nullopt;
-    const int end = std::min(table.PageCount(), range.Last);
-    if (!started) start(end);
-    pdf.PagesReady(end, true);
+    try {
+        if (!LayOutTable(table, printer, pageSize, progress, pagesReady)) return std::nullopt;
+        const int end = std::min(table.PageCount(), range.Last);
+        if (!started) start(end);
+        pdf.PagesReady(end, true);
+    } catch (const TWritingStopped&) {
+        // The drawing stopped too: Wait tells of it.
+    }
+    const int end = std::max(std::min(table.PageCount(), range.Last), first + 1);
     const auto drawn = [&](int done) { progress.Step(TPrintProgress::ppPages, done + 1, end - first); };
-    return pdf.Wait(drawn) && pdf.Commit() ? phPrinted : phCannotStart;
+    if (pdf.Wait(drawn) && pdf.Commit()) return phPrinted;
+    failure.Reason = pdf.ErrorString();
+    return phCannotWrite;
 }
 
 // Prints a table laid out from its stand-in; nothing when it cannot be laid out so.
@@ -427,7 +446,7 @@ std::optional<TPrintHtmlResult> PrintTable(THtmlTablePrint& table, QPainter& pai
     const auto printedAfter = [&](int page, int end) {
         progress.Step(TPrintProgress::ppPages, page + 1 - first, end - first);
     };
-    return pages.PrintBefore(table.PageCount(), printedAfter) && painter.end() ? phPrinted : phCannotStart;
+    return pages.PrintBefore(table.PageCount(), printedAfter) && painter.end() ? phPrinted : phCannotWrite;
 }
 
 TPrintHtmlResult PrintSlices(const QStringList& slices, const THtmlImageLoader& loader, QPainter& painter,
@@ -437,41 +456,52 @@ TPrintHtmlResult PrintSlices(const QStringList& slices, const THtmlImageLoader& 
     double used = 0;  // the height the slices before used on that page
     bool any = false; // a page was printed
     for (const QString& slice : slices) {
-        progress.Step(TPrintProgress::ppSlices, double(&slice - slices.data()), double(slices.size()));
-        THtmlPageDocument document(loader);
+        // A slice's share of the bar: its pictures read to the half of it, its pages after.
+        const double index = double(&slice - slices.data());
+        const auto step = [&](double done) { progress.Step(TPrintProgress::ppSlices, index + done, double(slices.size())); };
+        step(0);
+        const int pictures = int(slice.count(QLatin1String("<img"), Qt::CaseInsensitive));
+        int read = 0;
+        const THtmlImageLoader counted = [&](const QString& fileName) {
+            QImage picture = loader(fileName);
+            ++read;
+            step(0.5 * read / std::max(pictures, read));
+            return picture;
+        };
+        THtmlPageDocument document(loader ? counted : loader);
         document.setHtml(slice);
         // A slice goes on where the one before ended, below a space as high as what stands
         // there; a nearly full page is left for the next one.
         const bool goesOn = used > 0 && used < pageSize.height() * kFullPage;
         if (goesOn) document.SetLeadingSpace(used);
         document.Paginate(printer, pageSize);
-        const int count = KeepRowsWhole(document);
+        // Each layout again of a long slice keeps the window alive.
+        const int count = KeepRowsWhole(document, [&] { progress.Again(); });
         for (int n = 0; n < count; ++n) {
+            step(0.5 + 0.5 * n / count);
             const bool samePage = n == 0 && goesOn;
             if (!samePage) ++number;
             if (number < range.First || number > range.Last) continue;
-            if (!samePage && any && !printer.newPage()) return phCannotStart;
+            if (!samePage && any && !printer.newPage()) return phCannotWrite;
             document.DrawPage(painter, n);
             any = true;
         }
         used = document.size().height() - (count - 1) * pageSize.height();
         if (number >= range.Last) break;
     }
-    return painter.end() ? phPrinted : phCannotStart;
+    return painter.end() ? phPrinted : phCannotWrite;
 }
 
-} // namespace
-
-TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader& loader, QPrinter& printer,
-                                 int rowsPerSlice, bool showProgress)
+TPrintHtmlResult PrintOn(const QString& fileName, const THtmlImageLoader& loader, QPrinter& printer,
+                         int rowsPerSlice, const TPrintProgress& progress, TPrintFailure& failure)
 {
-    const TPrintProgress progress(showProgress);
     QString html;
     try {
         html = AddHashToStyleColors(ReadHtmlPageFile(fileName, [&](qint64 done, qint64 total) {
             progress.Step(TPrintProgress::ppReading, double(done), double(total));
         }));
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        failure = {fileName, e.Message()};
         return phCannotRead;
     }
     const TKeepPageBuffers keepBuffers;
@@ -480,15 +510,44 @@ TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader
     THtmlTablePrint table;
     const bool longTable = table.Load(html) && table.RowCount() > rowsPerSlice;
     if (longTable && WritesPdfFile(printer)) {
-        if (const std::optional<TPrintHtmlResult> result = PrintTableToPdf(table, printer, pageSize, progress))
+        if (const std::optional<TPrintHtmlResult> result = PrintTableToPdf(table, printer, pageSize, progress, failure))
             return *result;
+    }
+    TPrinterPdfFile pdfFile(printer);
+    if (!pdfFile.Open()) {
+        failure.Reason = pdfFile.ErrorString();
+        return phCannotStart;
     }
     QPainter painter;
+    // What the drawing raised leaves the painter unended: the printer writes nothing more.
+    const auto abandon = qScopeGuard([&] { AbandonPainting(painter); });
     if (!painter.begin(&printer)) return phCannotStart;
-    if (longTable && !WritesPdfFile(printer)) {
-        if (const std::optional<TPrintHtmlResult> result = PrintTable(table, painter, printer, pageSize, progress))
-            return *result;
+    std::optional<TPrintHtmlResult> result;
+    if (longTable && !WritesPdfFile(printer)) result = PrintTable(table, painter, printer, pageSize, progress);
+    if (!result)
+        result = PrintSlices(SplitHtmlPage(html, rowsPerSlice), loader, painter, printer, pageSize,
+                             PrintedPages(printer), progress);
+    if (*result != phPrinted || pdfFile.Commit()) return *result;
+    failure.Reason = pdfFile.ErrorString();
+    return phCannotWrite;
+}
+
+} // namespace
+
+TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader& loader, QPrinter& printer,
+                                 int rowsPerSlice, bool showProgress, TPrintFailure* failure)
+{
+    TPrintFailure unasked;
+    TPrintFailure& failed = failure ? *failure : unasked;
+    const QString pdfFile = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    failed = {pdfFile.isEmpty() ? printer.printerName() : pdfFile, QString()};
+    const TPrintProgress progress(showProgress);
+    try {
+        return PrintOn(fileName, loader, printer, rowsPerSlice, progress, failed);
+    } catch (const std::bad_alloc&) {
+        // Out of memory on the way, also inside the printer's own writing: a failed print,
+        // the rest of the program goes on.
+        failed.Reason = qt_error_string(ENOMEM);
+        return phCannotWrite;
     }
-    return PrintSlices(SplitHtmlPage(html, rowsPerSlice), loader, painter, printer, pageSize, PrintedPages(printer),
-                       progress);
 }

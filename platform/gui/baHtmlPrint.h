@@ -87,21 +87,32 @@ enum TPrintHtmlResult {
     phCancelled,   // the user cancelled the print dialog
     phCannotRead,  // the page file could not be read
     phCannotStart, // the printer (or the PDF file) could not be started
+    phCannotWrite, // writing failed on the way (a full disk, a file-size limit, no memory left)
+};
+
+// Why a print failed, for the user: what it went to (the PDF file, else the printer) and the
+// system's reason, empty when the system gave none.
+struct TPrintFailure {
+    QString Target;
+    QString Reason;
 };
 
 // Asks for the printer and prints the page file on it, the pages that the dialog chose,
 // under the busy cursor; with showProgress the progress window follows the whole print: the
 // page read, laid out and its pages written. The document is named documentName (the page
 // file's name without its folder when empty): the printer's queue shows it, a PDF file takes
-// it as its title, and the dialog proposes documentName.pdf as the file to print to.
+// it as its title, and the dialog proposes documentName.pdf as the file to print to. A print
+// that fails leaves nothing under the PDF file's name and tells why in failure.
 TPrintHtmlResult PrintHtmlFile(const QString& fileName, const THtmlImageLoader& loader, bool showProgress = false,
-                               const QString& documentName = QString());
+                               const QString& documentName = QString(), TPrintFailure* failure = nullptr);
 // Rows laid out at a time: a slice of them fills some twenty pages.
 inline constexpr int kRowsPerSlice = 1000;
 
 // Prints the page file on a printer already set up, all its pages or the range it holds.
 // A table of more rows than a slice is printed from a stand-in of it (THtmlTablePrint) when
 // it can be; any other page is laid out rowsPerSlice rows at a time (SplitHtmlPage), each
-// slice going on on the page where the one before ended. The progress is as PrintHtmlFile's.
+// slice going on on the page where the one before ended. The progress and the failure are as
+// PrintHtmlFile's.
 TPrintHtmlResult PrintHtmlFileOn(const QString& fileName, const THtmlImageLoader& loader, QPrinter& printer,
-                                 int rowsPerSlice = kRowsPerSlice, bool showProgress = false);
+                                 int rowsPerSlice = kRowsPerSlice, bool showProgress = false,
+                                 TPrintFailure* failure = nullptr);

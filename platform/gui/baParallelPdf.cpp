@@ -1,5 +1,7 @@
 #include "baParallelPdf.h"
 
+#include <QPaintEngine>
+
 #include <algorithm>
 #include <chrono>
 
@@ -8,6 +10,18 @@ namespace {
 constexpr unsigned kMostThreads = 8;
 
 } // namespace
+
+void AbandonPainting(QPainter& painter) noexcept
+{
+    if (!painter.isActive()) return;
+    try {
+        // An engine that is no longer active is not asked to end, and writes nothing.
+        if (QPaintEngine* engine = painter.paintEngine()) engine->setActive(false);
+        painter.end();
+    } catch (...) {
+        // Nothing is written, so nothing can fail; the painter goes as it is.
+    }
+}
 
 TPdfPart::TPdfPart(const TPdfSettings& settings) : m_writer(&m_buffer)
 {
@@ -18,6 +32,11 @@ TPdfPart::TPdfPart(const TPdfSettings& settings) : m_writer(&m_buffer)
     m_writer.setCreator(settings.Creator);
     m_buffer.open(QIODevice::WriteOnly);
     m_painter.begin(&m_writer);
+}
+
+TPdfPart::~TPdfPart()
+{
+    AbandonPainting(m_painter);
 }
 
 QByteArray TPdfPart::Finish()
@@ -69,7 +88,17 @@ bool TParallelPdf::Join(const QByteArray& part)
 {
     // Flushed part by part: a disk that is full stops the print at the part that found it,
     // not only at the end.
-    return m_join->Append(part) && m_file.flush();
+    if (m_join->Append(part) && m_file.flush()) return true;
+    LearnWhyWritingFailed();
+    return false;
+}
+
+void TParallelPdf::LearnWhyWritingFailed()
+{
+    // A write cut short at the end of the disk or of the file-size limit tells no reason; one
+    // more byte, to a file that is lost anyway, fails with it.
+    m_file.write("\n", 1);
+    m_file.flush();
 }
 
 void TParallelPdf::Fail()
@@ -193,6 +222,10 @@ bool TParallelPdf::Wait(const std::function<void(int drawn)>& progress)
 
 bool TParallelPdf::Commit()
 {
-    if (m_failed || !m_join || !m_join->Finish() || !m_file.commit()) m_failed = true;
+    if (!m_failed && m_join && !m_join->Finish()) {
+        LearnWhyWritingFailed();
+        m_failed = true;
+    }
+    if (m_failed || !m_join || !m_file.commit()) m_failed = true;
     return !m_failed;
 }

@@ -33,16 +33,23 @@ struct TPdfSettings {
     QPagedPaintDevice::PdfVersion Version = QPagedPaintDevice::PdfVersion_1_4;
 };
 
+// Ends a painter without its device writing anything more, once what it painted failed (an
+// allocation inside the PDF writer): ending it as usual writes the page and would fail
+// again, from a destructor. What was painted is lost.
+void AbandonPainting(QPainter& painter) noexcept;
+
 // A document of some pages, painted on the thread that made it.
 class TPdfPart {
 public:
     explicit TPdfPart(const TPdfSettings& settings);
+    // Abandons an unfinished document (AbandonPainting).
+    ~TPdfPart();
     TPdfPart(const TPdfPart&) = delete;
     TPdfPart& operator=(const TPdfPart&) = delete;
 
     QPainter& Painter() { return m_painter; }
     QPagedPaintDevice& Device() { return m_writer; }
-    // Ends the painting and gives the document.
+    // Ends the painting and gives the document; raises what the writer raised.
     QByteArray Finish();
 
 private:
@@ -90,6 +97,8 @@ public:
     bool Wait(const std::function<void(int drawn)>& progress);
     // Ends the file and gives it its name: false when writing failed.
     bool Commit();
+    // The system's reason why the file could not be opened or written.
+    QString ErrorString() const { return m_file.errorString(); }
 
 private:
     // A part taken by a thread: its pages, from to end (not included).
@@ -104,6 +113,8 @@ private:
     void Draw(const TClaim& claim, std::unique_lock<std::mutex>& lock);
     // Appends a part to the file: false when writing failed.
     bool Join(const QByteArray& part);
+    // Lets the file's error tell the system's reason of a write that failed.
+    void LearnWhyWritingFailed();
     // Stops the drawing after a failure (under the lock).
     void Fail();
     // Appends the parts drawn after those appended so far, in their order.

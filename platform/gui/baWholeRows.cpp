@@ -141,7 +141,7 @@ double FormatScale(const QTextDocument& document)
 
 // How far above a page's foot the layout ends the text of the row's cells: lower, it takes a
 // line on to the next page. At least the cells' padding below, the borders, the spacing and
-// the table's margin below.
+// the table's margin below and the page's own margin.
 double FootRoom(const QTextDocument& document, const QTextTable& table, int row)
 {
     double padding = 0;
@@ -150,8 +150,10 @@ double FootRoom(const QTextDocument& document, const QTextTable& table, int row)
         if (cell.row() == row && cell.column() == column) padding = std::max(padding, BottomPadding(cell, table));
     }
     const QTextTableFormat format = table.format();
+    // The page's own margin too: the layout keeps it free at every page's foot.
+    const double pageMargin = document.rootFrame()->frameFormat().bottomMargin();
     return FormatScale(document)
-           * (padding + format.bottomMargin() + format.padding() + 2 * format.border() + format.cellSpacing());
+           * (padding + format.bottomMargin() + format.padding() + 2 * format.border() + format.cellSpacing() + pageMargin);
 }
 
 // The rows from first on in order, each moved down as far as the moves before took it: a row
@@ -159,12 +161,14 @@ double FootRoom(const QTextDocument& document, const QTextTable& table, int row)
 // heights when they move, and the space between them; the layout begins a moved row as far
 // below the page's top as it begins the lines it takes on to a page. A row taller than a
 // page stays where it is; moved, it ends the plan, as where it breaks is not known then.
-TPlan PlanMoves(const QTextDocument& document, const QTextTable& table, int first)
+// seenLanding is where a row moved to the next page began on it in a layout before, for a
+// layout that takes no line on to a page.
+TPlan PlanMoves(const QTextDocument& document, const QTextTable& table, int first, std::optional<double> seenLanding)
 {
     const double pageHeight = document.pageSize().height();
     std::vector<TRowExtent> extents;
     for (int row = first; row < table.rows(); ++row) extents.push_back(RowExtent(document, table, row));
-    std::optional<double> landing;
+    std::optional<double> landing = seenLanding;
     for (const TRowExtent& extent : extents)
         if (extent.Landing) {
             landing = extent.Landing;
@@ -196,7 +200,9 @@ TPlan PlanMoves(const QTextDocument& document, const QTextTable& table, int firs
         const double height = extent.WholeBottom - extent.Top;
         const double footRoom = FootRoom(document, table, row);
         const double nextPage = (PageOf(top, pageHeight) + 1) * pageHeight;
-        const bool breaks = asLaidOut ? CrossesPages(extent.Top, extent.Bottom, pageHeight)
+        // A cell whose text ends within the room at the foot is drawn on the next page, though
+        // its lines stand on this one: the other cells of its row stay behind.
+        const bool breaks = asLaidOut ? CrossesPages(extent.Top, extent.Bottom + footRoom, pageHeight)
                                       : CrossesPages(top, top + height + footRoom, pageHeight);
         if (!breaks) {
             lastEnd = top + height;
@@ -274,12 +280,13 @@ private:
 // Makes the changes of change as one edit, which the document is laid out again after once:
 // each cell's format would cost a layout of the whole document.
 template <typename Change>
-void InOneLayout(QTextDocument& document, Change change)
+void InOneLayout(QTextDocument& document, Change change, const std::function<void()>& laidOut)
 {
     QTextCursor edit(&document);
     edit.beginEditBlock();
     change();
     edit.endEditBlock();
+    if (laidOut) laidOut();
 }
 
 // The first row from first to end that crosses pages but may not; -1 when none does.
@@ -290,25 +297,42 @@ int FirstCrossing(const QTextDocument& document, const QTextTable& table, int fi
     for (int row = first; row < end; ++row) {
         if (tall.count(row)) continue;
         const TRowExtent extent = RowExtent(document, table, row);
-        if (CrossesPages(extent.Top, extent.Bottom, pageHeight)) return row;
+        if (CrossesPages(extent.Top, extent.Bottom + FootRoom(document, table, row), pageHeight)) return row;
     }
     return -1;
+}
+
+// How far below the top of its page the row's text begins; nothing for a row without text.
+std::optional<double> LandingOf(const QTextDocument& document, const QTextTable& table, int row)
+{
+    const TRowExtent extent = RowExtent(document, table, row);
+    if (!HasText(extent)) return std::nullopt;
+    const double pageHeight = document.pageSize().height();
+    return extent.Top - PageOf(extent.Top, pageHeight) * pageHeight;
 }
 
 // Each page's cuts are worked out from one layout, and all of its rows moved in one edit, so
 // that a slice is laid out again about once, not once per page. Where a row still crosses a
 // page after that, the rows from it on are worked out anew from the layout then.
-void KeepTableRowsWhole(QTextDocument& document, QTextTable& table)
+void KeepTableRowsWhole(QTextDocument& document, QTextTable& table, const std::function<void()>& laidOut)
 {
     TChanges changes(document, table);
     std::set<int> tall;
+    // Where a row moved to the next page begins on it, once one was: rows of one line each
+    // (a picture) are never broken by the layout, which so never shows it, and were otherwise
+    // moved one page per layout.
+    std::optional<double> landing;
     for (int from = 0; from < table.rows();) {
-        const TPlan plan = PlanMoves(document, table, from);
+        const TPlan plan = PlanMoves(document, table, from, landing);
         tall.insert(plan.Tall.begin(), plan.Tall.end());
-        if (!plan.Moves.empty())
-            InOneLayout(document, [&] {
-                for (const TMove& move : plan.Moves) changes.Apply(move);
-            });
+        if (!plan.Moves.empty()) {
+            InOneLayout(
+                document, [&] {
+                    for (const TMove& move : plan.Moves) changes.Apply(move);
+                },
+                laidOut);
+            if (!landing) landing = LandingOf(document, table, plan.Moves.front().Row);
+        }
         const int crossing = FirstCrossing(document, table, from, plan.End, tall);
         if (crossing < 0) {
             from = plan.End;
@@ -316,14 +340,14 @@ void KeepTableRowsWhole(QTextDocument& document, QTextTable& table)
         }
         if (!plan.Moves.empty() && crossing > plan.Moves.front().Row) {
             // A row moved further than its place was worked out: the rows from it on anew.
-            InOneLayout(document, [&] { changes.RestoreFrom(crossing); });
+            InOneLayout(document, [&] { changes.RestoreFrom(crossing); }, laidOut);
             from = crossing;
             continue;
         }
         // Taller than a page, the row crosses pages wherever it begins: it stays where it
         // began.
         const bool moved = !plan.Moves.empty() && crossing == plan.Moves.front().Row;
-        InOneLayout(document, [&] { changes.RestoreFrom(moved ? crossing - 1 : crossing); });
+        InOneLayout(document, [&] { changes.RestoreFrom(moved ? crossing - 1 : crossing); }, laidOut);
         tall.insert(crossing);
         from = crossing + 1;
     }
@@ -331,7 +355,7 @@ void KeepTableRowsWhole(QTextDocument& document, QTextTable& table)
 
 } // namespace
 
-int KeepRowsWhole(QTextDocument& document)
+int KeepRowsWhole(QTextDocument& document, const std::function<void()>& laidOut)
 {
     const double pageHeight = document.pageSize().height();
     if (!(pageHeight > 0) || std::isinf(pageHeight)) return document.pageCount();
@@ -340,6 +364,6 @@ int KeepRowsWhole(QTextDocument& document)
     document.setUndoRedoEnabled(false);
     const auto restoreUndo = qScopeGuard([&] { document.setUndoRedoEnabled(undo); });
     for (QTextFrame* frame : document.rootFrame()->childFrames())
-        if (auto* table = qobject_cast<QTextTable*>(frame)) KeepTableRowsWhole(document, *table);
+        if (auto* table = qobject_cast<QTextTable*>(frame)) KeepTableRowsWhole(document, *table, laidOut);
     return document.pageCount();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QTextDocument;
 
 // Keeps every table row of a document laid out on pages on one page.
@@ -20,5 +22,6 @@ class QTextDocument;
 // again.
 //
 // The document must be laid out on its pages (its page size set, its layout's paint device
-// the printer's). Returns its page count.
-int KeepRowsWhole(QTextDocument& document);
+// the printer's). laidOut hears of each layout again, which takes long for a document of many
+// rows. Returns its page count.
+int KeepRowsWhole(QTextDocument& document, const std::function<void()>& laidOut = {});

@@ -3,6 +3,7 @@
 #include "appTestSupport.h"
 #include "fakeprintservices.h"
 #include "baHtmlPrint.h"
+#include "cuLocalization.h"
 #include "unAutomationFiles.h"
 #include "unColumns.h"
 #include "unExportHtml.h"
@@ -153,10 +154,18 @@ TEST_F(PrintFormTest, ACancelledPrintDialogKeepsTheDialogOpenAndAFailedPrinterIs
 
     m_dialog.pdfFile = m_dir.filePath(QStringLiteral("missing/out.pdf"));
     form->bt1()->click();
-    EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Print error (%1).").arg(int(phCannotStart))});
+    // The file and the system's reason, in the user's language (the box ends it with a full stop).
+    EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("The print to \"%1\" could not be written. %2.")
+                                                   .arg(m_dialog.pdfFile, qt_error_string(ENOENT))});
+    m_ui.messageBoxes.clear();
+    Localization().SetLanguage(1031);
+    form->bt1()->click();
+    Localization().SetLanguage(0);
+    EXPECT_EQ(Messages(), std::vector<QString>{u"Der Druck nach „%1“ konnte nicht geschrieben werden. %2."_qs
+                                                   .arg(m_dialog.pdfFile, qt_error_string(ENOENT))});
     EXPECT_EQ(form->result(), QDialog::Rejected);
-    // Both pages are still removed at the end.
-    EXPECT_EQ(PrintTempFiles().size(), 2);
+    // Every page is still removed at the end.
+    EXPECT_EQ(PrintTempFiles().size(), 3);
 }
 
 TEST_F(PrintFormTest, OneRecordPrintsAsACardWhateverTheOptionAndStaysTheTables)

@@ -1,4 +1,5 @@
 #include "baException.h"
+#include "baFileStream.h"
 #include "baSafeFile.h"
 
 #include <QDir>
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <vector>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -117,6 +120,39 @@ TEST_F(SafeFileTest, AFullDiskHalfwayLeavesTheOldFileIntact)
         EXPECT_EQ(e.Message(), QStringLiteral("Cannot write file \"%1\". %2")
                                    .arg(PathOf(u"t.csv"_qs), qt_error_string(ENOSPC)));
     }
+    EXPECT_EQ(ReadFile(u"t.csv"_qs), old);
+    EXPECT_EQ(Names(), QStringList{u"t.csv"_qs});
+}
+
+// A save that meets the process's file-size limit fails as on a full disk: the program, as it
+// starts, lets such a write fail with EFBIG rather than the limit's signal end it with
+// every unsaved table. Run in a child process, whose limit and signals are its own.
+TEST_F(SafeFileTest, ASaveBeyondTheFileSizeLimitFailsAndLeavesTheOldFile)
+{
+    const QByteArray old = Lines("old");
+    WriteFile(u"t.csv"_qs, old);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_DFL);
+        IgnoreFileSizeSignal();
+        const rlimit limit{20000, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(77);
+        try {
+            TSafeFileStream stream(PathOf(u"t.csv"_qs));
+            const QByteArray lines = Lines("new");
+            for (qsizetype at = 0; at < lines.size(); at += 1000) stream.WriteBytes(lines.mid(at, 1000));
+            stream.Commit();
+        } catch (const EFileError& e) {
+            const QString expected = QStringLiteral("Cannot write file \"%1\". %2").arg(PathOf(u"t.csv"_qs), qt_error_string(EFBIG));
+            ::_exit(e.Message() == expected ? 0 : 3);
+        }
+        ::_exit(2); // the limit went unnoticed
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadFile(u"t.csv"_qs), old);
     EXPECT_EQ(Names(), QStringList{u"t.csv"_qs});
 }

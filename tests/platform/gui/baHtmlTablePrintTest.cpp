@@ -2,12 +2,14 @@
 
 #include "baClock.h"
 #include "baHtmlPrint.h"
+#include "baPrinterPdfFile.h"
 #include "cuProgress.h"
 #include "fakeprintservices.h"
 #include "shownprogressform.h"
 #include "testsupport.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -20,6 +22,7 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -721,6 +724,56 @@ TEST_F(HtmlPrintProgressTest, TheWindowIsAliveThroughLayoutAndPages)
     EXPECT_TRUE(AnyWithin(positions, 100, 450)) << "while the rows are laid out";
     EXPECT_TRUE(AnyWithin(positions, 450, 1000)) << "while the pages are written";
     EXPECT_EQ(ShownProgressForm(), nullptr);
+}
+
+// A page of a picture per record is laid out by the text document as a whole: the window is
+// alive and its bar moves while the pictures are read, each once, and while the pages are
+// written, and the PDF file appears under its name only once it is whole.
+TEST_F(HtmlPrintProgressTest, APageOfPicturesShowsItsProgressAndItsFileOnlyOnceWhole)
+{
+    const int records = 60;
+    QString rows;
+    for (int i = 0; i < records; ++i) {
+        const QString file = m_dir.filePath(QStringLiteral("picture%1.jpg").arg(i));
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(i * 6 % 360, 200, 200));
+        ASSERT_TRUE(picture.save(file, "JPEG"));
+        rows += QStringLiteral("    <tr><td>Record %1</td><td><img src=\"%2\" border=\"0\"></td></tr>\r\n")
+                    .arg(i)
+                    .arg(QUrl::fromLocalFile(file).toString());
+    }
+    QString html = TablePage(0, 2, Short);
+    html.replace(QStringLiteral("  </table>"), rows + QStringLiteral("  </table>"));
+    const QString pageFile = PageFile(html);
+    const QString pdf = m_dir.filePath(QStringLiteral("pictures.pdf"));
+
+    TProgressFormFactory factory;
+    SetProgressWindowFactory(&factory);
+    QList<int> positions;
+    bool named = false; // the file was seen under its name before the print ended
+    QTimer watcher;     // fires whenever events are handled
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (const TProgressForm* form = ShownProgressForm()) positions.append(form->Bar()->value());
+        named = named || QFile::exists(pdf);
+    });
+    watcher.start(0);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    QStringList read;
+    const auto loader = [&](const QString& fileName) {
+        read.append(fileName);
+        return QImage(fileName);
+    };
+    EXPECT_EQ(PrintHtmlFileOn(pageFile, loader, printer, kRowsPerSlice, true), phPrinted);
+    watcher.stop();
+    EXPECT_EQ(read.size(), records) << "each picture is read once";
+    EXPECT_FALSE(named);
+    EXPECT_TRUE(AnyWithin(positions, 100, 550)) << "while the pictures are read";
+    EXPECT_TRUE(AnyWithin(positions, 550, 1000)) << "while the pages are written";
+    EXPECT_TRUE(IsWholePdfFile(pdf));
+    EXPECT_GE(PdfPageCount(ReadBytes(pdf)), records / 4);
+    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral(".pictures*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 } // namespace

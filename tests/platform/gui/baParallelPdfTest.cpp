@@ -1,5 +1,6 @@
 #include "baParallelPdf.h"
 
+#include "bigAllocationFault.h"
 #include "fakeprintservices.h"
 #include "testsupport.h"
 #include "threadstartlimit.h"
@@ -253,6 +254,36 @@ TEST_F(ParallelPdfTest, WhatAPageRaisesIsRaisedToTheCaller)
         if (started >= 0) limit.emplace(started);
         EXPECT_THROW(WritePages(file, 30, 3, 2, 4, failingDrawer), std::bad_alloc) << started;
         EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList()) << started;
+    }
+}
+
+// An allocation that fails inside Qt's writer, as it ends a page on a thread or on the calling
+// thread (no thread having started), is raised to the caller: the page's painter and writer
+// end without writing again, and the file is left unwritten.
+TEST_F(ParallelPdfTest, AnAllocationFailingInsideTheWriterIsRaisedToTheCaller)
+{
+    if (!TBigAllocationFault::Works()) GTEST_SKIP() << "allocations cannot be made to fail in this build";
+    const QString file = Path(QStringLiteral("memory.pdf"));
+    const struct {
+        const char* name;
+        TBigAllocationFault::TThreads threads;
+        int started; // threads that can start; -1 all
+    } cases[] = {
+        {"on the threads", TBigAllocationFault::OnOtherThreads, -1},
+        {"on the calling thread", TBigAllocationFault::OnThisThread, 0},
+    };
+    for (const auto& c : cases) {
+        std::optional<TThreadStartLimit> limit;
+        if (c.started >= 0) limit.emplace(c.started);
+        {
+            const TBigAllocationFault fault(kPageBuffersFrom, kPageBuffersTo, c.threads);
+            EXPECT_THROW(WritePages(file, 12, 3, 2, 4), std::bad_alloc) << c.name;
+            EXPECT_GT(TBigAllocationFault::Failed(), 0) << c.name;
+        }
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList()) << c.name;
+        // Whole again once memory is there.
+        EXPECT_TRUE(WritePages(file, 12, 3, 2, 4)) << c.name;
+        QFile::remove(file);
     }
 }
 

@@ -226,3 +226,22 @@ TEST(WholeRows, RowsOfEveryKindStayWholeOverManyPages)
         }
     }
 }
+
+// Rows of one tall line each, as a picture makes them, which the layout lets cross the foot
+// without taking a line on to the next page: each goes to the next page whole, and the page's
+// rows are worked out together, not a layout again for every page.
+TEST(WholeRows, RowsOfOneTallLineEachAreKeptWholeInAFewLayouts)
+{
+    std::vector<std::pair<QString, QString>> rows;
+    for (int i = 0; i < 40; ++i) rows.emplace_back(QString(), QStringLiteral("<img src=\"none\" width=\"40\" height=\"%1\">").arg(70 + i % 3 * 10));
+    QTextDocument document;
+    document.setHtml(Page(rows));
+    document.setPageSize(QSizeF(400, kPageHeight));
+    const auto before = AllRowPages(document);
+    ASSERT_GE(std::count_if(before.begin(), before.end(), Split), 5);
+    int layouts = 0;
+    KeepRowsWhole(document, [&] { ++layouts; });
+    const auto after = AllRowPages(document);
+    EXPECT_EQ(std::count_if(after.begin(), after.end(), Split), 0);
+    EXPECT_LE(layouts, 3);
+}

@@ -1,0 +1,90 @@
+#include "baPrinterPdfFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// What a document's end holds after its cross-reference table's offset, with room to spare.
+constexpr qint64 kTailBytes = 64;
+
+} // namespace
+
+bool IsWholePdfFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = file.size();
+    if (!file.seek(std::max<qint64>(0, size - kTailBytes))) return false;
+    static const QRegularExpression end(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"));
+    const QRegularExpressionMatch match = end.match(QString::fromLatin1(file.read(kTailBytes)));
+    if (!match.hasMatch()) return false;
+    const qint64 table = match.captured(1).toLongLong();
+    return table < size && file.seek(table) && file.read(4) == "xref";
+}
+
+TPrinterPdfFile::TPrinterPdfFile(QPrinter& printer) : m_printer(printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat) m_target = printer.outputFileName();
+}
+
+TPrinterPdfFile::~TPrinterPdfFile()
+{
+    if (m_target.isEmpty()) return;
+    m_printer.setOutputFileName(m_target);
+    if (!m_temporary.isEmpty()) QFile::remove(m_temporary);
+}
+
+bool TPrinterPdfFile::Open()
+{
+    if (m_target.isEmpty()) return true;
+    // Hidden beside the file, so that the rename stays on its file system.
+    const QFileInfo target(m_target);
+    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    file.setAutoRemove(false);
+    if (!file.open()) {
+        m_error = file.errorString();
+        return false;
+    }
+    m_temporary = file.fileName();
+    m_printer.setOutputFileName(m_temporary);
+    return true;
+}
+
+bool TPrinterPdfFile::Commit()
+{
+    if (m_target.isEmpty()) return true;
+    if (!IsWholePdfFile(m_temporary)) {
+        m_error = WhyShort();
+        return false;
+    }
+    if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0) {
+        m_error = qt_error_string(errno);
+        return false;
+    }
+    m_temporary.clear();
+    return true;
+}
+
+QString TPrinterPdfFile::WhyShort() const
+{
+    const int fd = ::open(QFile::encodeName(m_temporary).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        const char byte = '\n';
+        if (::write(fd, &byte, 1) != 1) error = errno;
+        ::close(fd);
+    }
+    // The room came back meanwhile: the write was lost all the same.
+    return qt_error_string(error != 0 ? error : EIO);
+}
