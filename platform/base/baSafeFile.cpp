@@ -490,6 +490,7 @@ TJournalText ParseJournal(const QByteArray& text, const QString& folder, std::ve
     const qsizetype fieldCount = version == 3 ? 6 : version == 2 ? 5 : 3;
     for (qsizetype i = 1; i < lines.size() - 2; ++i) {
         const QList<QByteArray> fields = lines[i].split('\t');
+        if (fields.size() != fieldCount) return TJournalText::Invalid;
         bool sizeRead = false;
         TJournalEntry entry{named(fields.value(0)), QString(), fields.value(2).toLongLong(&sizeRead), QString(),
                             fields.value(4) == kInPlaceKind, version >= 2, version == 3 ? fields.value(5) : QByteArray(),
@@ -498,7 +499,7 @@ TJournalText ParseJournal(const QByteArray& text, const QString& folder, std::ve
         if (!old.isEmpty()) entry.Old = named(old);
         const bool kindRead = version == 1 || entry.InPlace || fields[4] == kRenameKind;
         const bool digestRead = version < 3 || entry.Digest.size() == 64;
-        if (fields.size() != fieldCount || !sizeRead || entry.Size < 0 || !kindRead || !digestRead ||
+        if (!sizeRead || entry.Size < 0 || !kindRead || !digestRead ||
             !IsPlainName(entry.Temporary) || !IsPlainName(entry.Name) || (!old.isEmpty() && !IsPlainName(entry.Old)))
             return TJournalText::Invalid;
         entries.push_back(entry);
