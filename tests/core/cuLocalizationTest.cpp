@@ -282,6 +282,7 @@ TEST(StringTables, EnglishHoldsEveryMessage)
     ids.append(3295);
     for (int id = 3300; id <= 3301; ++id) ids.append(id);
     for (int id = 3303; id <= 3304; ++id) ids.append(id);
+    for (int id = 3310; id <= 3311; ++id) ids.append(id);
     EXPECT_EQ(table.size(), ids.size());
     for (int id : ids) EXPECT_FALSE(table.value(id).isEmpty()) << id;
 }

@@ -124,7 +124,7 @@ TEST(StringTables, EveryShippedLanguageIsOffered)
 TEST(StringTables, EachLanguageHoldsExactlyItsMessages)
 {
     const QHash<int, QString> english = ShippedTable(QStringLiteral("ENU"));
-    ASSERT_EQ(english.size(), 329);
+    ASSERT_EQ(english.size(), 331);
     for (const QString& code : kShippedCodes) {
         const QHash<int, QString> table = ShippedTable(code);
         const QList<int> expected = ExpectedIds(code, english);
