@@ -27,6 +27,16 @@
 // also a file left beside the table that holds its records as plain text after a save that
 // succeeded without naming it, or that others than the owner may read.
 //
+//   saveinject --recover TABLE [CALL...]   (default calls: every one listed in kRecoverCalls)
+//
+// The same for the open that settles a save left half-way: a save of a new version is left
+// as a killed one leaves it (an ordinary save after its journal was written, and after the
+// data file was renamed; a save into a data file with a second name, killed half-way through
+// writing it in place, and after writing it), and each call of the next open fails in turn.
+// The open must give the old or the new table whole with the pair on disk whole and nothing
+// left, or fail with a message; a failed open must keep the journal while the pair on disk is
+// not whole, and the next open must then settle it whole. Ends with "all recovering opens: N bad".
+//
 // With --race, two programs save the copy at once, each round: two child processes open it,
 // change it to versions of their own and are let go to save together; the one that finds the
 // table locked by the other has it read-only, so its save must fail with an error. Meanwhile
@@ -370,6 +380,197 @@ int RunOpens(const QString& source, const std::vector<TCall>& calls)
     for (const TOpenCase& c : cases) bad += InjectOpens(c, calls, folder.path(), log);
     QFile::remove(log);
     std::printf("all opens: %d bad\n", bad);
+    return bad == 0 ? 0 : 1;
+}
+
+// ---- Failures while an open settles a save left half-way ----
+
+// Each call the recovering open makes to look at, open, read, write, sync, cut, rename or
+// remove a file, with the error a real failure of it gives. It writes files with pwrite64
+// only: a failing write would hit the child's report of what it opened.
+constexpr TCall kRecoverCalls[] = {
+    {"newfstatat", "EIO"}, {"statx", "EIO"},       {"fstat", "EIO"},      {"openat", "EACCES"},
+    {"openat", "EIO"},     {"read", "EIO"},        {"pread64", "EIO"},    {"pwrite64", "EIO"},
+    {"fsync", "EIO"},      {"ftruncate", "EIO"},   {"rename", "EACCES"},  {"renameat", "EACCES"},
+    {"renameat2", "EACCES"}, {"unlink", "EACCES"}, {"unlinkat", "EIO"},   {"lseek", "EIO"},
+    {"getdents64", "EIO"},
+};
+
+enum class TLeftPoint { JournalWritten, DataRenamed, InPlaceHalfWritten, InPlaceWritten };
+
+struct TLeftCase {
+    const char* Name;
+    TLeftPoint Point;
+};
+
+constexpr TLeftCase kLeftCases[] = {
+    {"journal written", TLeftPoint::JournalWritten},
+    {"data file renamed", TLeftPoint::DataRenamed},
+    {"in place, half-written", TLeftPoint::InPlaceHalfWritten},
+    {"in place, written", TLeftPoint::InPlaceWritten},
+};
+
+QString CompanionOf(const QString& fileName)
+{
+    return QFileInfo(fileName).path() + u'/' + QFileInfo(fileName).completeBaseName() + QStringLiteral(".gg");
+}
+
+// In a child process: writes the new pair beside the table under a journal, as a save does,
+// and dies at the point.
+bool LeaveSave(const QString& fileName, const QByteArray& data, const QByteArray& companion, TLeftPoint point)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            TSafeFileStream dataFile(fileName);
+            TSafeFileStream companionFile(CompanionOf(fileName));
+            dataFile.WriteBytes(data);
+            companionFile.WriteBytes(companion);
+            auto* journal = new TSafeFileJournal(fileName); // dies with the process
+            journal->Begin({&dataFile, &companionFile});
+            if (point == TLeftPoint::DataRenamed || point == TLeftPoint::InPlaceWritten) ::_exit(dataFile.Rename() == 0 ? 0 : 1);
+            if (point == TLeftPoint::InPlaceHalfWritten) {
+                QFile target(fileName);
+                const qint64 half = data.size() / 2;
+                ::_exit(target.open(QIODevice::ReadWrite) && target.write(data.constData(), half) == half ? 0 : 1);
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The files of a folder, to be put back before each try; the second name of the data file
+// (written in place) is made again as a link.
+struct TFolderState {
+    std::map<QString, QByteArray> Files;
+    QString Link;
+};
+
+TFolderState TakeState(const QString& folder, const QString& link)
+{
+    TFolderState state{{}, link};
+    for (const QString& name : FolderNames(folder))
+        if (name != link) state.Files[name] = FileBytes(QDir(folder).filePath(name));
+    return state;
+}
+
+void PutState(const QString& folder, const TFolderState& state, const QString& fileName)
+{
+    const QDir dir(folder);
+    for (const QString& name : FolderNames(folder)) QFile::remove(dir.filePath(name));
+    for (const auto& [name, bytes] : state.Files) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) std::abort();
+    }
+    if (!state.Link.isEmpty() &&
+        ::link(QFile::encodeName(fileName).constData(), QFile::encodeName(dir.filePath(state.Link)).constData()) != 0)
+        std::abort();
+}
+
+struct TPair {
+    QByteArray Data;
+    QByteArray Companion;
+    bool operator==(const TPair&) const = default;
+};
+
+TPair PairOnDisk(const QString& fileName)
+{
+    return {FileBytes(fileName), FileBytes(CompanionOf(fileName))};
+}
+
+// Every open of the table left at the case's point with each call failing in turn; the number
+// of bad outcomes.
+int InjectRecoveries(const TLeftCase& c, const QString& source, const std::vector<TCall>& calls, const QString& log)
+{
+    QTemporaryDir folder;
+    const QString fileName = CopyTable(source, folder);
+    if (fileName.isEmpty()) return 1;
+    const bool inPlace = c.Point == TLeftPoint::InPlaceHalfWritten || c.Point == TLeftPoint::InPlaceWritten;
+    const QString link = inPlace ? QStringLiteral("second-name.csv") : QString();
+    if (inPlace && ::link(QFile::encodeName(fileName).constData(), QFile::encodeName(folder.filePath(link)).constData()) != 0)
+        return 1;
+    const QStringList before = FolderNames(folder.path());
+    const TPair oldPair = PairOnDisk(fileName);
+    // The new pair: the same table one version on, saved in a scratch folder.
+    QByteArray oldDigest, newDigest;
+    TPair newPair;
+    {
+        QTemporaryDir scratch;
+        const QString copy = scratch.filePath(QFileInfo(fileName).fileName());
+        if (!QFile::copy(fileName, copy) || !QFile::copy(CompanionOf(fileName), CompanionOf(copy))) return 1;
+        TTable table;
+        table.Open(copy, QString(), false);
+        oldDigest = Digest(table).toHex();
+        ApplyVersion(table, 1);
+        table.Save();
+        newDigest = Digest(table).toHex();
+        newPair = PairOnDisk(copy);
+    }
+    if (!LeaveSave(fileName, newPair.Data, newPair.Companion, c.Point)) {
+        std::printf("%s: the save could not be left\n", c.Name);
+        return 1;
+    }
+    const TFolderState left = TakeState(folder.path(), link);
+    const QString journal = folder.filePath(QStringLiteral(".") + QFileInfo(fileName).fileName() + QStringLiteral(".journal"));
+    int bad = 0;
+    for (const TCall& call : calls) {
+        int opened = 0, failed = 0, wrong = 0;
+        for (int n = 1;; ++n) {
+            PutState(folder.path(), left, fileName);
+            const TRun run = RunOnce({"/proc/self/exe", "--open-child", QFile::encodeName(fileName).toStdString(), ""}, call, n, log);
+            const QByteArray digest = run.Output.split(' ').value(0);
+            const TPair onDisk = PairOnDisk(fileName);
+            const bool whole = onDisk == oldPair || onDisk == newPair;
+            const bool journalKept = QFile::exists(journal);
+            QString problem;
+            if (run.ExitCode == 0) {
+                if (digest != oldDigest && digest != newDigest) problem = QStringLiteral("opened a table neither old nor new");
+                else if (!whole) problem = QStringLiteral("opened, the pair on disk mixed");
+                else if (!Leftovers(folder.path(), before).isEmpty()) problem = QStringLiteral("opened, files left");
+            } else if (run.ExitCode != 1 || run.Message.isEmpty()) {
+                problem = QStringLiteral("failed without a message");
+            } else if (!whole && !journalKept) {
+                problem = QStringLiteral("failed, the pair mixed and the journal gone");
+            } else {
+                // The next open settles it.
+                try {
+                    const QByteArray again = Digest(*OpenTable(fileName)).toHex();
+                    if ((again != oldDigest && again != newDigest) || !(PairOnDisk(fileName) == oldPair || PairOnDisk(fileName) == newPair))
+                        problem = QStringLiteral("failed, and the next open found the pair mixed");
+                    else if (!Leftovers(folder.path(), before).isEmpty())
+                        problem = QStringLiteral("failed, and the next open left files");
+                } catch (const std::exception& e) {
+                    problem = QStringLiteral("failed, and so did the next open: ") + QString::fromUtf8(e.what());
+                }
+            }
+            if (!problem.isEmpty()) {
+                ++wrong;
+                std::printf("%s, %s=%s #%d: %s (exit %d: %s)\n", c.Name, call.Name, call.Error, n, qPrintable(problem),
+                            run.ExitCode, run.Message.constData());
+            } else {
+                ++(run.ExitCode == 0 ? opened : failed);
+            }
+            if (!run.Injected) break;
+        }
+        std::printf("%-24s %-10s %-6s %3d opened whole, %3d failed with an error, %3d bad\n", c.Name, call.Name, call.Error,
+                    opened, failed, wrong);
+        bad += wrong;
+    }
+    return bad;
+}
+
+int RunRecoveries(const QString& source, const std::vector<TCall>& calls)
+{
+    const QString log = QDir::temp().filePath(QStringLiteral("saveinject-%1.log").arg(::getpid()));
+    int bad = 0;
+    for (const TLeftCase& c : kLeftCases) bad += InjectRecoveries(c, source, calls, log);
+    QFile::remove(log);
+    std::printf("all recovering opens: %d bad\n", bad);
     return bad == 0 ? 0 : 1;
 }
 
@@ -784,6 +985,8 @@ int main(int argc, char** argv)
         }
         if (argc >= 3 && QByteArray(argv[1]) == "--open")
             return RunOpens(QFile::decodeName(argv[2]), ChosenCalls(kOpenCalls, argc, argv, 3));
+        if (argc >= 3 && QByteArray(argv[1]) == "--recover")
+            return RunRecoveries(QFile::decodeName(argv[2]), ChosenCalls(kRecoverCalls, argc, argv, 3));
         if (argc == 4 && QByteArray(argv[1]) == "--race-save") return SaveRacing(QFile::decodeName(argv[2]), std::atoi(argv[3]));
         if (argc >= 3 && QByteArray(argv[1]) == "--race-read")
             return ReadRacing(QFile::decodeName(argv[2]), QList<QByteArray>(argv + 3, argv + argc));
@@ -791,7 +994,7 @@ int main(int argc, char** argv)
         if ((argc == 3 || argc == 4) && QByteArray(argv[1]) == "--race")
             return Race(QFile::decodeName(argv[2]), argc == 4 ? std::atoi(argv[3]) : 20);
         if (argc < 2) {
-            std::fprintf(stderr, "usage: saveinject [--open | --password] TABLE [CALL...] | saveinject --race TABLE [ROUNDS]\n");
+            std::fprintf(stderr, "usage: saveinject [--open | --password | --recover] TABLE [CALL...] | saveinject --race TABLE [ROUNDS]\n");
             return 2;
         }
         return Run(QFile::decodeName(argv[1]), ChosenCalls(kCalls, argc, argv, 2));

@@ -41,6 +41,8 @@ constexpr int kCompanionNotAFile = 3258;
 constexpr int kCompanionTooLargeMessage = 3282;
 constexpr int kChangedByOthersMessage = 3295;
 constexpr int kLeftOldContentMessage = 3360;
+constexpr int kCommitNotSettledMessage = 3310;
+constexpr int kForeignJournalMessage = 3311;
 
 // The most values a record of the list holds. An old binary record stream's record may hold
 // more than the stored column count: they get columns, so that they are seen, and a save
@@ -80,6 +82,15 @@ QString ReplaceExtension(const QString& fileName, const QString& extension)
 bool IsWritableFolder(const QString& folder)
 {
     return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+// Whether a save of the table can write its files: the ".gg" and the journal go beside the
+// name the table was opened by, the data file's temporary files beside the file a symbolic
+// link leads to.
+bool IsSaveableFolder(const QString& fileName)
+{
+    const QString target = QFileInfo(fileName).canonicalFilePath();
+    return IsWritableFolder(FolderOf(fileName)) && (target.isEmpty() || IsWritableFolder(FolderOf(target)));
 }
 
 bool SameFile(int fd, const QString& fileName)
@@ -474,10 +485,11 @@ TNodePtr<TKnot> TTable::OpenPair(bool readOnlyRequest, TCompanionState& companio
 // it: the new pair when both new files are whole, else the old one.
 TNodePtr<TKnot> TTable::OpenLeftCommit(TCompanionState& companionState)
 {
-    m_stream = std::make_unique<TFileStream>(LeftCommitSource(m_fileName, m_fileName), TFileMode::OpenRead);
+    const QStringList files = {m_fileName, CompanionFileName()};
+    m_stream = std::make_unique<TFileStream>(LeftCommitSource(files, m_fileName), TFileMode::OpenRead);
     m_readOnly = true;
     m_companionRead = TFileIdentity();
-    return LoadCompanionFile(companionState, LeftCommitSource(m_fileName, CompanionFileName()));
+    return LoadCompanionFile(companionState, LeftCommitSource(files, CompanionFileName()));
 }
 
 // A commit of another program takes a moment (its files are written before it begins); one
@@ -494,10 +506,20 @@ void TTable::WaitForCommit(std::chrono::steady_clock::time_point deadline) const
 }
 
 // What killed saves of this table left: a half-done commit is completed or undone, and
-// temporary files no live process holds are removed.
+// temporary files no live process holds are removed. A commit that cannot be settled stops
+// the open or the save, every file left as it was for the next try; a journal that names
+// other files than this table's is not obeyed at all.
 void TTable::RemoveStaleFiles() const
 {
-    RemoveStaleTemporaries(m_fileName);
+    const QStringList files = {m_fileName, CompanionFileName()};
+    try {
+        RecoverCommit(files);
+    } catch (const EForeignJournal& e) {
+        throw EFileError(LoadMessageFmt(kForeignJournalMessage, {QDir::toNativeSeparators(e.JournalName())}));
+    } catch (const EFileError& e) {
+        throw EFileError(LoadMessageFmt(kCommitNotSettledMessage, {QDir::toNativeSeparators(m_fileName), e.Message()}));
+    }
+    RemoveStaleTemporaries(m_fileName, files);
     RemoveStaleTemporaries(CompanionFileName());
 }
 
@@ -518,7 +540,7 @@ QString TTable::SettleFiles(const QString& fileName)
 void TTable::OpenStream(bool readOnlyRequest)
 {
     m_stream.reset();
-    if (!readOnlyRequest && IsWritableFolder(FolderOf(m_fileName))) {
+    if (!readOnlyRequest && IsSaveableFolder(m_fileName)) {
         try {
             auto stream = std::make_unique<TFileStream>(m_fileName, TFileMode::OpenReadWrite);
             if (TryLockForWriting(stream->Handle())) {
@@ -722,7 +744,8 @@ std::unique_ptr<TSafeFileStream> TTable::WriteCompanionFile(const QString& fileN
 {
     TNodePtr<TKnot> root = BuildCompanionTree();
     CheckReplaceable(fileName, false);
-    auto stream = std::make_unique<TSafeFileStream>(fileName);
+    // A first ".gg" is shared as the data file is: every member of a group saves the table.
+    auto stream = std::make_unique<TSafeFileStream>(fileName, QString(), m_fileName);
     root->SaveToStream(*stream, TKnotEncoding::Ansi);
     // A ".gg" the next open would refuse fails the save: its columns would be lost.
     const qint64 size = stream->GetSize();

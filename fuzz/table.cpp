@@ -24,6 +24,7 @@
 #include "unSources.h"
 #include "unTable.h"
 #include "fuzzCheck.h"
+#include "fuzzFolder.h"
 #include "fuzzUtf8.h"
 
 #include <QDir>
@@ -107,15 +108,6 @@ void CheckOpenTable(const TTable& table)
     Check(ColumnsText(again) == written);
 }
 
-// A folder in memory where the system has one: every save syncs its files and the folder,
-// which on a disk took most of each input's time, and in memory costs nothing.
-QTemporaryDir& Folder()
-{
-    const QString shared = QStringLiteral("/dev/shm");
-    static QTemporaryDir folder((QDir(shared).exists() ? shared : QDir::tempPath()) + QStringLiteral("/quillery-fuzz-XXXXXX"));
-    return folder;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -127,7 +119,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QTemporaryDir& folder = Folder();
+    const QTemporaryDir& folder = FuzzFolder();
     if (size < 3 || !folder.isValid()) return 0;
     const size_t companionSize = std::min<size_t>(size - 3, size_t(data[0] | data[1] << 8));
     const uint8_t flags = data[2];

@@ -36,11 +36,13 @@ for binary in build-fuzz/fuzz/fuzz_*; do
   log=$(mktemp)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
   # Inputs stay small where each byte costs much: a table is opened, saved and opened again
-  # for each input, and a data file is read on three threads in windows of a few bytes.
+  # for each input, a data file is read on three threads in windows of a few bytes, and a
+  # journal is settled over files made afresh for each input.
   max_len=()
   case $name in
     table) max_len=(-max_len=6144) ;;
     datafile_text) max_len=(-max_len=1024) ;;
+    journal) max_len=(-max_len=1024) ;;
   esac
   echo "== fuzz $name (${seconds}s)"
   if "$binary" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "${max_len[@]}" \

@@ -310,7 +310,11 @@ int CopyContent(int from, int to)
         }
         offset += got;
     }
-    if (::ftruncate(to, offset) != 0) return errno;
+    // Only a longer old content needs cutting: a fresh copy does not, and some file systems
+    // (FAT through FUSE) refuse to truncate at all.
+    struct stat written {};
+    if (::fstat(to, &written) != 0) return errno;
+    if (written.st_size > offset && (Injected(TSafeFileCall::Truncate) || ::ftruncate(to, offset) != 0)) return errno;
     if (Injected(TSafeFileCall::Sync) || ::fsync(to) != 0) return errno;
     return 0;
 }
@@ -407,81 +411,217 @@ bool CopyAttributes(const QString& from, int to, const QString& shownName)
 // ---- The journal of a commit of several files ----
 //
 // A text of lines: the header, then per file in the order of their renames
-// "<temporary file>\t<target>\t<size>\t<old file>\t<kind>", then the end line; absolute paths,
-// percent-encoded so that any name fits on its line. The old file is the second name of the
-// target's old content (empty when the target is new); the kind says whether the temporary
-// file is renamed over the target ("rename") or written into it ("in-place"). Without its end
-// line the journal was cut short, so no rename had begun. Journals of the first version name
-// no old files: what they renamed cannot be undone.
+// "<temporary file>\t<target>\t<size>\t<old file>\t<kind>\t<digest>", then the end line. Every
+// file is named by its name alone, percent-encoded so that any name fits on its line: the
+// target by its name in the journal's folder (a symbolic link there leads to the file that is
+// replaced), the temporary and the old file by their names beside that file. A folder copied
+// whole thus recovers itself, and a journal can reach nothing but the files of its own folder
+// that its reader names as the commit's (a table's data file and ".gg"). The old file is the
+// second name of the target's old content (empty when the target is new); the kind says
+// whether the temporary file is renamed over the target ("rename") or written into it
+// ("in-place"); the digest is the SHA-256 of the new content. Without its end line the journal
+// was cut short, or was emptied once its commit was settled but it could not be removed
+// (another user's): nothing is left to do then.
+//
+// Journals of versions 1 and 2 name every file by its absolute path; they are honoured only
+// where every path is a file of the journal's own folder. Those of version 1 name no old
+// files: what they renamed cannot be undone.
 
-constexpr char kJournalHeader[] = "quillery save journal 2";
+constexpr char kJournalHeader[] = "quillery save journal 3";
+constexpr char kJournalHeaderWithPaths[] = "quillery save journal 2";
 constexpr char kJournalHeaderWithoutOldFiles[] = "quillery save journal 1";
 constexpr char kJournalEnd[] = "end";
 constexpr char kRenameKind[] = "rename";
 constexpr char kInPlaceKind[] = "in-place";
 constexpr qint64 kJournalMaxSize = 1 << 16;
 
+} // namespace
+
+// One file of a commit, as its journal names it.
 struct TJournalEntry {
-    QString Temporary;
-    QString Target;
+    QString Temporary; // absolute, beside the target
+    QString Target;    // absolute, links resolved
     qint64 Size = 0;
-    QString Old;
+    QString Old;       // absolute; empty for a target that was new
     bool InPlace = false;
     bool Undoable = true;
+    QByteArray Digest; // hex; empty in journals of older versions
+    QString Name;      // the target's name in the journal's folder
 };
 
-QByteArray JournalPath(const QString& path)
+namespace {
+
+QByteArray JournalName(const QString& name)
 {
-    return QFile::encodeName(path).toPercentEncoding();
+    return QFile::encodeName(name).toPercentEncoding();
 }
 
-// Only a temporary file of the target, beside it, is ever renamed over it.
-bool IsTemporaryOf(const QString& temporary, const QString& target)
+QString FileNameOf(const QString& path)
 {
-    const QFileInfo info(temporary);
-    return QDir::isAbsolutePath(target) && QDir::isAbsolutePath(temporary) && info.absolutePath() == FolderOf(target) &&
-           info.fileName().startsWith(TemporaryPrefix(target)) &&
-           info.fileName().size() == TemporaryPrefix(target).size() + kSuffixLength;
+    return path.isEmpty() ? QString() : QFileInfo(path).fileName();
 }
 
 QByteArray JournalText(const std::vector<TJournalEntry>& entries)
 {
     QByteArray text = QByteArray(kJournalHeader) + '\n';
     for (const TJournalEntry& entry : entries)
-        text += JournalPath(entry.Temporary) + '\t' + JournalPath(entry.Target) + '\t' +
-                QByteArray::number(entry.Size) + '\t' + JournalPath(entry.Old) + '\t' +
-                (entry.InPlace ? kInPlaceKind : kRenameKind) + '\n';
+        text += JournalName(FileNameOf(entry.Temporary)) + '\t' + JournalName(entry.Name) + '\t' +
+                QByteArray::number(entry.Size) + '\t' + JournalName(FileNameOf(entry.Old)) + '\t' +
+                (entry.InPlace ? kInPlaceKind : kRenameKind) + '\t' + entry.Digest + '\n';
     return text + kJournalEnd + '\n';
 }
 
-// The entries of a complete journal; false for one cut short or not written by a save.
-bool ParseJournal(const QByteArray& text, std::vector<TJournalEntry>& entries)
+enum class TJournalText { CutShort, Invalid, Complete };
+
+// A plain name of a file in a folder: no folder part, nothing that leads elsewhere.
+bool IsPlainName(const QString& name)
 {
+    return !name.isEmpty() && name != u"."_qs && name != u".."_qs && !name.contains(u'/') && !name.contains(QChar());
+}
+
+// The name of a path that an older journal gives, when it lies in folder; else empty.
+QString NameInFolder(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path || FolderOf(path) != folder)
+        return QString();
+    return QFileInfo(path).fileName();
+}
+
+// The entries of a complete journal in folder, with the files named by their names alone (the
+// paths of older journals checked to lie in folder). Invalid: not a journal of a save, or one
+// that names a file anywhere else.
+TJournalText ParseJournal(const QByteArray& text, const QString& folder, std::vector<TJournalEntry>& entries)
+{
+    entries.clear();
     const QList<QByteArray> lines = text.split('\n');
     // The text ends with a line break, so the last piece is empty.
-    if (lines.size() < 3 || lines[lines.size() - 2] != kJournalEnd || !lines.back().isEmpty()) return false;
-    const bool withOldFiles = lines[0] == kJournalHeader;
-    if (!withOldFiles && lines[0] != kJournalHeaderWithoutOldFiles) return false;
-    const auto path = [](const QByteArray& field) { return QFile::decodeName(QByteArray::fromPercentEncoding(field)); };
+    const bool complete = lines.size() >= 3 && lines[lines.size() - 2] == kJournalEnd && lines.back().isEmpty();
+    const int version = lines[0] == kJournalHeader ? 3 : lines[0] == kJournalHeaderWithPaths ? 2
+                        : lines[0] == kJournalHeaderWithoutOldFiles ? 1 : 0;
+    if (!complete) return TJournalText::CutShort;
+    if (version == 0) return TJournalText::Invalid;
+    const auto decoded = [](const QByteArray& field) { return QFile::decodeName(QByteArray::fromPercentEncoding(field)); };
+    const auto named = [&](const QByteArray& field) {
+        return version == 3 ? decoded(field) : NameInFolder(decoded(field), folder);
+    };
+    const qsizetype fieldCount = version == 3 ? 6 : version == 2 ? 5 : 3;
     for (qsizetype i = 1; i < lines.size() - 2; ++i) {
         const QList<QByteArray> fields = lines[i].split('\t');
+        if (fields.size() != fieldCount) return TJournalText::Invalid;
         bool sizeRead = false;
-        TJournalEntry entry{path(fields.value(0)), path(fields.value(1)), fields.value(2).toLongLong(&sizeRead),
-                            path(fields.value(3)), fields.value(4) == kInPlaceKind, withOldFiles};
-        if (fields.size() != (withOldFiles ? 5 : 3) || !sizeRead || !IsTemporaryOf(entry.Temporary, entry.Target) ||
-            (!entry.Old.isEmpty() && !IsTemporaryOf(entry.Old, entry.Target)) ||
-            (withOldFiles && !entry.InPlace && fields[4] != kRenameKind))
-            return false;
+        TJournalEntry entry{named(fields.value(0)), QString(), fields.value(2).toLongLong(&sizeRead), QString(),
+                            fields.value(4) == kInPlaceKind, version >= 2, version == 3 ? fields.value(5) : QByteArray(),
+                            named(fields.value(1))};
+        const QByteArray old = fields.value(3);
+        if (!old.isEmpty()) entry.Old = named(old);
+        const bool kindRead = version == 1 || entry.InPlace || fields[4] == kRenameKind;
+        const bool digestRead = version < 3 || entry.Digest.size() == 64;
+        if (!sizeRead || entry.Size < 0 || !kindRead || !digestRead ||
+            !IsPlainName(entry.Temporary) || !IsPlainName(entry.Name) || (!old.isEmpty() && !IsPlainName(entry.Old)))
+            return TJournalText::Invalid;
         entries.push_back(entry);
+    }
+    return entries.empty() ? TJournalText::Invalid : TJournalText::Complete;
+}
+
+// Whether name is a temporary file (or an old file's second name) of target by the naming
+// rule of this program.
+bool IsTemporaryName(const QString& name, const QString& target)
+{
+    const QString prefix = TemporaryPrefix(target);
+    return name.size() == prefix.size() + kSuffixLength && name.startsWith(prefix);
+}
+
+// Gives the entries of a journal in folder their paths: each target must be one of the
+// commit's own files (ownTargets, links resolved), reached by a name in folder, and its
+// temporary and old files must be its own by the naming rule. False when one is not: the
+// journal is then not this commit's to carry out. A name that cannot be looked at raises.
+bool ResolveEntries(std::vector<TJournalEntry>& entries, const QString& folder, const QStringList& ownTargets)
+{
+    QStringList targets;
+    for (TJournalEntry& entry : entries) {
+        const QString shown = folder + u'/' + entry.Name;
+        entry.Target = ResolveTarget(shown, shown);
+        if (!ownTargets.contains(entry.Target) || targets.contains(entry.Target)) return false;
+        targets << entry.Target;
+        if (!IsTemporaryName(entry.Temporary, entry.Target) || (!entry.Old.isEmpty() && !IsTemporaryName(entry.Old, entry.Target)))
+            return false;
+        const QString beside = FolderOf(entry.Target) + u'/';
+        entry.Temporary = beside + entry.Temporary;
+        if (!entry.Old.isEmpty()) entry.Old = beside + entry.Old;
     }
     return true;
 }
 
-qint64 SizeOf(const QString& path)
+// The size of a regular file, -1 when there is none under that name (a link or a folder is
+// none of ours); false with errno set when it cannot be looked at: that is no answer.
+bool LookAt(const QString& path, qint64& size)
 {
     struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
-    return status.st_size;
+    size = -1;
+    if (Status(path, status, false)) {
+        if (S_ISREG(status.st_mode)) size = status.st_size;
+        return true;
+    }
+    return errno == ENOENT;
+}
+
+// LookAt for recovery, where a file that cannot be looked at stops everything.
+qint64 SizeOf(const QString& path)
+{
+    qint64 size = -1;
+    if (!LookAt(path, size)) RaiseFileError(kCannotReadProperties, path, errno);
+    return size;
+}
+
+int ReadCall(int fd, char* buffer, size_t count, off_t offset)
+{
+    if (Injected(TSafeFileCall::Read)) return -1;
+    return int(::pread(fd, buffer, count, offset));
+}
+
+// The hex SHA-256 of the open file's content; empty with errno set when it cannot be read.
+QByteArray ContentDigest(int fd)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray buffer(kBufferSize, Qt::Uninitialized);
+    for (off_t offset = 0;;) {
+        const ssize_t got = ReadCall(fd, buffer.data(), size_t(buffer.size()), offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return QByteArray();
+        if (got == 0) return hash.result().toHex();
+        hash.addData(QByteArrayView(buffer.constData(), got));
+        offset += got;
+    }
+}
+
+// Whether the file path names holds the entry's new content whole: 0 with holds set, or the
+// error when it cannot be looked at or read.
+int CheckNewContent(const TJournalEntry& entry, const QString& path, bool& holds)
+{
+    holds = false;
+    qint64 size = -1;
+    if (!LookAt(path, size)) return errno;
+    if (size != entry.Size) return 0;
+    if (entry.Digest.isEmpty()) {
+        holds = true;
+        return 0;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? 0 : errno;
+    const QByteArray digest = ContentDigest(fd);
+    const int error = errno;
+    ::close(fd);
+    if (digest.isEmpty()) return error;
+    holds = digest == entry.Digest;
+    return 0;
+}
+
+bool HoldsNewContent(const TJournalEntry& entry, const QString& path)
+{
+    bool holds = false;
+    if (const int error = CheckNewContent(entry, path, holds); error != 0) RaiseFileError("Cannot read file", path, error);
+    return holds;
 }
 
 bool Pending(const TJournalEntry& entry)
@@ -493,13 +633,12 @@ bool Pending(const TJournalEntry& entry)
 bool IsWhole(const std::vector<TJournalEntry>& entries)
 {
     return std::all_of(entries.begin(), entries.end(), [](const TJournalEntry& entry) {
-        const qint64 pending = SizeOf(entry.Temporary);
-        return pending == entry.Size || (pending < 0 && SizeOf(entry.Target) == entry.Size);
+        return HoldsNewContent(entry, Pending(entry) ? entry.Temporary : entry.Target);
     });
 }
 
 // Gives a target its new content: the temporary file renamed over it or written into it.
-// Nothing to do when that was done already.
+// Nothing to do when that was done already. Returns 0 or the error.
 int Apply(const TJournalEntry& entry)
 {
     if (!Pending(entry)) return 0;
@@ -522,14 +661,21 @@ void TakeModeOf(const QString& model, const QString& path)
     [[maybe_unused]] const int moded = ::chmod(QFile::encodeName(path).constData(), wanted.st_mode & 0777);
 }
 
-// Gives a target whose new content is in place its old content back; a target that was new
-// goes again. Nothing to do when that was done already (the old file is gone then).
+// Gives a target its old content back; a target that was new goes again, but only while it is
+// the file the save put there. Nothing to do when that was done already (the old file is gone
+// then). Returns 0 or the error; a file that cannot be looked at is one.
 int Restore(const TJournalEntry& entry)
 {
     if (!entry.Undoable) return ENOENT;
-    const QByteArray target = QFile::encodeName(entry.Target);
-    if (entry.Old.isEmpty()) return ::unlink(target.constData()) == 0 || errno == ENOENT ? 0 : errno;
-    if (SizeOf(entry.Old) < 0) return 0;
+    if (entry.Old.isEmpty()) {
+        bool ours = false;
+        if (const int error = CheckNewContent(entry, entry.Target, ours); error != 0) return error;
+        if (!ours) return 0;
+        return ::unlink(QFile::encodeName(entry.Target).constData()) == 0 || errno == ENOENT ? 0 : errno;
+    }
+    qint64 size = -1;
+    if (!LookAt(entry.Old, size)) return errno;
+    if (size < 0) return 0;
     if (!entry.InPlace) {
         TakeModeOf(entry.Target, entry.Old);
         return RenameFile(entry.Old, entry.Target);
@@ -550,82 +696,219 @@ void SyncFolders(const std::vector<TJournalEntry>& entries)
     for (const TJournalEntry& entry : entries) SyncFolderOf(entry.Target);
 }
 
-// Puts the old content back under every target that has its new one, then drops the
-// temporary files. False as soon as a target cannot be given its old content back.
-bool Undo(const std::vector<TJournalEntry>& entries)
+// Why a step of a recovery failed: the system's error and the file it concerns.
+struct TStepFailure {
+    int Error = 0;
+    QString File;
+};
+
+// Puts the old content back under every target that may have been touched: one renamed to its
+// new file, and any written in place (a write stopped half-way leaves it mixed). Then drops the
+// temporary files; what only another user may remove stays, and the sweep of that user's next
+// save or open removes it.
+TStepFailure Undo(const std::vector<TJournalEntry>& entries)
 {
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
-        if (!Pending(*entry) && Restore(*entry) != 0) return false;
-    for (const TJournalEntry& entry : entries)
-        if (::unlink(QFile::encodeName(entry.Temporary).constData()) != 0 && errno != ENOENT) return false;
+        if (entry->InPlace || !Pending(*entry))
+            if (const int error = Restore(*entry); error != 0) return {error, entry->Target};
+    for (const TJournalEntry& entry : entries) ::unlink(QFile::encodeName(entry.Temporary).constData());
     RemoveOldFiles(entries);
     SyncFolders(entries);
-    return true;
+    return {};
 }
 
 // Completes a commit when every new file is whole, and puts the old files back when one is
-// not or a target cannot take its new file. False when neither can be done: the files are
-// then left as they are, and so must the journal that describes them.
-bool Settle(const std::vector<TJournalEntry>& entries)
+// not or a target cannot take its new file. Raises EFileError naming the file and the reason
+// when neither can be done; the journal then stays, and a target written in place has had its
+// old content back where that could be given.
+void Settle(const std::vector<TJournalEntry>& entries)
 {
+    TStepFailure failure;
     if (IsWhole(entries)) {
-        const bool applied =
-            std::all_of(entries.begin(), entries.end(), [](const TJournalEntry& entry) { return Apply(entry) == 0; });
+        for (const TJournalEntry& entry : entries)
+            if (const int error = Apply(entry); error != 0) {
+                failure = {error, entry.Target};
+                break;
+            }
         SyncFolders(entries);
-        if (applied) {
+        if (failure.Error == 0) {
             RemoveOldFiles(entries);
-            return true;
+            return;
         }
     }
-    return Undo(entries);
+    const TStepFailure undone = Undo(entries);
+    if (undone.Error == 0) return;
+    if (failure.Error == 0) failure = undone;
+    RaiseFileError("Cannot complete or undo the interrupted save of file", failure.File, failure.Error);
 }
 
-QByteArray ReadJournal(int fd)
+// The journal's text; raises when it cannot be read, so that a failed read is never taken for
+// a journal cut short.
+QByteArray ReadJournal(int fd, const QString& journalName)
 {
-    QByteArray text(kJournalMaxSize, Qt::Uninitialized);
-    const ssize_t got = ::pread(fd, text.data(), size_t(text.size()), 0);
-    text.truncate(got > 0 ? qsizetype(got) : 0);
+    QByteArray text(kJournalMaxSize + 1, Qt::Uninitialized);
+    qsizetype size = 0;
+    while (size < text.size()) {
+        const ssize_t got = ReadCall(fd, text.data() + size, size_t(text.size() - size), off_t(size));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) RaiseFileError("Cannot read file", journalName, errno);
+        if (got == 0) break;
+        size += got;
+    }
+    text.truncate(size);
     return text;
 }
 
-// Settles a journal that no live process holds, and removes it. One that cannot be settled
-// stays, and so does every file it names.
-void RecoverJournal(const QString& journalName)
+QString JournalFolder(const QString& journalName)
 {
-    const QByteArray name = QFile::encodeName(journalName);
-    const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    // The lock is the live saver's, or another opener's that is settling it right now.
-    if (!TryLockForWriting(fd)) {
-        ::close(fd);
-        return;
-    }
-    std::vector<TJournalEntry> entries;
-    // A journal cut short was never acted on: its temporary files are stale ones.
-    if (!ParseJournal(ReadJournal(fd), entries) || Settle(entries)) {
-        SyncFolderOf(journalName);
-        ::unlink(name.constData());
-        SyncFolderOf(journalName);
-    }
-    ::close(fd);
+    return FolderOf(journalName);
 }
 
-// Every file that the journals in the folder name: a commit that is running, or that could
-// not be settled, still needs them.
-QSet<QString> NamedInJournals(const QDir& folder, const QStringList& names)
+// Whether this process may carry out the journal: write its folder (to remove it) and the
+// folders of its targets, and every target that is written in place. One that may not is left
+// whole, with every file it names.
+bool MaySettle(const QString& journalName, const std::vector<TJournalEntry>& entries)
 {
-    QSet<QString> named;
+    const auto writable = [](const QString& path, int mode) {
+        return ::access(QFile::encodeName(path).constData(), mode) == 0;
+    };
+    if (!writable(JournalFolder(journalName), W_OK | X_OK)) return false;
+    return std::all_of(entries.begin(), entries.end(), [&](const TJournalEntry& entry) {
+        return writable(FolderOf(entry.Target), W_OK | X_OK) &&
+               (!entry.InPlace || !writable(entry.Target, F_OK) || writable(entry.Target, W_OK));
+    });
+}
+
+// A settled journal goes; where only another user may remove it (a shared folder), it is
+// emptied instead, so that it is never carried out again and that user's next open removes
+// it. 0, or the error when it can be neither.
+int DropJournal(int fd, const QString& journalName)
+{
+    SyncFolderOf(journalName);
+    if (::unlink(QFile::encodeName(journalName).constData()) == 0 || errno == ENOENT) {
+        SyncFolderOf(journalName);
+        return 0;
+    }
+    const int error = errno;
+    return ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0 ? 0 : error;
+}
+
+// The files among paths whose names lie in the journal's folder, links resolved: the only files
+// its commit may replace. A name that cannot be looked at raises.
+QStringList OwnTargets(const QString& journalName, const QStringList& paths)
+{
+    QStringList targets;
+    for (const QString& path : paths) {
+        const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        if (FolderOf(absolute) == JournalFolder(journalName)) targets << ResolveTarget(absolute, absolute);
+    }
+    return targets;
+}
+
+enum class TJournalState { None, Running, Settled, Left, Invalid };
+
+class TDescriptor {
+public:
+    explicit TDescriptor(int fd) : m_fd(fd) {}
+    ~TDescriptor() { if (m_fd >= 0) ::close(m_fd); }
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Opens a journal to settle it, or to read it where it may not be written; -1 when there is
+// none. Any other failure raises: a journal that cannot be opened still protects its files.
+int OpenJournal(const QString& journalName, bool& writable)
+{
+    const QByteArray name = QFile::encodeName(journalName);
+    writable = true;
+    int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        writable = false;
+        fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd < 0 && errno != ENOENT) RaiseFileError("Cannot read file", journalName, errno);
+    return fd;
+}
+
+// Settles a journal that no live process holds, all or nothing, and removes it. ownFiles: the
+// files that the commit may replace. Raises EFileError, with
+// the journal and its files left as they are, when the journal cannot be read or a step
+// fails; a journal that names anything else is Invalid and left alone, as is one this process
+// may not carry out (Left).
+TJournalState RecoverJournal(const QString& journalName, const QStringList& ownFiles)
+{
+    bool writable = true;
+    const TDescriptor journal(OpenJournal(journalName, writable));
+    if (journal.Get() < 0) return TJournalState::None;
+    // The lock is the live saver's, or another opener's that is settling it right now.
+    if (writable ? !TryLockForWriting(journal.Get()) : IsLockedByOthers(journal.Get())) return TJournalState::Running;
+    std::vector<TJournalEntry> entries;
+    switch (ParseJournal(ReadJournal(journal.Get(), journalName), JournalFolder(journalName), entries)) {
+    case TJournalText::Invalid: return TJournalState::Invalid;
+    case TJournalText::CutShort:
+        // Never acted on, or settled already: its temporary files are stale ones.
+        if (writable && MaySettle(journalName, {})) DropJournal(journal.Get(), journalName);
+        return TJournalState::Settled;
+    case TJournalText::Complete: break;
+    }
+    if (!ResolveEntries(entries, JournalFolder(journalName), OwnTargets(journalName, ownFiles)))
+        return TJournalState::Invalid;
+    if (!writable || !MaySettle(journalName, entries)) return TJournalState::Left;
+    Settle(entries);
+    if (const int error = DropJournal(journal.Get(), journalName); error != 0)
+        RaiseFileError("Cannot remove file", journalName, error);
+    return TJournalState::Settled;
+}
+
+// The journal of a commit whose first file is fileName: beside that name, not beside the file
+// a link leads to, so that it lies with the table's other files.
+QString CommitJournalName(const QString& fileName)
+{
+    return JournalNameOf(QDir::cleanPath(QFileInfo(fileName).absoluteFilePath()));
+}
+
+// The names of every file that the journals in the folder name; false when a journal there
+// cannot be read or is not one of a save: what it protects is unknown. A journal cut short or
+// emptied protects nothing.
+bool NamedInJournals(const QDir& folder, const QStringList& names, QSet<QString>& named)
+{
     for (const QString& name : names) {
         if (!name.startsWith(u'.') || !name.endsWith(kJournalSuffix)) continue;
-        const int fd = ::open(QFile::encodeName(folder.filePath(name)).constData(),
-                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
+        const QString path = folder.filePath(name);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) continue;
+        if (fd < 0) return false;
+        const TDescriptor journal(fd);
         std::vector<TJournalEntry> entries;
-        ParseJournal(ReadJournal(fd), entries);
-        ::close(fd);
+        try {
+            if (ParseJournal(ReadJournal(fd, path), folder.absolutePath(), entries) == TJournalText::Invalid) return false;
+        } catch (const EFileError&) {
+            return false;
+        }
         for (const TJournalEntry& entry : entries) named << entry.Temporary << entry.Old;
     }
-    return named;
+    return true;
+}
+
+// The state of the journal journalName: None when there is none, or only one cut short or
+// emptied (nothing is left to do); Left when it cannot even be read.
+TCommitState JournalState(const QString& journalName)
+{
+    const int fd = ::open(QFile::encodeName(journalName).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? TCommitState::None : TCommitState::Left;
+    const TDescriptor journal(fd);
+    if (IsLockedByOthers(fd)) return TCommitState::Running;
+    std::vector<TJournalEntry> entries;
+    try {
+        if (ParseJournal(ReadJournal(fd, journalName), JournalFolder(journalName), entries) == TJournalText::CutShort)
+            return TCommitState::None;
+    } catch (const EFileError&) {
+    }
+    return TCommitState::Left;
 }
 
 // Removes the second name of a target's old content, whose open file is held. Where that name
@@ -658,11 +941,12 @@ bool DropOldFile(const QString& name, int held)
 TSafeFileStream::TSafeFileStream(const QString& fileName, const QString& shownName, const QString& attributesOf)
     : m_fileName(shownName.isEmpty() ? fileName : shownName),
       m_targetPath(ResolveTarget(fileName, m_fileName)),
+      m_givenPath(QDir::cleanPath(QFileInfo(fileName).absoluteFilePath())),
       m_attributesOf(attributesOf)
 {
     if (!QFileInfo(m_targetPath).isDir()) RefuseIrregularTarget(m_targetPath, m_fileName);
     // Whatever killed writes of this target left beside it goes before a new one is begun.
-    RemoveStaleTemporaries(m_targetPath);
+    RemoveStaleTemporaries(m_givenPath);
     struct stat model {};
     const bool modelled = (TargetStatus(m_targetPath, m_fileName, model) ||
                            (!attributesOf.isEmpty() && ::stat(QFile::encodeName(attributesOf).constData(), &model) == 0)) &&
@@ -938,12 +1222,27 @@ qint64 TSafeFileWriteFault::BytesAllowed(const QString& targetPath, qint64 writt
 
 TCommitState CommitState(const QString& fileName)
 {
-    const QByteArray name = QFile::encodeName(JournalNameOf(ResolveTargetQuietly(fileName)));
-    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? TCommitState::None : TCommitState::Left;
-    const bool held = IsLockedByOthers(fd);
-    ::close(fd);
-    return held ? TCommitState::Running : TCommitState::Left;
+    return JournalState(CommitJournalName(fileName));
+}
+
+EForeignJournal::EForeignJournal(const QString& journalName)
+    : EFileError(QStringLiteral("The journal \"%1\" names files that are not its table's own; it was not carried out.")
+                     .arg(journalName)),
+      m_journalName(journalName)
+{
+}
+
+TCommitState RecoverCommit(const QStringList& commitFiles)
+{
+    const QString journal = CommitJournalName(commitFiles.front());
+    switch (RecoverJournal(journal, commitFiles)) {
+    case TJournalState::Invalid: throw EForeignJournal(journal);
+    case TJournalState::Running: return TCommitState::Running;
+    case TJournalState::Left: return TCommitState::Left;
+    case TJournalState::None:
+    case TJournalState::Settled: break;
+    }
+    return JournalState(journal);
 }
 
 namespace {
@@ -1006,7 +1305,7 @@ void CheckReplaceable(const QString& fileName, bool checkLock)
 // ---- TSafeFileJournal ----
 
 TSafeFileJournal::TSafeFileJournal(const QString& firstFileName)
-    : m_fileName(JournalNameOf(ResolveTargetQuietly(firstFileName)))
+    : m_fileName(CommitJournalName(firstFileName))
 {
 }
 
@@ -1017,9 +1316,21 @@ TSafeFileJournal::~TSafeFileJournal()
 
 namespace {
 
-TJournalEntry EntryOf(TSafeFileStream& file, const QString& oldFile)
+// The name under which the journal in folder names the stream's target: the name it was given
+// there (a symbolic link leads on to the target), or the target's own.
+QString NameInFolder(const TSafeFileStream& file, const QString& folder)
 {
-    return {file.TemporaryName(), file.TargetPath(), file.GetSize(), oldFile, file.InPlace(), true};
+    for (const QString& path : {file.GivenPath(), file.TargetPath()})
+        if (FolderOf(path) == folder) return QFileInfo(path).fileName();
+    RaiseFileError("Cannot replace file", file.FileName(), EXDEV);
+}
+
+TJournalEntry EntryOf(TSafeFileStream& file, const QString& oldFile, const QString& folder)
+{
+    const QByteArray digest = ContentDigest(file.Handle());
+    if (digest.isEmpty()) RaiseFileError("Cannot read file", file.FileName(), errno);
+    return {file.TemporaryName(), file.TargetPath(), file.GetSize(), oldFile, file.InPlace(), true, digest,
+            NameInFolder(file, folder)};
 }
 
 } // namespace
@@ -1064,10 +1375,13 @@ void TSafeFileJournal::KeepOldFiles(const std::vector<TSafeFileStream*>& files)
 void TSafeFileJournal::Begin(const std::vector<TSafeFileStream*>& files)
 {
     for (TSafeFileStream* file : files) file->Prepare();
+    const QString folder = FolderOf(m_fileName);
+    QStringList targets;
+    for (TSafeFileStream* file : files) targets << file->TargetPath();
     // A journal that a killed save left must be settled before its name is taken; one that
     // cannot be settled describes files that no commit may change.
-    RecoverJournal(m_fileName);
-    if (::access(QFile::encodeName(m_fileName).constData(), F_OK) == 0)
+    const TJournalState left = RecoverJournal(m_fileName, targets);
+    if ((left != TJournalState::None && left != TJournalState::Settled) || JournalState(m_fileName) != TCommitState::None)
         RaiseFileError("Cannot replace file", files.front()->FileName(), EBUSY);
     KeepOldFiles(files);
     // The files take their final permission bits before the journal names them: whoever
@@ -1075,8 +1389,9 @@ void TSafeFileJournal::Begin(const std::vector<TSafeFileStream*>& files)
     for (TSafeFileStream* file : files)
         if (const int error = file->ApplyFinalMode(); error != 0)
             RaiseFileError("Cannot set the permissions of file", file->FileName(), error);
-    std::vector<TJournalEntry> entries;
-    for (size_t i = 0; i < files.size(); ++i) entries.push_back(EntryOf(*files[i], m_oldFiles[i]));
+    m_entries.clear();
+    for (size_t i = 0; i < files.size(); ++i) m_entries.push_back(EntryOf(*files[i], m_oldFiles[i], folder));
+    const std::vector<TJournalEntry>& entries = m_entries;
     // Written as any file of ours, the journal appears whole, synced and locked at once: an
     // opener never finds it half-written and takes it for one that a killed save left. Its
     // errors name the first file: the journal means nothing to the user.
@@ -1111,7 +1426,7 @@ void TSafeFileJournal::Undo(const std::vector<TSafeFileStream*>& files, size_t f
     // A file that was being written in place may be half-written.
     const size_t changed = files[failed]->InPlace() ? failed + 1 : failed;
     for (size_t i = changed; i-- > 0;) {
-        if (Restore(EntryOf(*files[i], m_oldFiles[i])) != 0) {
+        if (Restore(m_entries[i]) != 0) {
             for (size_t left = failed; left < files.size(); ++left) files[left]->LeaveToJournal();
             Keep();
             RaiseFileError("Cannot replace file", files[failed]->FileName(), error);
@@ -1151,43 +1466,61 @@ void TSafeFileJournal::Remove()
     m_oldFiles.clear();
     m_oldHeld.clear();
     if (!m_file) return;
-    ::unlink(QFile::encodeName(m_fileName).constData());
+    DropJournal(m_file->Handle(), m_fileName);
     m_file.reset();
-    SyncFolderOf(m_fileName);
 }
 
-void RemoveStaleTemporaries(const QString& fileName)
+void RemoveStaleTemporaries(const QString& fileName, const QStringList& commitFiles)
 {
+    const QString given = QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
     const QString target = ResolveTargetQuietly(fileName);
-    const QString journal = JournalNameOf(target);
-    RecoverJournal(journal);
-    const QDir folder(FolderOf(target));
-    const QString prefixes[] = {TemporaryPrefix(target), TemporaryPrefix(journal)};
-    // Compared by hand: a wildcard would take brackets in the table's name as a pattern.
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    const QSet<QString> needed = NamedInJournals(folder, names);
-    for (const QString& name : names)
-        for (const QString& prefix : prefixes)
-            if (name.size() == prefix.size() + kSuffixLength && name.startsWith(prefix) &&
-                !needed.contains(folder.filePath(name)))
+    // The journal of a commit of this name, and where a link leads elsewhere, that of a write
+    // in place of the file it leads to.
+    QStringList journals = {CommitJournalName(given)};
+    if (JournalNameOf(target) != journals.front()) journals << JournalNameOf(target);
+    try {
+        RecoverJournal(journals[0], QStringList{given} + commitFiles);
+        if (journals.size() > 1) RecoverJournal(journals[1], {target});
+    } catch (const EFileError&) {
+        return;
+    }
+    // While a journal of the file is left, whatever its state, every file of it stays.
+    for (const QString& journal : journals)
+        if (JournalState(journal) != TCommitState::None) return;
+    const std::pair<QString, QString> swept[] = {{FolderOf(target), TemporaryPrefix(target)},
+                                                 {FolderOf(journals[0]), TemporaryPrefix(journals[0])}};
+    for (const auto& [path, prefix] : swept) {
+        const QDir folder(path);
+        // Compared by hand: a wildcard would take brackets in the table's name as a pattern.
+        const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        QSet<QString> needed;
+        if (!NamedInJournals(folder, names, needed)) continue;
+        for (const QString& name : names)
+            if (name.size() == prefix.size() + kSuffixLength && name.startsWith(prefix) && !needed.contains(name))
                 // A creator that had not locked its file yet finds it gone and makes another
                 // (CreateNamedTemporary); in a shared folder any member clears a killed save's.
                 RemoveUnlockedFile(folder.filePath(name), true);
+    }
 }
 
-QString LeftCommitSource(const QString& firstFileName, const QString& fileName)
+QString LeftCommitSource(const QStringList& commitFiles, const QString& fileName)
 {
-    const QString journalName = JournalNameOf(ResolveTargetQuietly(firstFileName));
+    const QString journalName = CommitJournalName(commitFiles.front());
     const int fd = ::open(QFile::encodeName(journalName).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) return fileName; // settled meanwhile
     if (fd < 0)
         throw EFileError(QStringLiteral("A save of \"%1\" stopped half-way, and the journal that tells its old "
                                         "files from its new ones cannot be read: %2")
-                             .arg(firstFileName, qt_error_string(errno)));
+                             .arg(commitFiles.front(), qt_error_string(errno)));
+    const TDescriptor journal(fd);
     std::vector<TJournalEntry> entries;
-    const bool complete = ParseJournal(ReadJournal(fd), entries);
-    ::close(fd);
-    if (!complete) return fileName;
+    switch (ParseJournal(ReadJournal(fd, journalName), JournalFolder(journalName), entries)) {
+    case TJournalText::CutShort: return fileName; // nothing was renamed
+    case TJournalText::Invalid: throw EForeignJournal(journalName);
+    case TJournalText::Complete: break;
+    }
+    if (!ResolveEntries(entries, JournalFolder(journalName), OwnTargets(journalName, commitFiles)))
+        throw EForeignJournal(journalName);
     const QString target = ResolveTargetQuietly(fileName);
     const bool whole = IsWhole(entries);
     for (const TJournalEntry& entry : entries) {

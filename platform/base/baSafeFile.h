@@ -1,14 +1,17 @@
 #pragma once
 
 #include "baBackgroundSync.h"
+#include "baException.h"
 #include "baFileStream.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
 
 struct stat;
+struct TJournalEntry;
 
 // Writes a file without ever truncating the old one in place: the bytes go to a temporary
 // file in the same folder; Commit() flushes it to disk and renames it over the target,
@@ -60,6 +63,8 @@ public:
     const QString& TemporaryName() const { return m_temporaryName; }
     // The file that Commit replaces: absolute, symbolic links resolved.
     const QString& TargetPath() const { return m_targetPath; }
+    // The name given, absolute, links not resolved.
+    const QString& GivenPath() const { return m_givenPath; }
     // The descriptor of the temporary file (read and write), e.g. to lock it before Commit;
     // -1 once discarded or released.
     int Handle() const { return m_file ? m_file->Handle() : -1; }
@@ -107,6 +112,7 @@ private:
 
     QString m_fileName;
     QString m_targetPath; // absolute, links resolved: the current folder may change meanwhile
+    QString m_givenPath;
     QString m_temporaryName;
     std::unique_ptr<TFileStream> m_file;
     QByteArray m_buffer;
@@ -123,16 +129,20 @@ private:
 // Replaces several files as one, so that a process killed in the middle leaves them all old
 // or all new. Before the first rename every existing target gets a second name (a hard link,
 // or a copy where that cannot be made or the target is written in place), and a small journal
-// beside the first file (".<name>.journal") names every temporary file with its target, size
-// and that old file (targets in other folders too, as symbolic links lead); the journal has
-// the first target's group and permission bits, appears whole and synced, is held locked while
-// the renames run and removed after the last one. A second name whose file no target holds any
-// more is made private to the owner, and emptied when the name cannot be removed. Whoever opens the files next calls
-// RemoveStaleTemporaries, which completes the renames of a journal that no live process holds
-// when every temporary file named in it is whole, and otherwise, or when a rename keeps
-// failing, puts the old files back. A journal that can be neither completed nor undone is
-// never removed: its files stay as they are, and LeftCommitSource tells a reader where each
-// file of the state it describes is.
+// beside the first file's name (".<name>.journal") names every target by its name in that
+// folder, with its temporary file, size, digest and that old file by their names beside it
+// (a symbolic link there leads to the file replaced). The journal has the first target's
+// group and permission bits, appears whole and synced, is held locked while the renames run
+// and removed after the last one. A second name whose file no target holds any more is made
+// private to the owner, and emptied when the name cannot be removed. Whoever opens the files next calls RecoverCommit (or
+// RemoveStaleTemporaries), which completes the renames of a journal that no live process
+// holds when every temporary file named in it is whole, and otherwise, or when a rename keeps
+// failing, puts the old files back; a target written in place gets its old content back
+// whenever the write may have begun. A journal is carried out only for the files its reader
+// names as the commit's, and only once: one that is settled but only another user may remove
+// is emptied. A journal that can be neither completed nor undone is never removed: its files
+// stay as they are, and LeftCommitSource tells a reader where each file of the state it
+// describes is.
 class TSafeFileJournal {
 public:
     // firstFileName: the target of the first stream that will be committed.
@@ -170,26 +180,49 @@ private:
     std::vector<QString> m_oldFiles;     // per file: the second name of its old target, or empty
     std::vector<std::unique_ptr<TFileStream>> m_oldHeld; // the old files, open and locked while needed
     std::vector<QString> m_leftOldFiles; // per file: the second name left, or empty
+    std::vector<TJournalEntry> m_entries;                 // as the journal names the files
 };
 
-// Cleans up after saves of fileName that were killed: first completes or rolls back a journal
-// of TSafeFileJournal kept for fileName, then removes the temporary files of fileName that no
-// live process holds and no journal names. Best effort: what cannot be done is left as it is,
-// silently; a journal that cannot be settled (no right to write the folder or the journal, a
-// rename that fails and an old file that cannot be put back) leaves every file alone.
-void RemoveStaleTemporaries(const QString& fileName);
-
-// For a reader who cannot settle a commit that a killed save left (TCommitState::Left):
-// the file that holds what fileName holds in the state the journal of firstFileName describes:
-// the new file when every new file is whole, else the old one. fileName itself when the
-// journal does not name it or was cut short (nothing was renamed then). Raises EFileError
-// saying why when the journal cannot be read.
-QString LeftCommitSource(const QString& firstFileName, const QString& fileName);
-
 // Whether a commit of several files (TSafeFileJournal) whose first file is fileName is running
-// in a live process (its journal is held), or was left by one that was killed.
+// in a live process (its journal is held), or was left by one that was killed. A journal cut
+// short, or emptied once settled, leaves nothing to do.
 enum class TCommitState { None, Running, Left };
 TCommitState CommitState(const QString& fileName);
+
+// A journal that names a file that is not one of the commit's own, or that is not a journal
+// of a save at all (one copied from elsewhere, or made by hand): it is never carried out.
+class EForeignJournal : public EFileError {
+public:
+    explicit EForeignJournal(const QString& journalName);
+    const QString& JournalName() const { return m_journalName; }
+
+private:
+    QString m_journalName;
+};
+
+// Settles the commit that a killed save of commitFiles (the first file first; a table's data
+// file and ".gg") left, all or nothing: completed when every new file is whole, else undone.
+// Returns the state afterwards: None, Running (a live process holds the journal), or Left
+// (this process may not write the folder, the journal or a file written in place: nothing was
+// touched). Raises EForeignJournal for a journal that names anything else, and EFileError
+// naming the file and the reason when the journal cannot be read, a file cannot be looked at
+// or a step fails; the journal and its files then stay for the next try.
+TCommitState RecoverCommit(const QStringList& commitFiles);
+
+// Cleans up after saves of fileName that were killed: first completes or rolls back a journal
+// of TSafeFileJournal kept for fileName (a commit whose other files are commitFiles), then
+// removes the temporary files of fileName that no live process holds. Best effort: what cannot
+// be done is left as it is, silently; while a journal of fileName is left for any reason
+// (unreadable, foreign, not settled), and where a journal of the folder cannot be read, no
+// temporary file is removed.
+void RemoveStaleTemporaries(const QString& fileName, const QStringList& commitFiles = {});
+
+// For a reader who cannot settle a commit that a killed save left (TCommitState::Left):
+// the file that holds what fileName holds in the state the journal of commitFiles describes:
+// the new file when every new file is whole, else the old one. fileName itself when the
+// journal does not name it or was cut short (nothing was renamed then). Raises EFileError
+// saying why when the journal cannot be read, EForeignJournal when it is not the commit's.
+QString LeftCommitSource(const QStringList& commitFiles, const QString& fileName);
 
 // What tells one file from another under the same name: a file replaced by a save, or
 // rewritten in place by another program, has another identity.
@@ -238,11 +271,13 @@ private:
 // TSafeFileStream (and so TSafeFileJournal) makes are counted from 1, and calls first to
 // first + times - 1 fail with error instead of reaching the system. Instances nest; the
 // newest one applies.
-// Stat: looking at the target (also whether it is a symbolic link); Owner: giving the new
-// file the target's owner and group.
+// Stat: looking at the target (also whether it is a symbolic link) or, while a journal is
+// settled, at a file it names; Owner: giving the new file the target's owner and group;
 // Unlink: removing the second name of a target's old content once a commit is over, and
-// emptying that file when its name cannot be removed (two calls).
-enum class TSafeFileCall { Create, Write, Sync, Chmod, Rename, Stat, Owner, Unlink };
+// emptying that file when its name cannot be removed (two calls); Read: reading a journal or
+// a file to learn whether it is whole; Truncate: cutting a file written over to the length of
+// its new content.
+enum class TSafeFileCall { Create, Write, Sync, Chmod, Rename, Stat, Owner, Unlink, Read, Truncate };
 class TSafeFileFault {
 public:
     TSafeFileFault(TSafeFileCall call, int first, int error, int times = 1);

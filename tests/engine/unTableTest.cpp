@@ -766,18 +766,28 @@ TEST_F(TableTest, ADamagedCompanionThatCannotBeKeptOpensTheTableReadOnly)
     EXPECT_EQ(Rows(table.Sources().All()), "a,b");
 }
 
-// As root every folder can be written: the check then runs in a child process as nobody.
+// As root every folder can be written: the check then runs in a child process as nobody. A
+// symbolic link from a folder that can be written leads to the same file: its saves would
+// write beside the file, so the table opens read-only all the same.
 TEST_F(TableTest, AWritableFileInAFolderThatCannotBeWrittenOpensReadOnly)
 {
     const QString folder = Path(QStringLiteral("locked"));
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString fileName = folder + QStringLiteral("/t.csv");
     WriteBytes(fileName, "a;b\r\n");
+    const QString open = Path(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    const QString link = open + QStringLiteral("/t.csv");
+    ASSERT_TRUE(QFile::link(fileName, link));
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
     const auto opensReadOnly = [&] {
-        TTable table;
-        table.Open(fileName, QString(), false);
-        return table.ReadOnly();
+        for (const QString& name : {fileName, link}) {
+            TTable table;
+            table.Open(name, QString(), false);
+            if (!table.ReadOnly()) return false;
+        }
+        return true;
     };
     if (::geteuid() != 0) {
         EXPECT_TRUE(opensReadOnly());
@@ -796,6 +806,73 @@ TEST_F(TableTest, AWritableFileInAFolderThatCannotBeWrittenOpensReadOnly)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     ::chmod(QFile::encodeName(folder).constData(), 0755);
+}
+
+// A first ".gg" is shared as the data file is, so that every member of a group that shares
+// the table can save it.
+TEST_F(TableTest, AFirstCompanionTakesTheDataFilesGroupAndMode)
+{
+    const QString fileName = Path(QStringLiteral("t.csv"));
+    WriteBytes(fileName, "a;b\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(fileName).constData(), 0660), 0);
+    if (::geteuid() == 0) ASSERT_EQ(::chown(QFile::encodeName(fileName).constData(), 0, 65534), 0);
+    const mode_t mask = ::umask(022);
+    {
+        TTable table;
+        table.Open(fileName, QString(), false);
+        table.Save();
+    }
+    ::umask(mask);
+    struct stat data {};
+    struct stat companion {};
+    ASSERT_EQ(::stat(QFile::encodeName(fileName).constData(), &data), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(Path(QStringLiteral("t.gg"))).constData(), &companion), 0);
+    EXPECT_EQ(companion.st_mode & 0777, 0660u);
+    EXPECT_EQ(companion.st_gid, data.st_gid);
+}
+
+// A save left half-done that the open cannot settle, or a journal that names files that are
+// not the table's: the open fails saying why, and no file changes; the journal stays.
+TEST_F(TableTest, AJournalThatCannotBeSettledOrIsForeignStopsTheOpenUntouched)
+{
+    const QString fileName = CopyFixture(QStringLiteral("people.csv"));
+    CopyFixture(QStringLiteral("people.gg"));
+    ASSERT_NO_FATAL_FAILURE(KillSaveBetweenRenames(fileName));
+    const auto snapshot = [&] {
+        QStringList files;
+        for (const QString& name : QDir(Path(QString())).entryList(QDir::Files | QDir::Hidden))
+            files << name + u'=' + QString::fromLatin1(ReadBytes(Path(name)).toHex());
+        return files;
+    };
+    // The open's error, or empty when it opened.
+    const auto openError = [&] {
+        TTable table;
+        try {
+            table.Open(fileName, QString(), false);
+        } catch (const EFileError& e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    const QStringList left = snapshot();
+    {
+        const TSafeFileFault fault(TSafeFileCall::Read, 1, EIO, 1000);
+        const QString error = openError();
+        EXPECT_TRUE(error.contains(QDir::toNativeSeparators(fileName))) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(qt_error_string(EIO))) << error.toStdString();
+    }
+    EXPECT_EQ(snapshot(), left);
+
+    // The same journal in a copy of its folder, written with paths: not the copy's to obey.
+    const QString journal = Path(QStringLiteral(".people.csv.journal"));
+    QByteArray text = ReadBytes(journal);
+    text.replace("quillery save journal 3", "quillery save journal 2");
+    text.replace(QByteArray("\t"), "\t%2Fsomewhere%2Felse%2F");
+    WriteBytes(journal, text);
+    const QStringList foreign = snapshot();
+    const QString error = openError();
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(journal))) << error.toStdString();
+    EXPECT_EQ(snapshot(), foreign);
 }
 
 // A save killed between its two renames: the data file is new, the ".gg" still old. Opening

@@ -11,6 +11,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <functional>
+#include <map>
 #include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -371,7 +374,7 @@ TEST_P(SafeFileCommitFaultTest, ACommitEndsAllOldOrAllNew)
     }
     EXPECT_EQ(ReadFile(u"a.csv"_qs), c.A);
     EXPECT_EQ(ReadFile(u"b.gg"_qs), c.B);
-    RemoveStaleTemporaries(PathOf(u"a.csv"_qs));
+    RemoveStaleTemporaries(PathOf(u"a.csv"_qs), {PathOf(u"b.gg"_qs)});
     RemoveStaleTemporaries(PathOf(u"b.gg"_qs));
     const bool committed = QByteArray(c.A) == "new a";
     EXPECT_EQ(ReadFile(u"a.csv"_qs), c.A);
@@ -444,7 +447,7 @@ TEST_P(SafeFileKillTest, TheNextOpenerFindsBothOldOrBothNew)
                 ASSERT_TRUE(QFile::resize(PathOf(name), 1));
             }
     }
-    RemoveStaleTemporaries(PathOf(u"a.csv"_qs));
+    RemoveStaleTemporaries(PathOf(u"a.csv"_qs), {PathOf(u"b.gg"_qs)});
     RemoveStaleTemporaries(PathOf(u"b.gg"_qs));
 
     const bool expectNew = point != TKillPoint::JournalCutShort && (!damaged || point == TKillPoint::BothRenamed);
@@ -492,7 +495,7 @@ TEST_F(SafeFileTest, ACommitAcrossFoldersThroughALinkIsCompleted)
     ASSERT_TRUE(QFile::link(PathOf(u"real/a.csv"_qs), PathOf(u"a.csv"_qs)));
     WriteFile(u"b.gg"_qs, "old b");
     SaveAndDie(PathOf(u"a.csv"_qs), PathOf(u"b.gg"_qs), TKillPoint::FirstRenamed);
-    RemoveStaleTemporaries(PathOf(u"a.csv"_qs));
+    RemoveStaleTemporaries(PathOf(u"a.csv"_qs), {PathOf(u"b.gg"_qs)});
     RemoveStaleTemporaries(PathOf(u"b.gg"_qs));
     EXPECT_EQ(ReadFile(u"real/a.csv"_qs), "new a");
     EXPECT_EQ(ReadFile(u"b.gg"_qs), "new b");
@@ -507,7 +510,7 @@ TEST_F(SafeFileTest, AJournalHeldByALiveSaveIsLeftAlone)
     a.WriteBytes("new a");
     TSafeFileJournal journal(PathOf(u"a.csv"_qs));
     journal.Begin({&a});
-    RemoveStaleTemporaries(PathOf(u"a.csv"_qs)); // another opener, meanwhile
+    RemoveStaleTemporaries(PathOf(u"a.csv"_qs), {PathOf(u"b.gg"_qs)}); // another opener, meanwhile
     EXPECT_EQ(ReadFile(u"a.csv"_qs), "old a");
     EXPECT_TRUE(QFile::exists(a.TemporaryName()));
     a.Commit();
@@ -544,7 +547,7 @@ TEST_P(SafeFileUnsettledTest, AMixedPairIsUndoneOrKeptWithItsJournal)
     SaveAndDie(PathOf(u"a.csv"_qs), PathOf(u"b.gg"_qs), TKillPoint::FirstRenamed);
     {
         const TSafeFileFault fault(TSafeFileCall::Rename, 1, EBUSY, c.FailingRenames);
-        RemoveStaleTemporaries(PathOf(u"a.csv"_qs));
+        RemoveStaleTemporaries(PathOf(u"a.csv"_qs), {PathOf(u"b.gg"_qs)});
         RemoveStaleTemporaries(PathOf(u"b.gg"_qs));
         EXPECT_TRUE(fault.Fired());
     }
@@ -553,11 +556,11 @@ TEST_P(SafeFileUnsettledTest, AMixedPairIsUndoneOrKeptWithItsJournal)
     EXPECT_EQ(CommitState(PathOf(u"a.csv"_qs)), c.JournalKept ? TCommitState::Left : TCommitState::None);
     if (c.JournalKept) {
         // Both new files are whole: a reader takes the new pair.
-        const QString source = LeftCommitSource(PathOf(u"a.csv"_qs), PathOf(u"b.gg"_qs));
+        const QString source = LeftCommitSource({PathOf(u"a.csv"_qs), PathOf(u"b.gg"_qs)}, PathOf(u"b.gg"_qs));
         EXPECT_EQ(ReadFile(QFileInfo(source).fileName()), "new b");
-        EXPECT_EQ(LeftCommitSource(PathOf(u"a.csv"_qs), PathOf(u"a.csv"_qs)), PathOf(u"a.csv"_qs));
+        EXPECT_EQ(LeftCommitSource({PathOf(u"a.csv"_qs), PathOf(u"b.gg"_qs)}, PathOf(u"a.csv"_qs)), PathOf(u"a.csv"_qs));
     }
-    RemoveStaleTemporaries(PathOf(u"a.csv"_qs));
+    RemoveStaleTemporaries(PathOf(u"a.csv"_qs), {PathOf(u"b.gg"_qs)});
     RemoveStaleTemporaries(PathOf(u"b.gg"_qs));
     EXPECT_EQ(ReadFile(u"a.csv"_qs), c.JournalKept ? "new a" : "old a");
     EXPECT_EQ(ReadFile(u"b.gg"_qs), c.JournalKept ? "new b" : "old b");
@@ -586,7 +589,7 @@ TEST_F(SafeFileTest, ACommitThatCanBeNeitherCompletedNorUndoneKeepsItsJournal)
     }
     EXPECT_EQ(CommitState(PathOf(u"a.csv"_qs)), TCommitState::Left);
     RemoveStaleTemporaries(PathOf(u"b.gg"_qs)); // names that the journal needs stay
-    RemoveStaleTemporaries(PathOf(u"a.csv"_qs));
+    RemoveStaleTemporaries(PathOf(u"a.csv"_qs), {PathOf(u"b.gg"_qs)});
     EXPECT_EQ(ReadFile(u"a.csv"_qs), "new a");
     EXPECT_EQ(ReadFile(u"b.gg"_qs), "new b");
     EXPECT_EQ(Names(), QStringList({u"a.csv"_qs, u"b.gg"_qs}));
@@ -925,5 +928,311 @@ TEST_F(SafeFileTest, ATargetThatIsNoRegularFileIsLeftAlone)
     }
     EXPECT_TRUE(Names().filter(u".tmp-"_qs).isEmpty()) << Names().join(u' ').toStdString();
 }
+
+} // namespace
+
+namespace {
+
+// ---- Settling a commit that a killed save left ----
+
+// Where a save of "new a" into a.csv and "new b" into b.gg stops when its process is killed.
+enum class TLeftAt {
+    InPlaceHalfWritten, // a.csv has another name, so it is written in place: killed half-way
+    BetweenRenames,     // a.csv renamed, b.gg not yet
+};
+
+constexpr char kOldA[] = "old a, longer than the new";
+
+class SafeFileRecoveryTest : public SafeFileTest {
+protected:
+    QString A() const { return PathOf(u"a.csv"_qs); }
+    QString B() const { return PathOf(u"b.gg"_qs); }
+    QStringList Pair() const { return {A(), B()}; }
+
+    // The pair old, a.csv with a second name when it is to be written in place.
+    void MakePair(TLeftAt at)
+    {
+        WriteFile(u"a.csv"_qs, kOldA, 0666);
+        WriteFile(u"b.gg"_qs, "old b", 0666);
+        if (at == TLeftAt::InPlaceHalfWritten)
+            ASSERT_EQ(::link(QFile::encodeName(A()).constData(), QFile::encodeName(PathOf(u"a2.csv"_qs)).constData()), 0);
+    }
+
+    // In a child process: saves the pair and dies at the point.
+    [[noreturn]] void SaveAndDieAt(TLeftAt at) const
+    {
+        TSafeFileStream first(A());
+        TSafeFileStream second(B());
+        first.WriteBytes("new a");
+        second.WriteBytes("new b");
+        auto* journal = new TSafeFileJournal(A()); // never freed: the process dies
+        journal->Begin({&first, &second});
+        if (at == TLeftAt::BetweenRenames) ::_exit(first.Rename() == 0 ? 0 : 2);
+        QFile target(A());
+        ::_exit(target.open(QIODevice::ReadWrite) && target.write("new") == 3 ? 0 : 3);
+    }
+
+    // Runs body in a child process as user (root's own when 0); its exit code.
+    static int InChild(uid_t user, const std::function<int()>& body)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (user != 0 && (::setgid(user) != 0 || ::setuid(user) != 0)) ::_exit(77);
+            try {
+                ::_exit(body());
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                ::_exit(70);
+            }
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+
+    void LeaveCommit(TLeftAt at, uid_t user = 0)
+    {
+        ASSERT_EQ(InChild(user, [&]() -> int { SaveAndDieAt(at); }), 0);
+    }
+
+    // Both files old or both new, and nothing else beside them.
+    void ExpectWholePair(const QStringList& pairNames)
+    {
+        const QByteArray a = ReadFile(u"a.csv"_qs);
+        const QByteArray b = ReadFile(u"b.gg"_qs);
+        EXPECT_TRUE((a == "new a" && b == "new b") || (a == kOldA && b == "old b")) << a.constData() << " / " << b.constData();
+        EXPECT_EQ(Names(), pairNames);
+    }
+};
+
+// Every call of one kind that settling makes fails in turn, once or for good: the open either
+// settles the pair whole, or fails with the system's reason and leaves the journal with
+// every file it names, so that a later try settles it. A target written in place gets its
+// old content back whenever its new one could not be completed.
+class SafeFileRecoveryFaultTest : public SafeFileRecoveryTest, public testing::WithParamInterface<TLeftAt> {};
+
+TEST_P(SafeFileRecoveryFaultTest, EveryFailureIsReportedAndLeavesTheJournalForTheNextTry)
+{
+    const TLeftAt at = GetParam();
+    ASSERT_NO_FATAL_FAILURE(MakePair(at));
+    ASSERT_NO_FATAL_FAILURE(LeaveCommit(at));
+    // What the killed save left, put back before each try.
+    std::map<QString, QByteArray> left;
+    for (const QString& name : Names()) left[name] = ReadFile(name);
+    const QStringList pairNames = at == TLeftAt::InPlaceHalfWritten ? QStringList{u"a.csv"_qs, u"a2.csv"_qs, u"b.gg"_qs}
+                                                                     : QStringList{u"a.csv"_qs, u"b.gg"_qs};
+    for (const TSafeFileCall call : {TSafeFileCall::Read, TSafeFileCall::Stat, TSafeFileCall::Write, TSafeFileCall::Sync,
+                                     TSafeFileCall::Rename}) {
+        for (const int times : {1, 1000}) {
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE("call " + std::to_string(int(call)) + " #" + std::to_string(n) + " x" + std::to_string(times));
+                for (const QString& name : Names()) QFile::remove(PathOf(name));
+                for (const auto& [name, bytes] : left)
+                    if (name != u"a2.csv"_qs) WriteFile(name, bytes, 0666);
+                if (at == TLeftAt::InPlaceHalfWritten)
+                    ASSERT_EQ(::link(QFile::encodeName(A()).constData(), QFile::encodeName(PathOf(u"a2.csv"_qs)).constData()), 0);
+                bool raised = false;
+                bool fired = false;
+                {
+                    const TSafeFileFault fault(call, n, EIO, times);
+                    try {
+                        RecoverCommit(Pair());
+                    } catch (const EFileError& e) {
+                        raised = true;
+                        EXPECT_TRUE(e.Message().endsWith(qt_error_string(EIO))) << e.what();
+                    }
+                    fired = fault.Fired();
+                }
+                EXPECT_FALSE(raised && !fired);
+                if (raised) {
+                    EXPECT_EQ(CommitState(A()), TCommitState::Left);
+                    EXPECT_EQ(RecoverCommit(Pair()), TCommitState::None);
+                }
+                RemoveStaleTemporaries(A(), {B()});
+                RemoveStaleTemporaries(B());
+                ExpectWholePair(pairNames);
+                if (!fired) break;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SafeFile, SafeFileRecoveryFaultTest,
+                         testing::Values(TLeftAt::InPlaceHalfWritten, TLeftAt::BetweenRenames));
+
+// A journal that cannot be read protects what it names: no cleanup removes a temporary file
+// or an old file's second name of its table until it has been read and settled.
+TEST_F(SafeFileRecoveryTest, AJournalThatCannotBeReadKeepsEveryFileOfItsTable)
+{
+    for (const TLeftAt at : {TLeftAt::InPlaceHalfWritten, TLeftAt::BetweenRenames}) {
+        for (const QString& name : Names()) QFile::remove(PathOf(name));
+        ASSERT_NO_FATAL_FAILURE(MakePair(at));
+        ASSERT_NO_FATAL_FAILURE(LeaveCommit(at));
+        const QStringList left = Names();
+        {
+            const TSafeFileFault fault(TSafeFileCall::Read, 1, EIO, 1000);
+            EXPECT_THROW(RecoverCommit(Pair()), EFileError);
+            RemoveStaleTemporaries(A(), {B()});
+            RemoveStaleTemporaries(B());
+        }
+        EXPECT_EQ(Names(), left);
+        EXPECT_EQ(RecoverCommit(Pair()), TCommitState::None);
+        EXPECT_EQ(ReadFile(u"a.csv"_qs), "new a");
+        EXPECT_EQ(ReadFile(u"b.gg"_qs), "new b");
+    }
+}
+
+// A fresh copy of the old file needs no truncation, which some file systems refuse (FAT
+// through FUSE): a save that writes in place succeeds; one whose new content is shorter than
+// the old one cannot cut it and fails with the old content given back.
+TEST_F(SafeFileRecoveryTest, AFileSystemThatRefusesTruncationStillSaves)
+{
+    struct TCase {
+        const char* New;
+        bool Saved;
+    };
+    for (const TCase& c : {TCase{"new a, longer than the old one", true}, TCase{"new", false}}) {
+        SCOPED_TRACE(c.New);
+        for (const QString& name : Names()) QFile::remove(PathOf(name));
+        ASSERT_NO_FATAL_FAILURE(MakePair(TLeftAt::InPlaceHalfWritten));
+        const TSafeFileFault fault(TSafeFileCall::Truncate, 1, EPERM, 1000);
+        try {
+            TSafeFileStream stream(A());
+            stream.WriteBytes(c.New);
+            stream.Commit();
+            EXPECT_TRUE(c.Saved);
+        } catch (const EFileError& e) {
+            EXPECT_FALSE(c.Saved) << e.what();
+        }
+        EXPECT_EQ(ReadFile(u"a.csv"_qs), c.Saved ? QByteArray(c.New) : QByteArray(kOldA));
+        EXPECT_EQ(Names(), QStringList({u"a.csv"_qs, u"a2.csv"_qs, u"b.gg"_qs}));
+    }
+}
+
+// ---- A journal acts only on its own table's files ----
+
+// A folder copied whole with a commit left in it: the copy's journal settles the copy, and
+// the original's stays for the original.
+TEST_F(SafeFileRecoveryTest, ACopiedFolderRecoversItself)
+{
+    ASSERT_TRUE(QDir(m_folder.path()).mkdir(u"original"_qs));
+    ASSERT_TRUE(QDir(m_folder.path()).mkdir(u"copy"_qs));
+    WriteFile(u"original/a.csv"_qs, kOldA);
+    WriteFile(u"original/b.gg"_qs, "old b");
+    SaveAndDie(PathOf(u"original/a.csv"_qs), PathOf(u"original/b.gg"_qs), TKillPoint::FirstRenamed);
+    const QStringList left = QDir(PathOf(u"original"_qs)).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : left)
+        ASSERT_TRUE(QFile::copy(PathOf(u"original/"_qs + name), PathOf(u"copy/"_qs + name)));
+
+    EXPECT_EQ(RecoverCommit({PathOf(u"copy/a.csv"_qs), PathOf(u"copy/b.gg"_qs)}), TCommitState::None);
+    EXPECT_EQ(ReadFile(u"copy/a.csv"_qs), "new a");
+    EXPECT_EQ(ReadFile(u"copy/b.gg"_qs), "new b");
+    EXPECT_EQ(QDir(PathOf(u"copy"_qs)).entryList(QDir::Files | QDir::Hidden), QStringList({u"a.csv"_qs, u"b.gg"_qs}));
+    EXPECT_EQ(QDir(PathOf(u"original"_qs)).entryList(QDir::Files | QDir::Hidden), left);
+    EXPECT_EQ(ReadFile(u"original/b.gg"_qs), "old b");
+}
+
+// Journals that name what is not their table's own: none is carried out, the open says so,
+// and no file anywhere changes. %F stands for the table's folder, %O for another one.
+TEST_F(SafeFileRecoveryTest, AJournalNamingAnythingButItsTablesFilesIsRefused)
+{
+    ASSERT_TRUE(QDir(m_folder.path()).mkdir(u"table"_qs));
+    ASSERT_TRUE(QDir(m_folder.path()).mkdir(u"other"_qs));
+    const char* const journals[] = {
+        // A file in another folder as a new target, by a journal with paths.
+        "quillery save journal 2\n%O/.x.tmp-AAAAAA\t%O/x\t999\t\trename\nend\n",
+        // The table's files, but in the folder it was copied from.
+        "quillery save journal 2\n%O/.a.csv.tmp-AAAAAA\t%O/a.csv\t5\t%O/.a.csv.tmp-BBBBBB\trename\nend\n",
+        // A name that leads out of the folder.
+        "quillery save journal 3\n.x.tmp-AAAAAA\t../other/x\t999\t\trename\t"
+        "0000000000000000000000000000000000000000000000000000000000000000\nend\n",
+        // Another file of the folder.
+        "quillery save journal 3\n.x.tmp-AAAAAA\tx\t999\t\trename\t"
+        "0000000000000000000000000000000000000000000000000000000000000000\nend\n",
+        // The data file, with a temporary file that is not its own.
+        "quillery save journal 3\n.x.tmp-AAAAAA\ta.csv\t999\t\trename\t"
+        "0000000000000000000000000000000000000000000000000000000000000000\nend\n",
+    };
+    for (const char* text : journals) {
+        SCOPED_TRACE(text);
+        QByteArray journal(text);
+        journal.replace("%F", QFile::encodeName(PathOf(u"table"_qs))).replace("%O", QFile::encodeName(PathOf(u"other"_qs)));
+        WriteFile(u"table/a.csv"_qs, "a");
+        WriteFile(u"table/b.gg"_qs, "b");
+        WriteFile(u"table/x"_qs, "x");
+        WriteFile(u"table/.x.tmp-AAAAAA"_qs, "new x");
+        WriteFile(u"table/.a.csv.journal"_qs, journal);
+        WriteFile(u"other/x"_qs, "x");
+        WriteFile(u"other/.x.tmp-AAAAAA"_qs, "new x");
+        WriteFile(u"other/a.csv"_qs, "a");
+        WriteFile(u"other/.a.csv.tmp-BBBBBB"_qs, "old a");
+        const QStringList table = QDir(PathOf(u"table"_qs)).entryList(QDir::Files | QDir::Hidden);
+        const QStringList other = QDir(PathOf(u"other"_qs)).entryList(QDir::Files | QDir::Hidden);
+        const QStringList pair = {PathOf(u"table/a.csv"_qs), PathOf(u"table/b.gg"_qs)};
+        EXPECT_THROW(RecoverCommit(pair), EForeignJournal);
+        RemoveStaleTemporaries(pair[0], {pair[1]});
+        EXPECT_THROW(LeftCommitSource(pair, pair[0]), EForeignJournal);
+        EXPECT_EQ(QDir(PathOf(u"table"_qs)).entryList(QDir::Files | QDir::Hidden), table);
+        EXPECT_EQ(QDir(PathOf(u"other"_qs)).entryList(QDir::Files | QDir::Hidden), other);
+        EXPECT_EQ(ReadFile(u"other/x"_qs), "x");
+        EXPECT_EQ(ReadFile(u"table/x"_qs), "x");
+        EXPECT_EQ(ReadFile(u"table/a.csv"_qs), "a");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A commit that another user's save left in a folder everyone shares (a file of the owner's
+// that the other user may write): the owner's open carries it out once, and the journal,
+// which only its maker may remove, is emptied so that it is never carried out again, not even
+// over a later change of the file. Where nobody may write the folder, the open writes nothing.
+struct TOtherUsersCommitCase {
+    mode_t FolderMode;
+    bool Settled;
+};
+
+class SafeFileOtherUsersCommitTest : public SafeFileRecoveryTest, public testing::WithParamInterface<TOtherUsersCommitCase> {};
+
+TEST_P(SafeFileOtherUsersCommitTest, IsCarriedOutOnceOrNotAtAll)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "other users' processes need root to start";
+    const TOtherUsersCommitCase& c = GetParam();
+    constexpr uid_t kOwner = 65534;
+    constexpr uid_t kOther = 65533;
+    const QByteArray folder = QFile::encodeName(m_folder.path());
+    ASSERT_NO_FATAL_FAILURE(MakePair(TLeftAt::InPlaceHalfWritten));
+    for (const QString& name : {A(), B()}) ASSERT_EQ(::chown(QFile::encodeName(name).constData(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod(folder.constData(), 01777), 0);
+    ASSERT_NO_FATAL_FAILURE(LeaveCommit(TLeftAt::InPlaceHalfWritten, kOther));
+    ASSERT_EQ(::chmod(folder.constData(), c.FolderMode), 0);
+    const QStringList left = Names();
+    const QByteArray halfWritten = ReadFile(u"a.csv"_qs);
+
+    const int result = InChild(kOwner, [&] {
+        if (RecoverCommit(Pair()) != (c.Settled ? TCommitState::None : TCommitState::Left)) return 1;
+        if (ReadFile(u"a.csv"_qs) != (c.Settled ? QByteArray("new a") : halfWritten)) return 2;
+        if (!c.Settled) return 0;
+        // Another program changes the file afterwards.
+        QFile edit(A());
+        if (!edit.open(QIODevice::WriteOnly) || edit.write("edited") != 6) return 3;
+        edit.close();
+        if (RecoverCommit(Pair()) != TCommitState::None || CommitState(A()) != TCommitState::None) return 4;
+        RemoveStaleTemporaries(A(), {B()});
+        return ReadFile(u"a.csv"_qs) == "edited" && ReadFile(u"b.gg"_qs) == "new b" ? 0 : 5;
+    });
+    ::chmod(folder.constData(), 0700);
+    EXPECT_EQ(result, 0);
+    if (c.Settled) {
+        EXPECT_EQ(QFileInfo(PathOf(u".a.csv.journal"_qs)).size(), 0);
+    } else {
+        EXPECT_EQ(Names(), left);
+        EXPECT_EQ(ReadFile(u"a.csv"_qs), halfWritten);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SafeFile, SafeFileOtherUsersCommitTest,
+                         testing::Values(TOtherUsersCommitCase{01777, true}, TOtherUsersCommitCase{0555, false}));
 
 } // namespace
