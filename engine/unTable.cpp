@@ -528,10 +528,11 @@ void TTable::RemoveStaleFiles() const
 QString TTable::SettleFiles(const QString& fileName)
 {
     const QString absolute = AbsoluteFileName(fileName, QDir::currentPath());
-    RemoveStaleTemporaries(absolute);
-    RemoveStaleTemporaries(ReplaceExtension(absolute, QStringLiteral("gg")));
+    const QStringList files = {absolute, ReplaceExtension(absolute, QStringLiteral("gg"))};
+    RemoveStaleTemporaries(files[0], files);
+    RemoveStaleTemporaries(files[1]);
     if (CommitState(absolute) != TCommitState::Left) return fileName;
-    return LeftCommitSource(absolute, absolute);
+    return LeftCommitSource(files, absolute);
 }
 
 // Writable when the file can be opened for writing, no other program holds it locked and

@@ -203,6 +203,7 @@ TEST(PortableRun, WritesNothingOutsideItsFolder)
         << child.readAll().toStdString();
     EXPECT_EQ(EntriesBelow(home.path()), QStringList());
     EXPECT_TRUE(QFileInfo::exists(program.filePath(QFileInfo(self).completeBaseName() + QStringLiteral(".settings"))));
+}
 
 // The signal comes while a start-up message is on screen (an unknown argument, twice): the
 // start ends there as a close does, the second message cancelled as well, the main window
