@@ -101,8 +101,12 @@ void TFoMethodValue::GetValue(TFoVariable& value) const
     CheckResult(value);
 }
 
-void TFoMethodValue::GetValueAfter(const TFoVariable& left, TFoVariable& value) const
+void TFoMethodValue::GetValueAfter(TFoVariable& left, TFoVariable& value) const
 {
+    // The text of the result before was charged when it was built; a link that takes it over
+    // is charged again for its whole result, so it gives that charge back first. Otherwise a
+    // chain of joins would be charged the square of its length.
+    if (left.IsString) evaluation.TextLeft += left.Text.size();
     m_heldLeft = &left;
     const auto release = qScopeGuard([this] { m_heldLeft = nullptr; });
     GetValue(value);

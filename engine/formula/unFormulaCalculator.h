@@ -144,16 +144,19 @@ public:
 
     // Argument i (from 0) as it is, as a number (feNotANumber for a string that is no
     // number), as an integer (rounded, halves to even) and as a string.
+    // A held argument 0 is handed over, not copied (an operator reads each operand once), so
+    // that a join can grow the text of the result before in place.
     void ArgumentValue(int i, TFoVariable& value) const
     {
         if (i == 0 && m_heldLeft)
-            value = *m_heldLeft;
+            value = std::move(*m_heldLeft);
         else
             m_arguments[i]->GetValue(value);
     }
     // Computes the result with the given value as argument 0, which is not evaluated: a link
-    // of a chain after the first, whose left operand is the result of the link before.
-    void GetValueAfter(const TFoVariable& left, TFoVariable& value) const;
+    // of a chain after the first, whose left operand is the result of the link before, which
+    // it takes over.
+    void GetValueAfter(TFoVariable& left, TFoVariable& value) const;
     long double ArgumentNumber(int i) const;
     qint64 ArgumentInteger(int i) const;
     QString ArgumentString(int i) const;
@@ -164,7 +167,7 @@ public:
 private:
     const TFoMethodData& m_method;
     std::vector<const TFoCustomValue*> m_arguments;
-    mutable const TFoVariable* m_heldLeft = nullptr; // set only inside GetValueAfter
+    mutable TFoVariable* m_heldLeft = nullptr; // set only inside GetValueAfter
 };
 
 // Operators of one level in a row, such as 1+2-3+4: the first link computes from its own two

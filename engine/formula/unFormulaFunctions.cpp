@@ -53,7 +53,9 @@ void Add(const TFoMethodValue& node, TFoVariable& result)
     }
     const QString right = node.ArgumentString(1);
     CheckFormulaTextRoom(qint64(left.Text.size()) + right.size());
-    result.SetText(left.Text + right);
+    // Appended in place: in a chain of joins the left text is the result before, not a copy.
+    left.Text += right;
+    result.SetText(std::move(left.Text));
 }
 
 // The operands are read left to right, so that the left one's error is the one reported.

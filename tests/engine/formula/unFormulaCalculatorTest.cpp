@@ -251,6 +251,9 @@ TEST_F(FormulaLanguage, LongChainsOfOperatorsEvaluate)
         {chain("1", "+", kMaxFormulaNesting + 1), QString::number(kMaxFormulaNesting + 1)},
         {"3*" + chain("1", "*", 600), "3"},
         {"Length(" + chain("\"ab\"", "+", 700) + ")", "1400"},
+        // Each join adds its own characters to the budget of built texts, not the whole text so far.
+        {"Length(" + chain("\"abcdefghij\"", "+", 5000) + ")", "50000"},
+        {"Length(\"\"+" + chain("#1", "+", 20000) + ")", "40000", {"ab"}},
         {chain("1", "<", 1000), "0"},
         {"10" + QStringLiteral("-2+1").repeated(3000), "-2990"},
         {chain("2*3", "+", 2000) + "-" + chain("(1+1)", "*", 10), "10976"},
