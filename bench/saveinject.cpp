@@ -624,11 +624,6 @@ struct TTableBytes {
     QByteArray Companion;
 };
 
-QString CompanionOf(const QString& fileName)
-{
-    return QFileInfo(fileName).path() + u'/' + QFileInfo(fileName).completeBaseName() + QStringLiteral(".gg");
-}
-
 void PutBack(const QString& fileName, const TTableBytes& bytes)
 {
     for (const auto& [name, content] : {std::pair(fileName, bytes.Data), std::pair(CompanionOf(fileName), bytes.Companion)}) {
