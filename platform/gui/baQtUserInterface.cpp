@@ -1,9 +1,11 @@
 #include "baQtUserInterface.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QScreen>
 #include <QTextBoundaryFinder>
@@ -61,6 +63,22 @@ QString BreakableAnywhere(QStringView piece)
         start = end;
     }
     return result;
+}
+
+// A text copied from the box, to the clipboard or as the mouse selection, is the message as
+// it was given: the zero-width spaces that only let its lines wrap are taken out again.
+void CopiesWithoutBreakOpportunities(QMessageBox& box)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QObject::connect(clipboard, &QClipboard::changed, &box, [&box, clipboard](QClipboard::Mode mode) {
+        const QLabel* label = nullptr;
+        for (const QLabel* child : box.findChildren<QLabel*>())
+            if (child->text() == box.text()) label = child;
+        if (!label || !label->hasSelectedText()) return;
+        const QString copied = clipboard->text(mode);
+        // Changing it calls here again, and then there is nothing left to take out.
+        if (copied.contains(kZeroWidthSpace)) clipboard->setText(QString(copied).remove(kZeroWidthSpace), mode);
+    });
 }
 
 } // namespace
@@ -180,7 +198,14 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const QString& text, const QString
     // Texts carry file names and values from tables: never read them as markup. A long name
     // without blanks would be cut at the box's edge: it may wrap anywhere instead.
     box->setTextFormat(Qt::PlainText);
-    box->setText(WithLineBreakOpportunities(text, box->fontMetrics(), MessageWrapWidth(*box)));
+    // A message holding zero-width spaces of its own is shown as it is: a copy of it could not
+    // tell them from added ones.
+    if (text.contains(kZeroWidthSpace)) {
+        box->setText(text);
+    } else {
+        box->setText(WithLineBreakOpportunities(text, box->fontMetrics(), MessageWrapWidth(*box)));
+        CopiesWithoutBreakOpportunities(*box);
+    }
     box->setIcon(IconOf(flags));
     const std::vector<Button> buttons = ButtonsOf(flags);
     for (Button button : buttons) box->addButton(button);

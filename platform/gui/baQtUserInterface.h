@@ -63,7 +63,7 @@ QString WithLineBreakOpportunities(const QString& text, const QFontMetrics& metr
 
 // The box MessageBox shows (not yet shown): plain text, buttons, icon and default button from
 // the flags, staying on top when topmost is set. A run of text too wide for the box (a long
-// file name) wraps anywhere.
+// file name) wraps anywhere; text copied from the box is the text as given.
 std::unique_ptr<QMessageBox> CreateMessageBox(const QString& text, const QString& caption,
                                               TMsgBoxFlags flags, bool topmost, QWidget* parent);
 // The answer for the button that closed a box; idCancel when none did.

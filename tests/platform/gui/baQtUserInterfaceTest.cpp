@@ -3,9 +3,11 @@
 #include "cuUtils.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -97,6 +99,35 @@ TEST(QtMessageBox, ALongFileNameWrapsInsideTheBox)
                                                              Qt::TextWordWrap, label->text());
     EXPECT_LE(wrapped.width(), label->width());
     EXPECT_LE(wrapped.height(), label->height());
+}
+
+// The places to wrap are for the eye only: a name copied from the box is the real name, and a
+// zero-width space of the message itself stays.
+TEST(QtMessageBox, TextCopiedFromTheBoxHasNoAddedBreakMarks)
+{
+    const QString name = QStringLiteral("/home/anna/") + QString(180, u'a') + QStringLiteral(".csv");
+    const QString marked = QStringLiteral("x\u200By ") + name;
+    struct Case {
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("File not found: ") + name, QStringLiteral("File not found: ") + name},
+        {QStringLiteral("Cannot open ") + name + QStringLiteral("\n1\u00A0000 records"),
+         QStringLiteral("Cannot open ") + name + QStringLiteral("\n1 000 records")},
+        {marked, marked},
+    };
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    for (const Case& c : cases) {
+        const auto box = CreateMessageBox(c.text, QStringLiteral("Quillery"), mbOK | mbIconError, false, nullptr);
+        box->show();
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        if (!c.text.contains(u'\u200B')) ASSERT_NE(label->text(), c.text) << "no places to wrap were added";
+        label->setSelection(0, int(label->text().size()));
+        QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(clipboard->text(), c.expected);
+    }
 }
 
 TEST(QtMessageBox, ResultOfEachButton)
