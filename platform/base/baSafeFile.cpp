@@ -175,11 +175,17 @@ bool NamesOpenFile(int fd, const QString& path)
 // a failure leaves behind is never readable by more people than its owner, whatever the
 // target allows (a table protected by a save must not leave its plain text readable beside
 // it). The target's bits are given at the last moment before the rename (ApplyFinalMode).
+// A file of another user's table is the exception: its owner must be able to read what a
+// killed save of ours left, to settle it, so it takes the bits of the file it stands for,
+// which let no one read it who could not read the table itself.
 // Best effort: Prepare settles what the file must keep.
 void ShapeLike(int fd, const struct stat* model)
 {
     if (!model) return;
     [[maybe_unused]] const int grouped = ::fchown(fd, uid_t(-1), model->st_gid);
+    if (model->st_uid != ::geteuid()) {
+        [[maybe_unused]] const int shared = ::fchmod(fd, model->st_mode & 0666);
+    }
 }
 
 // Only a regular file is ever replaced: renamed over, a device, a pipe or a socket would become
