@@ -1713,9 +1713,14 @@ bool ReadsBetter(const TParseOutcome& a, const TParseOutcome& b, int knownFieldC
     };
     if (known(a) != known(b)) return known(a);
     const TReadingKind kindA = ReadingKind(a), kindB = ReadingKind(b);
+    // A reading that splits every line into words beats one that leaves a line whole, a
+    // header above lists of the other separator ("id,tags" over "1,red;blue;green").
+    const auto wordsOnEveryLine = [](const TParseOutcome& o, TReadingKind kind) {
+        return kind >= rkEveryLine && o.WordCommonCount > 1;
+    };
     if (kindA >= rkMostly && kindB >= rkMostly)
-        return std::tuple(a.WordCommonCount, a.SplitLines, a.CommonCount, kindA) >
-               std::tuple(b.WordCommonCount, b.SplitLines, b.CommonCount, kindB);
+        return std::tuple(wordsOnEveryLine(a, kindA), a.WordCommonCount, a.SplitLines, a.CommonCount, kindA) >
+               std::tuple(wordsOnEveryLine(b, kindB), b.WordCommonCount, b.SplitLines, b.CommonCount, kindB);
     if (kindA != kindB) return kindA > kindB;
     if (kindA == rkEndBlock) return std::pair(a.EndBlockLines, a.EndBlockCount) > std::pair(b.EndBlockLines, b.EndBlockCount);
     return kindA == rkRagged && a.SplitLines > b.SplitLines;

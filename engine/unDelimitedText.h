@@ -111,8 +111,9 @@ TTextScan ScanDelimitedText(const QChar* text, qsizetype length);
 // option's first and then the others in table order among equals. Readings that serve well
 // are those that split every line that is not blank alike, those that split every one, and
 // those that split at least three lines in four alike, two values or more (a title, a footer
-// or a short row around a table). When several serve well, the one that gives the lines more
-// values wins (WordCommonCount: a decimal comma splits nothing there), then the one that
+// or a short row around a table). When several serve well, one that splits every line into
+// words (decimal commas apart) beats one that leaves a line whole; then the one that gives the
+// lines more values wins (WordCommonCount: a decimal comma splits nothing there), then the one that
 // splits more lines, then the one of more values counting every comma, then the better kind
 // of the three: a character on every line of a file whose lines another separator splits
 // into more values is a character of the values ("1250,00" in a semicolon file, ", " in a

@@ -209,6 +209,14 @@ constexpr TStandardRun kStandardRuns[] = {
     {950, 0xC7CF, 0x0436, 26}, {950, 0xC7E9, 0x2460, 10}, {950, 0xC7F3, 0x2474, 10},
 };
 
+struct TWrittenAt {
+    int Page;
+    char16_t Character;
+    quint16 Bytes;
+};
+
+constexpr TWrittenAt kWrittenAtTheirPlace[] = {{950, 0x5341, 0xA451}, {950, 0x5345, 0xA4CA}};
+
 bool IsPrivateUse(char16_t c)
 {
     return c >= 0xE000 && c <= 0xF8FF;
@@ -251,7 +259,10 @@ TCodePage::TCodePage(int number) : m_number(number)
                 const char16_t c = OneCharacter(decoder, pair, 2);
                 if (c == 0) continue;
                 m_pairs[size_t((lead - 0x80) * 256 + trail)] = c;
-                m_bytes.insert(c, quint16(lead << 8 | trail));
+                // A character of several pairs is written as its first: the standard set's
+                // (81E3 for U+221A in 932, A2A4 for U+2550 in 950) before the vendors' copies
+                // further on, which readers of the plain standard do not know.
+                if (!m_bytes.contains(c)) m_bytes.insert(c, quint16(lead << 8 | trail));
             }
         }
     }
@@ -273,6 +284,10 @@ void TCodePage::KeepToTheStandardTable()
             m_pairs[i] = 0;
         }
     }
+    // Two hanzi of 950 stand also among the symbols before their own place; they are written
+    // at their place, as the page's encoders do.
+    for (const auto& [page, c, bytes] : kWrittenAtTheirPlace)
+        if (page == m_number) m_bytes.insert(c, bytes);
     for (const TStandardRun& run : kStandardRuns) {
         if (run.Page != m_number) continue;
         for (int k = 0; k < run.Count; ++k) {

@@ -231,6 +231,9 @@ TEST_F(DataFileTest, OtherProgramsFilesOpenSplitByTheirOwnSeparator)
     QString books;
     for (int i = 1; i <= 30; ++i)
         books += u"Толстой;Том %1;%2,00;%3\r\n"_qs.arg(i).arg(1000 + 10 * i).arg(i == 7 ? u"Классика; том 1–4"_qs : u"в наличии"_qs);
+    // A header above rows whose second value lists items joined by a semicolon.
+    QString tagged = u"id,tags\r\n"_qs;
+    for (int i = 1; i <= 30; ++i) tagged += u"%1,red;blue;size %1\r\n"_qs.arg(i);
     const struct {
         const char* Name;
         QString Text;
@@ -238,6 +241,7 @@ TEST_F(DataFileTest, OtherProgramsFilesOpenSplitByTheirOwnSeparator)
         QChar Separator;
     } cases[] = {
         {"russian prices with a semicolon in a note", books, 1251, u';'},
+        {"comma file whose lists hold semicolons", tagged, 0, u','},
         {"russian spreadsheet", u"Фамилия;Сумма;Дата\r\nИванов;1 250,50;01.03.2024\r\nПетров;99,90;02.03.2024\r\n"_qs, 1251, u';'},
         {"german numbers with decimal commas", u"1,5;2,5;3,5\r\n4,25;5,75;6,0\r\n7,1;8,2;9,3\r\n"_qs, 1252, u';'},
         {"german spreadsheet", u"Artikel;Preis;Menge\r\nÄpfel;1,50;3\r\nBirnen;2,00;1,5\r\nKäse, alt;12,90;1\r\n"_qs, 1252, u';'},

@@ -398,6 +398,9 @@ TEST(DataFileScan, ChoosesTheBestReadingTheOptionsFirstAmongEquals)
     // Below three lines of one value, a header and two rows of three values, or a header and
     // a row of two.
     const TParseOutcome block3{prUneven, 3, 1, {}, 3, 3, 6, 3, 3, 3, 3}, block2{prUneven, 2, 1, {}, 1, 3, 5, 2, 2, 2, 1};
+    // A header and thirty rows of two values, the second a list of three items: the header
+    // holds no item separator.
+    const TParseOutcome columns{prUniform, 2, 2, {}, 2, 31, 31, 31, 2, 31, 2}, items{prUneven, 3, 1, {}, 3, 30, 31, 30, 3, 30, 3};
     const struct {
         const char* Name;
         std::array<TParseOutcome, 4> Outcomes;
@@ -433,6 +436,7 @@ TEST(DataFileScan, ChoosesTheBestReadingTheOptionsFirstAmongEquals)
         {"a block at the end beats lines split here and there", {n, some, block2, n}, 1, 2},
         {"the longer block at the end wins", {block2, block3, n, n}, 0, 1},
         {"most lines split alike beat a block at the end", {block3, titled, n, n}, 0, 1},
+        {"every line split into words beats more values below a whole line", {items, columns, n, n}, 0, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(ChooseDataSeparator(c.Outcomes, c.Option, c.Known), c.Chosen) << c.Name;
 }

@@ -217,6 +217,9 @@ TEST_F(AnsiCodePageTest, EncodesInThePageAndTellsWhatWasLost)
         {932, u"\u65E5\u672C\u8A9E;\u30DD"_qs, "\x93\xFA\x96\x7B\x8C\xEA;\x83\x7C", false},
         {936, u"\u4E2D"_qs + QString::fromUcs4(U"\U0001F600"), "\xD6\xD0?", true},
         {1252, u"\u041F"_qs, "?", true},
+        // Characters of several pairs: the standard set's pair, not a vendor's copy.
+        {932, u"\u221A\u2252\u2235\uFFE2\u2160\u2116"_qs, "\x81\xE3\x81\xE0\x81\xE6\x81\xCA\x87\x54\x87\x82", false},
+        {950, u"\u2550\u256D\u5341\u5345"_qs, "\xA2\xA4\xA2\x7E\xA4\x51\xA4\xCA", false},
     };
     for (const auto& c : cases) {
         bool lost = !c.Lost;
