@@ -124,7 +124,9 @@ void TCardDesign::MoveIntoView()
         left = std::min<qint64>(left, item->Left);
         top = std::min<qint64>(top, item->Top);
     }
-    constexpr qint64 kLargest = std::numeric_limits<int>::max();
+    // Far beyond any layout a person makes, and small enough that a place in pixels fits a
+    // window's coordinates and sums of places and sizes cannot overflow.
+    constexpr qint64 kLargest = 65535;
     for (TCardDesignItem* item = FirstItem(); item; item = item->NextItem()) {
         item->Left = int(std::min(item->Left - left, kLargest));
         item->Top = int(std::min(item->Top - top, kLargest));

@@ -57,7 +57,7 @@ public:
     void Arrange(const TColumns& columns);
     // Moves every item by one offset so that none stands left of or above the first cell (a
     // ".gg" may hold any position, and the card and the designer show cells from 0 on); the
-    // items keep their places among themselves.
+    // items keep their places among themselves, none further than 65,535 cells out.
     void MoveIntoView();
 
     // The section element itself: its attribute "UseCustomArrangement" and one child

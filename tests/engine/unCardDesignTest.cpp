@@ -100,7 +100,8 @@ TEST_F(CardDesignTest, MoveIntoViewShiftsItemsAtNegativePlacesAndKeepsTheirArran
         {"none negative", {{2, 0}, {0, 3}}, {"A 2,0 14x1", "B 0,3 14x1"}},
         {"left and above", {{-5, 1}, {3, -2}}, {"A 0,3 14x1", "B 8,0 14x1"}},
         {"far apart", {{std::numeric_limits<int>::min(), 0}, {std::numeric_limits<int>::max(), 0}},
-         {"A 0,0 14x1", "B 2147483647,0 14x1"}},
+         {"A 0,0 14x1", "B 65535,0 14x1"}},
+        {"far down", {{0, std::numeric_limits<int>::max()}, {1, 2}}, {"A 0,65535 14x1", "B 1,2 14x1"}},
     };
     for (const TCase& c : cases) {
         auto design = MakeNode<TCardDesign>();
