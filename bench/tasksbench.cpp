@@ -64,6 +64,17 @@ const TBenchTask kTasks[] = {
          t.SetKind(atUpperCase);
          t.Interval() = {{apSymbolIndex, {}, 0}, {apSymbolIndexFromEnd, {}, 0}};
      }},
+    {"lower case",
+     [](TAutomatedTask& t) {
+         t.SetKind(atLowerCase);
+         t.Interval() = {{apSymbolIndex, {}, 0}, {apSymbolIndexFromEnd, {}, 0}};
+     }},
+    // Mixed case: every change from one case to the other maps a run of its own.
+    {"invert case",
+     [](TAutomatedTask& t) {
+         t.SetKind(atInvertCase);
+         t.Interval() = {{apSymbolIndex, {}, 0}, {apSymbolIndexFromEnd, {}, 0}};
+     }},
     {"trim", [](TAutomatedTask& t) { t.SetKind(atTrim); }},
 };
 

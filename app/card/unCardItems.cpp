@@ -201,8 +201,13 @@ void TCardMemo::insertFromMimeData(const QMimeData* source)
     Guard([&] {
         if (!source->hasText()) return;
         const QString text = source->text();
-        if (text.size() > Room()) LimitRefused();
-        insertPlainText(text.left(Room()));
+        qsizetype fits = std::min(text.size(), Room());
+        if (fits < text.size()) {
+            LimitRefused();
+            // A character of two units that does not fit goes whole.
+            if (fits > 0 && text[fits - 1].isHighSurrogate() && text[fits].isLowSurrogate()) --fits;
+        }
+        insertPlainText(text.left(fits));
     });
 }
 

@@ -776,6 +776,36 @@ TEST_F(CardItemKeys, AMemoLimitsOnlyTyping)
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("12345"));
 }
 
+// A paste cut at the limit keeps every character whole: one of two units (an emoji) that
+// does not fit goes with the rest of the cut.
+TEST_F(CardItemKeys, AMemoCutsAPasteBetweenCharacters)
+{
+    AddColumns({{"Memo", {}, ceMultilineText}});
+    Build();
+    TCardMemo* memo = m_items->Items(0)->Memo();
+    memo->SetMaxLength(6);
+    struct TCase {
+        const char* before;
+        const char* pasted;
+        const char* after;
+    };
+    const TCase cases[] = {
+        {"abcde", "😀x", "abcde"},
+        {"abcd", "😀x", "abcd😀"},
+        {"abc", "xy😀", "abcxy"},
+    };
+    for (const TCase& each : cases) {
+        SCOPED_TRACE(each.before);
+        m_items->Items(0)->SetText(QString::fromUtf8(each.before));
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::End);
+        QApplication::clipboard()->setText(QString::fromUtf8(each.pasted));
+        memo->paste();
+        QApplication::processEvents();
+        EXPECT_EQ(memo->toPlainText(), QString::fromUtf8(each.after));
+    }
+}
+
 // Typing or pasting past the longest value a row takes is told once, naming the column;
 // later refusals only sound, until the row gets a new value.
 TEST_F(CardItemKeys, TextBeyondTheLongestValueIsToldOnceNamingTheColumn)
