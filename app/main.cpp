@@ -1,4 +1,5 @@
 #include "baFileStream.h"
+#include "baSessionSignals.h"
 #include "cuEdition.h"
 #include "unProgram.h"
 
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    HoldSessionSignals();
     IgnoreFileSizeSignal();
     SetEdition(QUILLERY_PORTABLE_EDITION ? TEdition::Portable : TEdition::Installed);
     // Relative file names on the command line mean this folder; the program changes its

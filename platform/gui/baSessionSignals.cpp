@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +22,14 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP};
 // installed and closed only after the handlers are gone.
 int g_pipe[2] = {-1, -1};
 struct sigaction g_previous[std::size(kSignals)];
+
+sigset_t SessionSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kSignals) sigaddset(&set, signal);
+    return set;
+}
 
 void SignalHandler(int signal)
 {
@@ -47,6 +56,9 @@ TSessionSignals::TSessionSignals(std::function<void(int)> onSignal) : m_onSignal
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &g_previous[i]);
+    // A signal held back since the start (HoldSessionSignals) reaches the handler now.
+    const sigset_t held = SessionSignalSet();
+    ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
 }
 
 TSessionSignals::~TSessionSignals()
@@ -65,6 +77,12 @@ void TSessionSignals::Drain()
     ssize_t count;
     while ((count = ::read(g_pipe[0], received, sizeof received)) > 0)
         for (ssize_t i = 0; i < count; ++i) m_onSignal(received[i]);
+}
+
+void HoldSessionSignals()
+{
+    const sigset_t held = SessionSignalSet();
+    ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
 }
 
 bool CancelActiveWindow()

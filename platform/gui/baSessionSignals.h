@@ -27,6 +27,12 @@ private:
     QSocketNotifier* m_notifier = nullptr; // a child
 };
 
+// Holds the session signals back on this thread, and on the threads it starts, until a
+// TSessionSignals watches them: one that comes while the program is still starting, before
+// its handlers exist, then ends the start as a close does instead of killing the process.
+// The first call of main().
+void HoldSessionSignals();
+
 // Cancels the window that holds the user now, so that the code that showed it goes on: the
 // active popup, else the active modal window (a dialog is rejected, another window closed).
 // False when neither is there. Ending a session does it until none is left.

@@ -42,4 +42,16 @@ TEST(SessionSignals, EachSignalBecomesOneCallInTheLoopAndTheHandlersBeforeReturn
     ::sigaction(SIGHUP, &saved, nullptr);
 }
 
+// A signal that comes while the program starts, before anything watches it, waits and is
+// then handled as any other, instead of ending the process.
+TEST(SessionSignals, ASignalHeldBackSinceTheStartArrivesOnceWatched)
+{
+    HoldSessionSignals();
+    ::raise(SIGTERM);
+    QList<int> received;
+    TSessionSignals watch([&](int signal) { received << signal; });
+    EXPECT_TRUE(WaitFor([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QList<int>{SIGTERM});
+}
+
 } // namespace
