@@ -436,6 +436,7 @@ bool CopyAttributes(const QString& from, int to, const QString& shownName)
 constexpr char kJournalHeader[] = "quillery save journal 3";
 constexpr char kJournalHeaderWithPaths[] = "quillery save journal 2";
 constexpr char kJournalHeaderWithoutOldFiles[] = "quillery save journal 1";
+constexpr const char* kJournalHeaders[] = {kJournalHeader, kJournalHeaderWithPaths, kJournalHeaderWithoutOldFiles};
 constexpr char kJournalEnd[] = "end";
 constexpr char kRenameKind[] = "rename";
 constexpr char kInPlaceKind[] = "in-place";
@@ -504,8 +505,14 @@ TJournalText ParseJournal(const QByteArray& text, const QString& folder, std::ve
     const bool complete = lines.size() >= 3 && lines[lines.size() - 2] == kJournalEnd && lines.back().isEmpty();
     const int version = lines[0] == kJournalHeader ? 3 : lines[0] == kJournalHeaderWithPaths ? 2
                         : lines[0] == kJournalHeaderWithoutOldFiles ? 1 : 0;
+    // Only a journal stopped inside its header may lack one; a text longer than any journal, or
+    // one that begins otherwise, was not written by a save, and saying "cut short" of it would
+    // have its file removed and the temporary files beside it swept.
+    const bool headerCut = lines.size() == 1 && std::ranges::any_of(kJournalHeaders, [&](const char* header) {
+                               return QByteArrayView(header).startsWith(lines[0]);
+                           });
+    if (text.size() > kJournalMaxSize || (version == 0 && !headerCut)) return TJournalText::Invalid;
     if (!complete) return TJournalText::CutShort;
-    if (version == 0) return TJournalText::Invalid;
     const auto decoded = [](const QByteArray& field) { return QFile::decodeName(QByteArray::fromPercentEncoding(field)); };
     const auto named = [&](const QByteArray& field) {
         return version == 3 ? decoded(field) : NameInFolder(decoded(field), folder);
