@@ -698,10 +698,23 @@ int Restore(const TJournalEntry& entry)
     return 0;
 }
 
+bool DropOldFile(const QString& name, int held);
+
+// Once settled, the old contents belong to no target: their second names go, and one that
+// only another user may remove (a shared folder) is emptied where it is the content's last
+// name, as a save does it, so that the plain text of a table just protected does not stay.
 void RemoveOldFiles(const std::vector<TJournalEntry>& entries)
 {
-    for (const TJournalEntry& entry : entries)
-        if (!entry.Old.isEmpty()) ::unlink(QFile::encodeName(entry.Old).constData());
+    for (const TJournalEntry& entry : entries) {
+        if (entry.Old.isEmpty()) continue;
+        const int held = ::open(QFile::encodeName(entry.Old).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (held < 0) {
+            ::unlink(QFile::encodeName(entry.Old).constData());
+            continue;
+        }
+        DropOldFile(entry.Old, held);
+        ::close(held);
+    }
 }
 
 void SyncFolders(const std::vector<TJournalEntry>& entries)

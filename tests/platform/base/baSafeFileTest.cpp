@@ -1233,6 +1233,9 @@ TEST_P(SafeFileOtherUsersCommitTest, IsCarriedOutOnceOrNotAtAll)
     EXPECT_EQ(result, 0);
     if (c.Settled) {
         EXPECT_EQ(QFileInfo(PathOf(u".a.csv.journal"_qs)).size(), 0);
+        // The kept old copy, which only its maker may remove, no longer holds the old content.
+        for (const QString& name : Names())
+            if (name.contains(u".tmp-"_qs)) EXPECT_NE(ReadFile(name), kOldA) << name.toStdString();
     } else {
         EXPECT_EQ(Names(), left);
         EXPECT_EQ(ReadFile(u"a.csv"_qs), halfWritten);
