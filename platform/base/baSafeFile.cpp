@@ -436,6 +436,7 @@ bool CopyAttributes(const QString& from, int to, const QString& shownName)
 constexpr char kJournalHeader[] = "quillery save journal 3";
 constexpr char kJournalHeaderWithPaths[] = "quillery save journal 2";
 constexpr char kJournalHeaderWithoutOldFiles[] = "quillery save journal 1";
+constexpr const char* kJournalHeaders[] = {kJournalHeader, kJournalHeaderWithPaths, kJournalHeaderWithoutOldFiles};
 constexpr char kJournalEnd[] = "end";
 constexpr char kRenameKind[] = "rename";
 constexpr char kInPlaceKind[] = "in-place";
@@ -504,8 +505,14 @@ TJournalText ParseJournal(const QByteArray& text, const QString& folder, std::ve
     const bool complete = lines.size() >= 3 && lines[lines.size() - 2] == kJournalEnd && lines.back().isEmpty();
     const int version = lines[0] == kJournalHeader ? 3 : lines[0] == kJournalHeaderWithPaths ? 2
                         : lines[0] == kJournalHeaderWithoutOldFiles ? 1 : 0;
+    // Only a journal stopped inside its header may lack one; a text longer than any journal, or
+    // one that begins otherwise, was not written by a save, and saying "cut short" of it would
+    // have its file removed and the temporary files beside it swept.
+    const bool headerCut = lines.size() == 1 && std::ranges::any_of(kJournalHeaders, [&](const char* header) {
+                               return QByteArrayView(header).startsWith(lines[0]);
+                           });
+    if (text.size() > kJournalMaxSize || (version == 0 && !headerCut)) return TJournalText::Invalid;
     if (!complete) return TJournalText::CutShort;
-    if (version == 0) return TJournalText::Invalid;
     const auto decoded = [](const QByteArray& field) { return QFile::decodeName(QByteArray::fromPercentEncoding(field)); };
     const auto named = [&](const QByteArray& field) {
         return version == 3 ? decoded(field) : NameInFolder(decoded(field), folder);
@@ -691,10 +698,23 @@ int Restore(const TJournalEntry& entry)
     return 0;
 }
 
+bool DropOldFile(const QString& name, int held);
+
+// Once settled, the old contents belong to no target: their second names go, and one that
+// only another user may remove (a shared folder) is emptied where it is the content's last
+// name, as a save does it, so that the plain text of a table just protected does not stay.
 void RemoveOldFiles(const std::vector<TJournalEntry>& entries)
 {
-    for (const TJournalEntry& entry : entries)
-        if (!entry.Old.isEmpty()) ::unlink(QFile::encodeName(entry.Old).constData());
+    for (const TJournalEntry& entry : entries) {
+        if (entry.Old.isEmpty()) continue;
+        const int held = ::open(QFile::encodeName(entry.Old).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (held < 0) {
+            ::unlink(QFile::encodeName(entry.Old).constData());
+            continue;
+        }
+        DropOldFile(entry.Old, held);
+        ::close(held);
+    }
 }
 
 void SyncFolders(const std::vector<TJournalEntry>& entries)

@@ -1138,7 +1138,14 @@ TEST_F(SafeFileRecoveryTest, AJournalNamingAnythingButItsTablesFilesIsRefused)
 {
     ASSERT_TRUE(QDir(m_folder.path()).mkdir(u"table"_qs));
     ASSERT_TRUE(QDir(m_folder.path()).mkdir(u"other"_qs));
-    const char* const journals[] = {
+    const QByteArray entry = "\n.a.csv.tmp-AAAAAA\ta.csv\t5\t\trename\t"
+                             "0000000000000000000000000000000000000000000000000000000000000000";
+    const QByteArray journals[] = {
+        // Not a journal at all, with or without line breaks: never taken for one cut short.
+        "some other file",
+        "some other file\nwith lines\n",
+        // Longer than any journal a save writes, its end beyond what is read of it.
+        "quillery save journal 3" + entry.repeated(1000) + "\nend\n",
         // A file in another folder as a new target, by a journal with paths.
         "quillery save journal 2\n%O/.x.tmp-AAAAAA\t%O/x\t999\t\trename\nend\n",
         // The table's files, but in the folder it was copied from.
@@ -1153,8 +1160,8 @@ TEST_F(SafeFileRecoveryTest, AJournalNamingAnythingButItsTablesFilesIsRefused)
         "quillery save journal 3\n.x.tmp-AAAAAA\ta.csv\t999\t\trename\t"
         "0000000000000000000000000000000000000000000000000000000000000000\nend\n",
     };
-    for (const char* text : journals) {
-        SCOPED_TRACE(text);
+    for (const QByteArray& text : journals) {
+        SCOPED_TRACE(text.left(100).toStdString());
         QByteArray journal(text);
         journal.replace("%F", QFile::encodeName(PathOf(u"table"_qs))).replace("%O", QFile::encodeName(PathOf(u"other"_qs)));
         WriteFile(u"table/a.csv"_qs, "a");
@@ -1226,6 +1233,9 @@ TEST_P(SafeFileOtherUsersCommitTest, IsCarriedOutOnceOrNotAtAll)
     EXPECT_EQ(result, 0);
     if (c.Settled) {
         EXPECT_EQ(QFileInfo(PathOf(u".a.csv.journal"_qs)).size(), 0);
+        // The kept old copy, which only its maker may remove, no longer holds the old content.
+        for (const QString& name : Names())
+            if (name.contains(u".tmp-"_qs)) EXPECT_NE(ReadFile(name), kOldA) << name.toStdString();
     } else {
         EXPECT_EQ(Names(), left);
         EXPECT_EQ(ReadFile(u"a.csv"_qs), halfWritten);
