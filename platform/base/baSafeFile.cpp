@@ -148,19 +148,6 @@ QString JournalNameOf(const QString& targetPath)
     return FolderOf(targetPath) + u'/' + OwnName(targetPath, kJournalSuffix.toString(), 0);
 }
 
-// Read without changing it: setting the mask to learn it would race other threads that
-// create files meanwhile.
-mode_t CurrentUmask()
-{
-    QFile status(u"/proc/self/status"_qs);
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("Umask:")) return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
-}
-
 bool NamesOpenFile(int fd, const QString& path)
 {
     struct stat open {};
@@ -442,6 +429,17 @@ constexpr char kInPlaceKind[] = "in-place";
 constexpr qint64 kJournalMaxSize = 1 << 16;
 
 } // namespace
+
+mode_t CurrentUmask()
+{
+    QFile status(u"/proc/self/status"_qs);
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
 
 // One file of a commit, as its journal names it.
 struct TJournalEntry {

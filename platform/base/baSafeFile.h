@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <sys/types.h>
 #include <vector>
 
 struct stat;
@@ -301,6 +302,10 @@ private:
     bool m_fired = false;
     TSafeFileFault* m_previous;
 };
+
+// The process's file-creation mask, read without changing it: setting the mask to learn it
+// would race other threads that create files meanwhile.
+mode_t CurrentUmask();
 
 // For tests: called with each temporary file's name the moment that name appears in its
 // folder, where another program could find it. Null for none.

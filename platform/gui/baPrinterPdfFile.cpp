@@ -1,5 +1,7 @@
 #include "baPrinterPdfFile.h"
 
+#include "baSafeFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -66,6 +69,15 @@ bool TPrinterPdfFile::Commit()
     if (m_target.isEmpty()) return true;
     if (!IsWholePdfFile(m_temporary)) {
         m_error = WhyShort();
+        return false;
+    }
+    // The temporary file is private to its owner while it is written; the PDF takes the bits
+    // of the file it replaces, or those of any new file.
+    struct stat target {};
+    const bool replaces = ::stat(QFile::encodeName(m_target).constData(), &target) == 0 && S_ISREG(target.st_mode);
+    const mode_t mode = replaces ? target.st_mode & 07777 : 0666 & ~CurrentUmask();
+    if (::chmod(QFile::encodeName(m_temporary).constData(), mode) != 0) {
+        m_error = qt_error_string(errno);
         return false;
     }
     if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0) {

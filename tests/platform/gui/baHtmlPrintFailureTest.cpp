@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +149,38 @@ TEST_F(HtmlPrintFailureTest, APrintBeyondTheFileSizeLimitFailsNamingTheFileAndTh
         EXPECT_EQ(WEXITSTATUS(status), 0) << path.name;
         EXPECT_EQ(Left(), QStringList()) << path.name;
     }
+}
+
+// The file written on every path takes the permission bits of the file it replaces, or those
+// of any new file, though it was private to its owner while it was written.
+TEST_F(HtmlPrintFailureTest, APrintedFileTakesTheModeOfTheFileItReplacesOrOfANewOne)
+{
+    const mode_t mask = ::umask(027);
+    const struct {
+        const char* name;
+        int before; // -1: no file before
+        int after;
+    } cases[] = {
+        {"a new file", -1, 0640},
+        {"a file readable by all", 0604, 0604},
+        {"a file of its owner alone", 0600, 0600},
+    };
+    for (const TPrintPath& path : kPaths) {
+        const QString page = PageFile(path);
+        for (const auto& c : cases) {
+            QFile::remove(Pdf());
+            if (c.before >= 0) {
+                WriteBytes(Pdf(), "old");
+                ASSERT_EQ(::chmod(QFile::encodeName(Pdf()).constData(), mode_t(c.before)), 0);
+            }
+            TPrintFailure failure;
+            ASSERT_EQ(Print(page, path, failure), phPrinted) << path.name << " " << c.name;
+            struct stat status {};
+            ASSERT_EQ(::stat(QFile::encodeName(Pdf()).constData(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, mode_t(c.after)) << path.name << " " << c.name;
+        }
+    }
+    ::umask(mask);
 }
 
 } // namespace
