@@ -116,10 +116,8 @@ qsizetype NameLimit(const QString& folder)
     return limit > 0 ? qsizetype(limit) : 255;
 }
 
-// "." + the target's name + suffix, for the files of ours beside the target. A name that the
-// folder would refuse is cut and ends in a digest of the whole name, so that the files of
-// two long names that begin alike stay apart and every process derives the same name.
-// extra: bytes that follow the suffix (the random part of a temporary name).
+} // namespace
+
 QString OwnName(const QString& targetPath, const QString& suffix, qsizetype extra)
 {
     QString name = QFileInfo(targetPath).fileName();
@@ -134,6 +132,8 @@ QString OwnName(const QString& targetPath, const QString& suffix, qsizetype extr
     }
     return u'.' + name + tail + suffix;
 }
+
+namespace {
 
 // ".<name>.tmp-": the temporary files of a target start with it, in the target's folder.
 QString TemporaryPrefix(const QString& targetPath)

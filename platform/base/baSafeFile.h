@@ -303,6 +303,12 @@ private:
     TSafeFileFault* m_previous;
 };
 
+// "." + the target's name + suffix, for the files of ours beside the target. A name that the
+// folder would refuse is cut and ends in a digest of the whole name, so that the files of
+// two long names that begin alike stay apart and every process derives the same name.
+// extra: bytes that follow the suffix (the random part of a temporary name).
+QString OwnName(const QString& targetPath, const QString& suffix, qsizetype extra);
+
 // The process's file-creation mask, read without changing it: setting the mask to learn it
 // would race other threads that create files meanwhile.
 mode_t CurrentUmask();

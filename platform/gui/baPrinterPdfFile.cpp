@@ -52,8 +52,10 @@ bool TPrinterPdfFile::Open()
 {
     if (m_target.isEmpty()) return true;
     // Hidden beside the file, so that the rename stays on its file system.
-    const QFileInfo target(m_target);
-    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    // A name near the folder's limit is cut to leave room for the random part.
+    const QString random = QStringLiteral("XXXXXX");
+    QTemporaryFile file(QFileInfo(m_target).absolutePath() + u'/' + OwnName(m_target, QStringLiteral("."), random.size()) +
+                        random);
     file.setAutoRemove(false);
     if (!file.open()) {
         m_error = file.errorString();

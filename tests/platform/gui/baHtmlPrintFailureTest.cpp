@@ -5,6 +5,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -181,6 +182,25 @@ TEST_F(HtmlPrintFailureTest, APrintedFileTakesTheModeOfTheFileItReplacesOrOfANew
         }
     }
     ::umask(mask);
+}
+
+// A name as long as the folder takes prints on every path, though the file is written under
+// a longer hidden name first; nothing else is left beside it.
+TEST_F(HtmlPrintFailureTest, AFileNameAsLongAsTheFolderTakesPrintsOnEveryPath)
+{
+    const QString pdf = m_dir.filePath(QString(251, u'x') + QStringLiteral(".pdf"));
+    for (const TPrintPath& path : kPaths) {
+        const QString page = PageFile(path);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setColorMode(path.color);
+        TPrintFailure failure;
+        EXPECT_EQ(PrintHtmlFileOn(page, {}, printer, 50, false, &failure), phPrinted)
+            << path.name << ": " << qPrintable(failure.Reason);
+        EXPECT_EQ(Left(), QStringList{QFileInfo(pdf).fileName()}) << path.name;
+        QFile::remove(pdf);
+    }
 }
 
 } // namespace
