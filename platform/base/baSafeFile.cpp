@@ -90,8 +90,8 @@ QString ResolveTarget(const QString& fileName, const QString& shownName, bool co
     return QDir::cleanPath(QDir(FolderOf(absolute)).absoluteFilePath(QFile::decodeName(link)));
 }
 
-// For the names of what lies beside a target, where nothing is written: a name that cannot
-// be resolved stands for itself.
+} // namespace
+
 QString ResolveTargetQuietly(const QString& fileName)
 {
     try {
@@ -100,6 +100,8 @@ QString ResolveTargetQuietly(const QString& fileName)
         return QFileInfo(fileName).absoluteFilePath();
     }
 }
+
+namespace {
 
 QString RandomSuffix()
 {

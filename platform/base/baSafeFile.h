@@ -303,6 +303,11 @@ private:
     TSafeFileFault* m_previous;
 };
 
+// The file a write of fileName replaces: through a symbolic link, the file it points to (or
+// would create), so that the link survives a rename over it. For the names of what lies beside
+// a target: a name that cannot be resolved stands for itself (absolute).
+QString ResolveTargetQuietly(const QString& fileName);
+
 // "." + the target's name + suffix, for the files of ours beside the target. A name that the
 // folder would refuse is cut and ends in a digest of the whole name, so that the files of
 // two long names that begin alike stay apart and every process derives the same name.

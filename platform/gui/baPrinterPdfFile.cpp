@@ -38,7 +38,9 @@ bool IsWholePdfFile(const QString& fileName)
 
 TPrinterPdfFile::TPrinterPdfFile(QPrinter& printer) : m_printer(printer)
 {
-    if (printer.outputFormat() == QPrinter::PdfFormat) m_target = printer.outputFileName();
+    if (printer.outputFormat() != QPrinter::PdfFormat) return;
+    m_target = printer.outputFileName();
+    if (!m_target.isEmpty()) m_path = ResolveTargetQuietly(m_target);
 }
 
 TPrinterPdfFile::~TPrinterPdfFile()
@@ -54,7 +56,7 @@ bool TPrinterPdfFile::Open()
     // Hidden beside the file, so that the rename stays on its file system.
     // A name near the folder's limit is cut to leave room for the random part.
     const QString random = QStringLiteral("XXXXXX");
-    QTemporaryFile file(QFileInfo(m_target).absolutePath() + u'/' + OwnName(m_target, QStringLiteral("."), random.size()) +
+    QTemporaryFile file(QFileInfo(m_path).absolutePath() + u'/' + OwnName(m_path, QStringLiteral("."), random.size()) +
                         random);
     file.setAutoRemove(false);
     if (!file.open()) {
@@ -76,13 +78,13 @@ bool TPrinterPdfFile::Commit()
     // The temporary file is private to its owner while it is written; the PDF takes the bits
     // of the file it replaces, or those of any new file.
     struct stat target {};
-    const bool replaces = ::stat(QFile::encodeName(m_target).constData(), &target) == 0 && S_ISREG(target.st_mode);
+    const bool replaces = ::stat(QFile::encodeName(m_path).constData(), &target) == 0 && S_ISREG(target.st_mode);
     const mode_t mode = replaces ? target.st_mode & 07777 : 0666 & ~CurrentUmask();
     if (::chmod(QFile::encodeName(m_temporary).constData(), mode) != 0) {
         m_error = qt_error_string(errno);
         return false;
     }
-    if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0) {
+    if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_path).constData()) != 0) {
         m_error = qt_error_string(errno);
         return false;
     }

@@ -1,6 +1,7 @@
 #include "baHtmlPrint.h"
 
 #include "baFileStream.h"
+#include "baPrinterPdfFile.h"
 #include "bigAllocationFault.h"
 #include "testsupport.h"
 
@@ -200,6 +201,22 @@ TEST_F(HtmlPrintFailureTest, AFileNameAsLongAsTheFolderTakesPrintsOnEveryPath)
             << path.name << ": " << qPrintable(failure.Reason);
         EXPECT_EQ(Left(), QStringList{QFileInfo(pdf).fileName()}) << path.name;
         QFile::remove(pdf);
+    }
+}
+
+// A print to a symbolic link writes the file it points to, on every path; the link stays.
+TEST_F(HtmlPrintFailureTest, APrintThroughASymbolicLinkWritesTheFileItPointsTo)
+{
+    const QString real = m_dir.filePath(QStringLiteral("real.pdf"));
+    ASSERT_TRUE(QFile::link(real, Pdf()));
+    for (const TPrintPath& path : kPaths) {
+        const QString page = PageFile(path);
+        WriteBytes(real, "old");
+        TPrintFailure failure;
+        EXPECT_EQ(Print(page, path, failure), phPrinted) << path.name;
+        EXPECT_TRUE(QFileInfo(Pdf()).isSymLink()) << path.name;
+        EXPECT_TRUE(IsWholePdfFile(real)) << path.name;
+        EXPECT_EQ(Left(), (QStringList{QStringLiteral("out.pdf"), QStringLiteral("real.pdf")})) << path.name;
     }
 }
 
