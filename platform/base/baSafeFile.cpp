@@ -90,8 +90,8 @@ QString ResolveTarget(const QString& fileName, const QString& shownName, bool co
     return QDir::cleanPath(QDir(FolderOf(absolute)).absoluteFilePath(QFile::decodeName(link)));
 }
 
-// For the names of what lies beside a target, where nothing is written: a name that cannot
-// be resolved stands for itself.
+} // namespace
+
 QString ResolveTargetQuietly(const QString& fileName)
 {
     try {
@@ -100,6 +100,8 @@ QString ResolveTargetQuietly(const QString& fileName)
         return QFileInfo(fileName).absoluteFilePath();
     }
 }
+
+namespace {
 
 QString RandomSuffix()
 {
@@ -116,10 +118,8 @@ qsizetype NameLimit(const QString& folder)
     return limit > 0 ? qsizetype(limit) : 255;
 }
 
-// "." + the target's name + suffix, for the files of ours beside the target. A name that the
-// folder would refuse is cut and ends in a digest of the whole name, so that the files of
-// two long names that begin alike stay apart and every process derives the same name.
-// extra: bytes that follow the suffix (the random part of a temporary name).
+} // namespace
+
 QString OwnName(const QString& targetPath, const QString& suffix, qsizetype extra)
 {
     QString name = QFileInfo(targetPath).fileName();
@@ -135,6 +135,8 @@ QString OwnName(const QString& targetPath, const QString& suffix, qsizetype extr
     return u'.' + name + tail + suffix;
 }
 
+namespace {
+
 // ".<name>.tmp-": the temporary files of a target start with it, in the target's folder.
 QString TemporaryPrefix(const QString& targetPath)
 {
@@ -146,19 +148,6 @@ constexpr QStringView kJournalSuffix = u".journal";
 QString JournalNameOf(const QString& targetPath)
 {
     return FolderOf(targetPath) + u'/' + OwnName(targetPath, kJournalSuffix.toString(), 0);
-}
-
-// Read without changing it: setting the mask to learn it would race other threads that
-// create files meanwhile.
-mode_t CurrentUmask()
-{
-    QFile status(u"/proc/self/status"_qs);
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("Umask:")) return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
 }
 
 bool NamesOpenFile(int fd, const QString& path)
@@ -443,6 +432,17 @@ constexpr char kInPlaceKind[] = "in-place";
 constexpr qint64 kJournalMaxSize = 1 << 16;
 
 } // namespace
+
+mode_t CurrentUmask()
+{
+    QFile status(u"/proc/self/status"_qs);
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
 
 // One file of a commit, as its journal names it.
 struct TJournalEntry {

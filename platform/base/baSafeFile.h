@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <sys/types.h>
 #include <vector>
 
 struct stat;
@@ -301,6 +302,21 @@ private:
     bool m_fired = false;
     TSafeFileFault* m_previous;
 };
+
+// The file a write of fileName replaces: through a symbolic link, the file it points to (or
+// would create), so that the link survives a rename over it. For the names of what lies beside
+// a target: a name that cannot be resolved stands for itself (absolute).
+QString ResolveTargetQuietly(const QString& fileName);
+
+// "." + the target's name + suffix, for the files of ours beside the target. A name that the
+// folder would refuse is cut and ends in a digest of the whole name, so that the files of
+// two long names that begin alike stay apart and every process derives the same name.
+// extra: bytes that follow the suffix (the random part of a temporary name).
+QString OwnName(const QString& targetPath, const QString& suffix, qsizetype extra);
+
+// The process's file-creation mask, read without changing it: setting the mask to learn it
+// would race other threads that create files meanwhile.
+mode_t CurrentUmask();
 
 // For tests: called with each temporary file's name the moment that name appears in its
 // folder, where another program could find it. Null for none.

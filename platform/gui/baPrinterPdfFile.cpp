@@ -1,5 +1,7 @@
 #include "baPrinterPdfFile.h"
 
+#include "baSafeFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,7 +38,9 @@ bool IsWholePdfFile(const QString& fileName)
 
 TPrinterPdfFile::TPrinterPdfFile(QPrinter& printer) : m_printer(printer)
 {
-    if (printer.outputFormat() == QPrinter::PdfFormat) m_target = printer.outputFileName();
+    if (printer.outputFormat() != QPrinter::PdfFormat) return;
+    m_target = printer.outputFileName();
+    if (!m_target.isEmpty()) m_path = ResolveTargetQuietly(m_target);
 }
 
 TPrinterPdfFile::~TPrinterPdfFile()
@@ -49,8 +54,10 @@ bool TPrinterPdfFile::Open()
 {
     if (m_target.isEmpty()) return true;
     // Hidden beside the file, so that the rename stays on its file system.
-    const QFileInfo target(m_target);
-    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    // A name near the folder's limit is cut to leave room for the random part.
+    const QString random = QStringLiteral("XXXXXX");
+    QTemporaryFile file(QFileInfo(m_path).absolutePath() + u'/' + OwnName(m_path, QStringLiteral("."), random.size()) +
+                        random);
     file.setAutoRemove(false);
     if (!file.open()) {
         m_error = file.errorString();
@@ -68,7 +75,16 @@ bool TPrinterPdfFile::Commit()
         m_error = WhyShort();
         return false;
     }
-    if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0) {
+    // The temporary file is private to its owner while it is written; the PDF takes the bits
+    // of the file it replaces, or those of any new file.
+    struct stat target {};
+    const bool replaces = ::stat(QFile::encodeName(m_path).constData(), &target) == 0 && S_ISREG(target.st_mode);
+    const mode_t mode = replaces ? target.st_mode & 07777 : 0666 & ~CurrentUmask();
+    if (::chmod(QFile::encodeName(m_temporary).constData(), mode) != 0) {
+        m_error = qt_error_string(errno);
+        return false;
+    }
+    if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_path).constData()) != 0) {
         m_error = qt_error_string(errno);
         return false;
     }

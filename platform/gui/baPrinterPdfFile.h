@@ -33,6 +33,7 @@ private:
 
     QPrinter& m_printer;
     QString m_target;    // empty when the printer writes no PDF file
+    QString m_path;      // the file replaced in the end: through a link, the file it points to
     QString m_temporary; // empty until open, and once committed
     QString m_error;
 };

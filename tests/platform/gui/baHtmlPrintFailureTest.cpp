@@ -1,10 +1,12 @@
 #include "baHtmlPrint.h"
 
 #include "baFileStream.h"
+#include "baPrinterPdfFile.h"
 #include "bigAllocationFault.h"
 #include "testsupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,6 +150,73 @@ TEST_F(HtmlPrintFailureTest, APrintBeyondTheFileSizeLimitFailsNamingTheFileAndTh
         if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the system does not allow the limit";
         EXPECT_EQ(WEXITSTATUS(status), 0) << path.name;
         EXPECT_EQ(Left(), QStringList()) << path.name;
+    }
+}
+
+// The file written on every path takes the permission bits of the file it replaces, or those
+// of any new file, though it was private to its owner while it was written.
+TEST_F(HtmlPrintFailureTest, APrintedFileTakesTheModeOfTheFileItReplacesOrOfANewOne)
+{
+    const mode_t mask = ::umask(027);
+    const struct {
+        const char* name;
+        int before; // -1: no file before
+        int after;
+    } cases[] = {
+        {"a new file", -1, 0640},
+        {"a file readable by all", 0604, 0604},
+        {"a file of its owner alone", 0600, 0600},
+    };
+    for (const TPrintPath& path : kPaths) {
+        const QString page = PageFile(path);
+        for (const auto& c : cases) {
+            QFile::remove(Pdf());
+            if (c.before >= 0) {
+                WriteBytes(Pdf(), "old");
+                ASSERT_EQ(::chmod(QFile::encodeName(Pdf()).constData(), mode_t(c.before)), 0);
+            }
+            TPrintFailure failure;
+            ASSERT_EQ(Print(page, path, failure), phPrinted) << path.name << " " << c.name;
+            struct stat status {};
+            ASSERT_EQ(::stat(QFile::encodeName(Pdf()).constData(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, mode_t(c.after)) << path.name << " " << c.name;
+        }
+    }
+    ::umask(mask);
+}
+
+// A name as long as the folder takes prints on every path, though the file is written under
+// a longer hidden name first; nothing else is left beside it.
+TEST_F(HtmlPrintFailureTest, AFileNameAsLongAsTheFolderTakesPrintsOnEveryPath)
+{
+    const QString pdf = m_dir.filePath(QString(251, u'x') + QStringLiteral(".pdf"));
+    for (const TPrintPath& path : kPaths) {
+        const QString page = PageFile(path);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setColorMode(path.color);
+        TPrintFailure failure;
+        EXPECT_EQ(PrintHtmlFileOn(page, {}, printer, 50, false, &failure), phPrinted)
+            << path.name << ": " << qPrintable(failure.Reason);
+        EXPECT_EQ(Left(), QStringList{QFileInfo(pdf).fileName()}) << path.name;
+        QFile::remove(pdf);
+    }
+}
+
+// A print to a symbolic link writes the file it points to, on every path; the link stays.
+TEST_F(HtmlPrintFailureTest, APrintThroughASymbolicLinkWritesTheFileItPointsTo)
+{
+    const QString real = m_dir.filePath(QStringLiteral("real.pdf"));
+    ASSERT_TRUE(QFile::link(real, Pdf()));
+    for (const TPrintPath& path : kPaths) {
+        const QString page = PageFile(path);
+        WriteBytes(real, "old");
+        TPrintFailure failure;
+        EXPECT_EQ(Print(page, path, failure), phPrinted) << path.name;
+        EXPECT_TRUE(QFileInfo(Pdf()).isSymLink()) << path.name;
+        EXPECT_TRUE(IsWholePdfFile(real)) << path.name;
+        EXPECT_EQ(Left(), (QStringList{QStringLiteral("out.pdf"), QStringLiteral("real.pdf")})) << path.name;
     }
 }
 
