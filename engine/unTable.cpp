@@ -656,7 +656,10 @@ TSaveResult TTable::Save()
 // file over it; the lock of an open table binds only programs that ask for it).
 bool TTable::ChangedByOthers() const
 {
-    return FileIdentity(m_fileName) != m_dataRead;
+    const TFileIdentity now = FileIdentity(m_fileName);
+    // A file that cannot be looked at fails the save with the reason; it is no sign of a change.
+    if (now.Error != 0) RaiseFileError("Cannot read the properties of file", m_fileName, now.Error);
+    return now != m_dataRead;
 }
 
 void TTable::SaveAs(const QString& fileName)

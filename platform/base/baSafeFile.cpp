@@ -1284,7 +1284,11 @@ TFileIdentity IdentityOf(const struct stat& status)
 TFileIdentity FileIdentity(const QString& fileName)
 {
     struct stat status {};
-    if (::stat(QFile::encodeName(fileName).constData(), &status) != 0) return {};
+    if (::stat(QFile::encodeName(fileName).constData(), &status) != 0) {
+        TFileIdentity identity;
+        if (errno != ENOENT && errno != ENOTDIR) identity.Error = errno;
+        return identity;
+    }
     return IdentityOf(status);
 }
 

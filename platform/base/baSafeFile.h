@@ -233,9 +233,11 @@ struct TFileIdentity {
     quint64 Inode = 0;
     qint64 Size = 0;
     qint64 Modified = 0; // nanoseconds
+    int Error = 0;       // the reason the file could not be looked at; 0 when it could, or is missing
     bool operator==(const TFileIdentity&) const = default;
 };
-// Of the file fileName names now (through symbolic links); Exists is false when it is missing.
+// Of the file fileName names now (through symbolic links); Exists is false when it is missing
+// or cannot be looked at (Error says which).
 TFileIdentity FileIdentity(const QString& fileName);
 // Of an open file.
 TFileIdentity FileIdentity(int fd);

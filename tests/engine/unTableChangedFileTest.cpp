@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // A save must not silently replace a data file that another program (a text editor, a
 // script) changed while the table was open.
@@ -104,6 +105,23 @@ TEST_F(TableChangedFileTest, ASaveAsksBeforeReplacingWhatAnotherProgramChanged)
             }
         }
     }
+}
+
+// A data file that cannot be looked at (here a name that became a loop of symbolic links) is
+// an error with the system's reason, not a change to ask about.
+TEST_F(TableChangedFileTest, AFileThatCannotBeLookedAtFailsTheSaveWithItsReason)
+{
+    TTable table;
+    OpenChanged(table);
+    ASSERT_TRUE(QFile::remove(table.FileName()));
+    ASSERT_EQ(::symlink(QFile::encodeName(table.FileName()).constData(), QFile::encodeName(table.FileName()).constData()), 0);
+    try {
+        table.Save();
+        ADD_FAILURE() << "the save went on";
+    } catch (const EFileError& e) {
+        EXPECT_TRUE(e.Message().endsWith(qt_error_string(ELOOP))) << e.what();
+    }
+    EXPECT_TRUE(m_ui.messageBoxes.empty());
 }
 
 TEST_F(TableChangedFileTest, AnUnchangedFileIsSavedWithoutAQuestion)
