@@ -30,6 +30,17 @@ protected:
 
     QString PathOf(const QString& name) const { return m_folder.filePath(name); }
 
+    // Saves "new a" and "new b" over a.csv and b.gg as one commit.
+    void CommitNewPair() const
+    {
+        TSafeFileStream a(PathOf(u"a.csv"_qs));
+        TSafeFileStream b(PathOf(u"b.gg"_qs));
+        a.WriteBytes("new a");
+        b.WriteBytes("new b");
+        TSafeFileJournal journal(PathOf(u"a.csv"_qs));
+        journal.Commit({&a, &b});
+    }
+
     void WriteFile(const QString& name, const QByteArray& bytes, mode_t mode = 0644)
     {
         QFile file(PathOf(name));
@@ -612,12 +623,7 @@ TEST_F(SafeFileTest, AnotherProgramsCleanupNeverTakesTheFileOfARunningSave)
     g_cleanedTarget = PathOf(u"a.csv"_qs);
     SetTemporaryNamedHook(&CleanUpAsAnotherProgram);
     try {
-        TSafeFileStream a(PathOf(u"a.csv"_qs));
-        TSafeFileStream b(PathOf(u"b.gg"_qs));
-        a.WriteBytes("new a");
-        b.WriteBytes("new b");
-        TSafeFileJournal journal(PathOf(u"a.csv"_qs));
-        journal.Commit({&a, &b});
+        CommitNewPair();
     } catch (const EFileError& e) {
         ADD_FAILURE() << e.what();
     }
@@ -840,14 +846,7 @@ TEST_F(SafeFileTest, TemporaryFilesAndKeptCopiesArePrivateWhatTheTargetAllows)
         }
         g_namedFiles.clear();
         SetTemporaryNamedHook(&RecordNamedFile);
-        {
-            TSafeFileStream a(PathOf(u"a.csv"_qs));
-            TSafeFileStream b(PathOf(u"b.gg"_qs));
-            a.WriteBytes("new a");
-            b.WriteBytes("new b");
-            TSafeFileJournal journal(PathOf(u"a.csv"_qs));
-            journal.Commit({&a, &b});
-        }
+        CommitNewPair();
         SetTemporaryNamedHook(nullptr);
         ASSERT_GE(g_namedFiles.size(), 4u);
         for (const TNamedFile& file : g_namedFiles) {
