@@ -55,8 +55,10 @@ std::vector<TLine> LinesOf(const QAbstractTextDocumentLayout& layout, const QTex
     for (QTextBlock block = cell.firstCursorPosition().block(); block.isValid() && block != end; block = block.next()) {
         const QTextLayout* lines = block.layout();
         if (!lines || lines->lineCount() == 0) continue;
-        // The block's rectangle in the document, less where its lines begin in it.
-        const double origin = layout.blockBoundingRect(block).top() - lines->boundingRect().top();
+        // Where the block's lines are counted from in the document: the top of its rectangle,
+        // which the layout gives without the first line's own offset (that of a line it took on
+        // to a later page among them).
+        const double origin = layout.blockBoundingRect(block).top();
         for (int i = 0; i < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
             result.push_back({origin + line.y(), origin + line.y() + line.height()});
@@ -139,9 +141,16 @@ double FormatScale(const QTextDocument& document)
     return device ? device->logicalDpiY() / kCssDpi : 1.0;
 }
 
-// How far above a page's foot the layout ends the text of the row's cells: lower, it takes a
-// line on to the next page. At least the cells' padding below, the borders, the spacing and
-// the table's margin below and the page's own margin.
+// A length of a frame's format in the document's units, as the layout takes it: in whole
+// device pixels.
+double WholePixels(const QTextDocument& document, double length)
+{
+    return std::round(FormatScale(document) * length);
+}
+
+// How far above a page's foot the layout ends the text of the row's cells: a line that would
+// end lower is taken on to the next page. The cells' padding below, the table's spacing, its
+// border below the cells and its own, its padding and margin below, and the page's margin.
 double FootRoom(const QTextDocument& document, const QTextTable& table, int row)
 {
     double padding = 0;
@@ -150,10 +159,11 @@ double FootRoom(const QTextDocument& document, const QTextTable& table, int row)
         if (cell.row() == row && cell.column() == column) padding = std::max(padding, BottomPadding(cell, table));
     }
     const QTextTableFormat format = table.format();
-    // The page's own margin too: the layout keeps it free at every page's foot.
-    const double pageMargin = document.rootFrame()->frameFormat().bottomMargin();
-    return FormatScale(document)
-           * (padding + format.bottomMargin() + format.padding() + 2 * format.border() + format.cellSpacing() + pageMargin);
+    const QTextFrameFormat page = document.rootFrame()->frameFormat();
+    const auto whole = [&](double length) { return WholePixels(document, length); };
+    return FormatScale(document) * padding + whole(format.cellSpacing()) + 2 * whole(format.border())
+           + whole(format.padding()) + whole(format.bottomMargin()) + whole(page.bottomMargin()) + whole(page.border())
+           + whole(page.padding());
 }
 
 // The rows from first on in order, each moved down as far as the moves before took it: a row
@@ -200,14 +210,16 @@ TPlan PlanMoves(const QTextDocument& document, const QTextTable& table, int firs
         const double height = extent.WholeBottom - extent.Top;
         const double footRoom = FootRoom(document, table, row);
         const double nextPage = (PageOf(top, pageHeight) + 1) * pageHeight;
-        // A cell whose text ends within the room at the foot is drawn on the next page, though
-        // its lines stand on this one: the other cells of its row stay behind.
+        // A cell whose line ends within the room at the foot has it taken on to the next page,
+        // while the other cells of its row stay behind.
         const bool breaks = asLaidOut ? CrossesPages(extent.Top, extent.Bottom + footRoom, pageHeight)
                                       : CrossesPages(top, top + height + footRoom, pageHeight);
         if (!breaks) {
             lastEnd = top + height;
         } else if (landing && *landing + height + footRoom <= pageHeight) {
-            plan.Moves.push_back({row, nextPage - (top + extent.WholeFirstLineBottom - extent.Top) + 1});
+            // A row whose first lines already reach past the page's end goes on as it is: the row
+            // before never gives up room.
+            plan.Moves.push_back({row, std::max(0.0, nextPage - (top + extent.WholeFirstLineBottom - extent.Top) + 1)});
             lastEnd = nextPage + *landing + height;
         } else if (!asLaidOut) {
             // Where the row would break is known only from a layout of it where it begins.

@@ -155,6 +155,51 @@ TEST_F(HtmlPrintTest, EveryRecordOfCharactersTheFontLacksStaysOnOnePage)
     }
 }
 
+// Records of CJK text, whose lines the CJK font makes a little taller than those of the
+// print font, printed in colour and in grey: an outside reader finds no page that begins with
+// cells of a record whose others stayed on the page before. The records mix one-line rows,
+// which meet the pages' feet at many heights, with rows of more lines.
+TEST_F(HtmlPrintTest, EveryRecordOfCjkTextStaysOnOnePageInColourAndInGrey)
+{
+    const int records = 2000;
+    QString rows = QStringLiteral("    <tr><td>No</td><td>Name</td><td>Note</td><td>Owner</td></tr>\r\n");
+    for (int i = 0; i < records; ++i) {
+        const unsigned spread = unsigned(i) * 2654435761u + 4;
+        const int names = 1 + int((spread >> 8) % 3) * int((spread >> 4) % 4 == 0);
+        const int words = 1 + 20 * int((spread >> 12) % 5 == 0);
+        rows += QStringLiteral("    <tr><td>a%1a</td><td>%2</td><td>%3</td><td>\u5C71\u7530</td></tr>\r\n")
+                    .arg(i)
+                    .arg(QStringLiteral("\u6771\u4EAC\u90FD\u5E02\u5834\u8ABF\u67FB").repeated(names),
+                         QStringLiteral("word ").repeated(words));
+    }
+    QByteArray page = PrintPage(0);
+    page.replace("  </table>", rows.toUtf8() + "  </table>");
+    const QString pageFile = PageFile(page);
+    const QRegularExpression mark(QStringLiteral("\\ba(\\d+)a\\b"));
+    for (const QPrinter::ColorMode mode : {QPrinter::Color, QPrinter::GrayScale}) {
+        SCOPED_TRACE(mode == QPrinter::Color ? "colour" : "grey");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setColorMode(mode);
+        printer.setOutputFileName(Path(QStringLiteral("cjk.pdf")));
+        ASSERT_EQ(PrintHtmlFileOn(pageFile, {}, printer), phPrinted);
+        const TPdfReading reading = ReadPdf(printer.outputFileName());
+        ASSERT_EQ(reading.complaints, QString());
+        ASSERT_GE(reading.pages.size(), 50);
+        std::vector<int> seen(records, 0);
+        for (int p = 0; p < reading.pages.size(); ++p) {
+            bool before = true; // above the page's first record
+            for (const QString& line : reading.pages[p].split(u'\n')) {
+                const QRegularExpressionMatch found = mark.match(line);
+                if (found.hasMatch()) ++seen[found.captured(1).toInt()];
+                before = before && !found.hasMatch();
+                if (before && p > 0) EXPECT_EQ(line.trimmed(), QString()) << "page " << p + 1;
+            }
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), records);
+    }
+}
+
 TEST_F(HtmlPrintTest, FailuresAreToldApartAndACancelledDialogPrintsNothing)
 {
     const QString page = PageFile(PrintPage(3));

@@ -4,6 +4,7 @@
 #include "baWholeRows.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -39,7 +40,7 @@ QTextTable* TableOf(QTextDocument& document)
 }
 
 // The pages (first and last) that a row's lines of text stand on.
-std::pair<int, int> RowPages(QTextDocument& document, QTextTable& table, int row)
+std::pair<int, int> RowPages(QTextDocument& document, QTextTable& table, int row, double pageHeight = kPageHeight)
 {
     int first = INT_MAX;
     int last = -1;
@@ -48,12 +49,12 @@ std::pair<int, int> RowPages(QTextDocument& document, QTextTable& table, int row
         const QTextBlock end = cell.lastCursorPosition().block().next();
         for (QTextBlock block = cell.firstCursorPosition().block(); block != end; block = block.next()) {
             const QTextLayout* layout = block.layout();
-            const double origin =
-                document.documentLayout()->blockBoundingRect(block).top() - layout->boundingRect().top();
+            // The block's place; its lines' offsets count from there.
+            const double origin = document.documentLayout()->blockBoundingRect(block).top();
             for (int i = 0; i < layout->lineCount(); ++i) {
                 const QTextLine line = layout->lineAt(i);
-                first = std::min(first, int(std::floor((origin + line.y()) / kPageHeight)));
-                last = std::max(last, int(std::floor((origin + line.y() + line.height() - 0.01) / kPageHeight)));
+                first = std::min(first, int(std::floor((origin + line.y()) / pageHeight)));
+                last = std::max(last, int(std::floor((origin + line.y() + line.height() - 0.01) / pageHeight)));
             }
         }
     }
@@ -244,4 +245,38 @@ TEST(WholeRows, RowsOfOneTallLineEachAreKeptWholeInAFewLayouts)
     const auto after = AllRowPages(document);
     EXPECT_EQ(std::count_if(after.begin(), after.end(), Split), 0);
     EXPECT_LE(layouts, 3);
+}
+
+// At a printer's resolution the layout takes the table's borders in whole device pixels, and
+// a cell whose line is a little taller than its neighbours' (text of another font) has that
+// line taken on to the next page alone as soon as it ends within the foot's room as so
+// rounded. The page's foot meets such a row at every height of one row's pitch: each row
+// stays whole.
+TEST(WholeRows, ARowOfALittleTallerLineStaysWholeWhereverTheFootMeetsItAtAPrintersResolution)
+{
+    constexpr double kDotsPerInch = 1200;
+    QImage printer(1, 1, QImage::Format_RGB32);
+    printer.setDotsPerMeterX(qRound(kDotsPerInch / 0.0254));
+    printer.setDotsPerMeterY(qRound(kDotsPerInch / 0.0254));
+    std::vector<std::pair<QString, QString>> rows(20, {QStringLiteral("x"), QStringLiteral("<span style=\"font-size:14pt\">y</span>")});
+    const QString html = Page(rows);
+    const auto rowPagesAt = [&](QTextDocument& document, double pageHeight) {
+        std::vector<std::pair<int, int>> pages;
+        QTextTable* table = TableOf(document);
+        for (int row = 0; row < table->rows(); ++row) pages.push_back(RowPages(document, *table, row, pageHeight));
+        return pages;
+    };
+    int splitBefore = 0;
+    for (double pageHeight = 5000; pageHeight < 5400; ++pageHeight) {
+        QTextDocument document;
+        document.documentLayout()->setPaintDevice(&printer);
+        document.setHtml(html);
+        document.setPageSize(QSizeF(4000, pageHeight));
+        const auto before = rowPagesAt(document, pageHeight);
+        splitBefore += int(std::count_if(before.begin(), before.end(), Split));
+        KeepRowsWhole(document);
+        const auto after = rowPagesAt(document, pageHeight);
+        ASSERT_EQ(std::count_if(after.begin(), after.end(), Split), 0) << "page height " << pageHeight;
+    }
+    EXPECT_GT(splitBefore, 0) << "the layout splits no row: the case shows nothing";
 }
