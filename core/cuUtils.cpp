@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -83,14 +84,22 @@ bool IsEmailPart(QStringView part)
     return std::all_of(part.begin(), part.end(), IsEmailChar);
 }
 
-// A full stop ends a text whose last character is above '!' and is not already '.' or '?'
-// (so a text ending in '!', a blank or a line break is left alone).
+// Whether a text ending in the character ends a sentence: the full stops, question and
+// exclamation marks of the program's languages, those of Chinese, Japanese and Arabic among
+// them, and of Devanagari.
+bool EndsSentence(QChar c)
+{
+    static constexpr std::u16string_view kEnds = u".?!\u3002\uFF0E\uFF1F\uFF01\u061F\u06D4\u0964\u0965";
+    return kEnds.find(c.unicode()) != std::u16string_view::npos;
+}
+
+// A full stop ends a text whose last character is above '!' and does not end a sentence
+// already (so a text ending in '!', a blank or a line break is left alone).
 QString WithFullStop(const QString& text)
 {
     if (text.isEmpty()) return text;
     const QChar last = text.back();
-    if (last.unicode() > '!' && last != QLatin1Char('.') && last != QLatin1Char('?'))
-        return text + QLatin1Char('.');
+    if (last.unicode() > '!' && !EndsSentence(last)) return text + QLatin1Char('.');
     return text;
 }
 

@@ -385,6 +385,12 @@ TEST(ShowMessageBox, FullStopRule)
         {"ends blank ", "ends blank "},
         {"line\n", "line\n"},
         {"Größe", "Größe."},
+        // The marks that end a sentence in other scripts end it as '.' and '?' do.
+        {"保存しますか？", "保存しますか？"},
+        {"完了しました。", "完了しました。"},
+        {"هل تريد حفظ التغييرات؟", "هل تريد حفظ التغييرات؟"},
+        {"हाँ।", "हाँ।"},
+        {"列", "列."},
     };
     TFakeUserInterface ui;
     for (const auto& [text, shown] : cases) {
