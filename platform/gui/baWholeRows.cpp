@@ -56,8 +56,8 @@ std::vector<TLine> LinesOf(const QAbstractTextDocumentLayout& layout, const QTex
         const QTextLayout* lines = block.layout();
         if (!lines || lines->lineCount() == 0) continue;
         // Where the block's lines are counted from in the document: the top of its rectangle,
-        // which the layout gives without the first line's own offset (that of a line it took on
-        // to a later page among them).
+        // which is the block's place and not its first line's (a first line that the layout
+        // took on to a later page lies below it).
         const double origin = layout.blockBoundingRect(block).top();
         for (int i = 0; i < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
