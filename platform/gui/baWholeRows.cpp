@@ -166,6 +166,41 @@ double FootRoom(const QTextDocument& document, const QTextTable& table, int row)
            + whole(page.padding());
 }
 
+// The page the row's text would end on with room below it, its lines beginning where they do:
+// the layout keeps the room free at the foot of every page the row's cells go over, and takes
+// each line that would end in it on to the next page, landing below that page's top.
+int LastPageWithRoom(const QTextDocument& document, const QTextTable& table, int row, double room, double landing)
+{
+    const double pageHeight = document.pageSize().height();
+    const double footRoom = FootRoom(document, table, row) + room;
+    int last = 0;
+    for (int column = 0; column < table.columns(); ++column) {
+        const QTextTableCell cell = table.cellAt(row, column);
+        if (cell.row() != row || cell.column() != column) continue;
+        const std::vector<TLine> lines = LinesOf(*document.documentLayout(), cell);
+        double end = 0; // of the line before, as it would stand
+        for (size_t i = 0; i < lines.size(); ++i) {
+            // The space above the line where the layout put it, unless a page's break made it.
+            const bool samePage = i > 0 && PageOf(lines[i].Top, pageHeight) == PageOf(lines[i - 1].Bottom - kEdge, pageHeight);
+            double top = i == 0 ? lines[i].Top : end + (samePage ? lines[i].Top - lines[i - 1].Bottom : 0);
+            const double height = lines[i].Bottom - lines[i].Top;
+            const int page = PageOf(top, pageHeight);
+            if (top + height > (page + 1) * pageHeight - footRoom) top = std::max(top, (page + 1) * pageHeight + landing);
+            end = top + height;
+            last = std::max(last, PageOf(end - kEdge, pageHeight));
+        }
+    }
+    return last;
+}
+
+// Whether room below the row would take its text on over more than one page further: a row
+// that goes on over pages keeps the room free at the foot of each of them.
+bool RoomSpreadsRow(const QTextDocument& document, const QTextTable& table, int row, double room, double landing)
+{
+    if (row < 0) return false; // the table goes to the next page instead
+    return LastPageWithRoom(document, table, row, room, landing) > LastPageWithRoom(document, table, row, 0, landing) + 1;
+}
+
 // The rows from first on in order, each moved down as far as the moves before took it: a row
 // that would then break at a page's foot goes to the top of the next page. Rows keep their
 // heights when they move, and the space between them; the layout begins a moved row as far
@@ -210,22 +245,25 @@ TPlan PlanMoves(const QTextDocument& document, const QTextTable& table, int firs
         const double height = extent.WholeBottom - extent.Top;
         const double footRoom = FootRoom(document, table, row);
         const double nextPage = (PageOf(top, pageHeight) + 1) * pageHeight;
+        // The room the row before gets to take this one to the next page where it would begin
+        // there as far down as a row moved there. A row whose first lines already reach past the
+        // page's end goes on as it is: the row before never gives up room.
+        const auto landedRoom = [&] { return std::max(0.0, nextPage - (top + extent.WholeFirstLineBottom - extent.Top) + 1); };
         // A cell whose line ends within the room at the foot has it taken on to the next page,
         // while the other cells of its row stay behind.
         const bool breaks = asLaidOut ? CrossesPages(extent.Top, extent.Bottom + footRoom, pageHeight)
                                       : CrossesPages(top, top + height + footRoom, pageHeight);
         if (!breaks) {
             lastEnd = top + height;
-        } else if (landing && *landing + height + footRoom <= pageHeight) {
-            // A row whose first lines already reach past the page's end goes on as it is: the row
-            // before never gives up room.
-            plan.Moves.push_back({row, std::max(0.0, nextPage - (top + extent.WholeFirstLineBottom - extent.Top) + 1)});
+        } else if (landing && *landing + height + footRoom <= pageHeight
+                   && !(asLaidOut && RoomSpreadsRow(document, table, row - 1, landedRoom(), *landing))) {
+            plan.Moves.push_back({row, landedRoom()});
             lastEnd = nextPage + *landing + height;
         } else if (!asLaidOut) {
             // Where the row would break is known only from a layout of it where it begins.
             plan.End = row;
             return plan;
-        } else if (landing) {
+        } else if (landing || RoomSpreadsRow(document, table, row - 1, nextPage - extent.WholeFirstLineBottom + 1, 0)) {
             plan.Tall.insert(row);
             lastEnd = extent.Bottom;
         } else {

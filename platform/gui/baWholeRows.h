@@ -14,7 +14,9 @@ class QTextDocument;
 // there. So the row before one that would cross the foot gets room below its text, enough to
 // take the first lines of that row past the foot, and the row begins the next page; a row
 // that is the first of its table takes the table to the next page. A row taller than a page
-// is left where it began, to cross pages as it must.
+// is left where it began, to cross pages as it must; so is the row after it where the room
+// below it would spread it over more than one page more (the layout keeps that room free at
+// the foot of each of its pages).
 //
 // The rows' places on the pages are worked out from one layout, rows keeping their heights
 // when they move, and all the rows moved in one change, so that the document is laid out

@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -279,4 +280,35 @@ TEST(WholeRows, ARowOfALittleTallerLineStaysWholeWhereverTheFootMeetsItAtAPrinte
         ASSERT_EQ(std::count_if(after.begin(), after.end(), Split), 0) << "page height " << pageHeight;
     }
     EXPECT_GT(splitBefore, 0) << "the layout splits no row: the case shows nothing";
+}
+
+// A row that goes on over pages, followed by one that would cross the foot of the page the
+// first one ends on: the room below the first that would take the second to the next page is
+// kept free at the foot of each of the first one's pages too, and the higher the first one
+// ends on its last page the more room that is, pushing its lines on page after page. No row
+// goes on over more than one page more than it did.
+TEST(WholeRows, ARowGoingOnOverPagesIsNotSpreadOverPagesForTheRowAfterIt)
+{
+    // The lines of each row's second cell.
+    const std::vector<int> cases[] = {
+        {20, 18, 15, 11, 10, 20, 24, 16, 10, 8, 15, 11},
+        {3, 22, 10, 11, 6, 15, 24, 7, 20, 17, 15, 17},
+        {6, 13, 14, 21, 16, 11, 14, 16, 24, 16, 15, 6},
+    };
+    for (const std::vector<int>& lines : cases) {
+        std::vector<std::pair<QString, QString>> rows;
+        for (const int count : lines) {
+            QString cell;
+            for (int i = 0; i < count; ++i) cell += QStringLiteral("line %1<br>").arg(i);
+            rows.emplace_back(QStringLiteral("x"), cell);
+        }
+        const TLaidOut laidOut = LayOut(Page(rows));
+        for (size_t row = 0; row < rows.size(); ++row) {
+            const auto& [before, after] = std::pair(laidOut.before[row], laidOut.after[row]);
+            EXPECT_LE(after.second - after.first, before.second - before.first + 1) << "case " << &lines - cases << ", row " << row;
+            if (row > 0) {
+                EXPECT_GE(after.first, laidOut.after[row - 1].second) << "case " << &lines - cases << ", row " << row;
+            }
+        }
+    }
 }
