@@ -8,9 +8,12 @@
 //
 // With "pictures" first, each record is a name and a picture of its own, a 400 x 300 JPEG
 // file, printed as the print dialog prints it (laid out by the text document, slice by slice).
+// With "cjk" first, every other value is a Chinese name or place of one to twenty characters,
+// which the print font lacks: also laid out by the text document, its rows kept whole.
 //
 //   printbench [COUNT...]             (default: 10000 100000)
 //   printbench pictures [COUNT...]    (default: 1000)
+//   printbench cjk [COUNT...]         (default: 5000)
 
 #include "baHtmlPrint.h"
 #include "baFileStream.h"
@@ -65,14 +68,25 @@ double Seconds(QElapsedTimer& timer)
     return seconds;
 }
 
-void WritePage(int count, const QString& fileName)
+// A Chinese text of one to twenty characters, different from record to record.
+QString CjkValue(int record, int column)
+{
+    static const QString characters = QStringLiteral("山田中川本小林高木村大松井藤原石森野上谷東京都市場調査株式会社");
+    const unsigned spread = unsigned(record * 10 + column) * 2654435761u;
+    QString value;
+    for (unsigned i = 0, length = 1 + (spread >> 7) % 20; i < length; ++i)
+        value += characters[int((spread >> (i % 24)) + i * 7) % int(characters.size())];
+    return value;
+}
+
+void WritePage(int count, const QString& fileName, bool cjk)
 {
     TColumns columns;
     for (int c = 0; c < 10; ++c) columns.AddNew(false)->SetCaption(QStringLiteral("Column %1").arg(c + 1));
     TRecords records(columns);
     for (int i = 0; i < count; ++i) {
         QStringList values;
-        for (int c = 0; c < 10; ++c) values << QStringLiteral("v%1-%2").arg(i).arg(c);
+        for (int c = 0; c < 10; ++c) values << (cjk && c % 2 == 1 ? CjkValue(i, c) : QStringLiteral("v%1-%2").arg(i).arg(c));
         records.Add(std::make_unique<TRecord>(TFieldValues(values)));
     }
     TFileStream stream(fileName, TFileMode::Create);
@@ -122,12 +136,15 @@ int PdfPageCount(const QString& fileName)
     return count;
 }
 
-void TimePrint(int count, const QTemporaryDir& folder, bool pictures)
+// What the records of a print hold.
+enum class TPageKind { Latin, Cjk, Pictures };
+
+void TimePrint(int count, const QTemporaryDir& folder, TPageKind kind)
 {
     const QString page = folder.filePath(QStringLiteral("page%1.html").arg(count));
     const QString pdf = folder.filePath(QStringLiteral("page%1.pdf").arg(count));
-    if (pictures) WritePicturePage(count, folder, page);
-    else WritePage(count, page);
+    if (kind == TPageKind::Pictures) WritePicturePage(count, folder, page);
+    else WritePage(count, page, kind == TPageKind::Cjk);
 
     ResetPeakMemory();
     const double threadStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -162,10 +179,12 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     InstallHtmlExportWriter();
     QTemporaryDir folder;
-    const bool pictures = argc > 1 && std::string(argv[1]) == "pictures";
+    const std::string first = argc > 1 ? argv[1] : "";
+    const TPageKind kind = first == "pictures" ? TPageKind::Pictures : first == "cjk" ? TPageKind::Cjk : TPageKind::Latin;
     QList<int> counts;
-    for (int i = pictures ? 2 : 1; i < argc; ++i) counts << std::atoi(argv[i]);
-    if (counts.isEmpty()) counts = pictures ? QList<int>{1000} : QList<int>{10000, 100000};
-    for (const int count : counts) TimePrint(count, folder, pictures);
+    for (int i = kind == TPageKind::Latin ? 1 : 2; i < argc; ++i) counts << std::atoi(argv[i]);
+    if (counts.isEmpty())
+        counts = kind == TPageKind::Pictures ? QList<int>{1000} : kind == TPageKind::Cjk ? QList<int>{5000} : QList<int>{10000, 100000};
+    for (const int count : counts) TimePrint(count, folder, kind);
     return 0;
 }
