@@ -1,6 +1,6 @@
 #include "baException.h"
-#include "baFileStream.h"
 #include "baSafeFile.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,12 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <vector>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -145,13 +143,7 @@ TEST_F(SafeFileTest, ASaveBeyondTheFileSizeLimitFailsAndLeavesTheOldFile)
 {
     const QByteArray old = Lines("old");
     WriteFile(u"t.csv"_qs, old);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_DFL);
-        IgnoreFileSizeSignal();
-        const rlimit limit{20000, RLIM_INFINITY};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(77);
+    const TChildEnd end = RunUnderFileSizeLimit(20000, [&] {
         try {
             TSafeFileStream stream(PathOf(u"t.csv"_qs));
             const QByteArray lines = Lines("new");
@@ -159,14 +151,12 @@ TEST_F(SafeFileTest, ASaveBeyondTheFileSizeLimitFailsAndLeavesTheOldFile)
             stream.Commit();
         } catch (const EFileError& e) {
             const QString expected = QStringLiteral("Cannot write file \"%1\". %2").arg(PathOf(u"t.csv"_qs), qt_error_string(EFBIG));
-            ::_exit(e.Message() == expected ? 0 : 3);
+            return e.Message() == expected ? 0 : 3;
         }
-        ::_exit(2); // the limit went unnoticed
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return 2; // the limit went unnoticed
+    });
+    ASSERT_EQ(end.Signal, 0) << "ended by signal " << end.Signal;
+    EXPECT_EQ(end.ExitCode, 0);
     EXPECT_EQ(ReadFile(u"t.csv"_qs), old);
     EXPECT_EQ(Names(), QStringList{u"t.csv"_qs});
 }

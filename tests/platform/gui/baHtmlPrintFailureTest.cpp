@@ -1,6 +1,5 @@
 #include "baHtmlPrint.h"
 
-#include "baFileStream.h"
 #include "baPrinterPdfFile.h"
 #include "bigAllocationFault.h"
 #include "testsupport.h"
@@ -13,10 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -129,26 +125,18 @@ TEST_F(HtmlPrintFailureTest, APrintBeyondTheFileSizeLimitFailsNamingTheFileAndTh
 {
     for (const TPrintPath& path : kPaths) {
         const QString page = PageFile(path);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::signal(SIGXFSZ, SIG_DFL);
-            IgnoreFileSizeSignal();
-            const rlimit limit{30000, RLIM_INFINITY};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(77);
+        const TChildEnd end = RunUnderFileSizeLimit(30000, [&] {
             TPrintFailure failure;
-            if (Print(page, path, failure) != phCannotWrite) ::_exit(2);
+            if (Print(page, path, failure) != phCannotWrite) return 2;
             if (failure.Target != Pdf() || failure.Reason != qt_error_string(EFBIG)) {
                 std::fprintf(stderr, "%s: %s\n", qPrintable(failure.Target), qPrintable(failure.Reason));
-                ::_exit(3);
+                return 3;
             }
-            ::_exit(Left().isEmpty() ? 0 : 4);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << path.name << ": ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "the system does not allow the limit";
-        EXPECT_EQ(WEXITSTATUS(status), 0) << path.name;
+            return Left().isEmpty() ? 0 : 4;
+        });
+        ASSERT_EQ(end.Signal, 0) << path.name << ": ended by signal " << end.Signal;
+        if (end.ExitCode == 77) GTEST_SKIP() << "the system does not allow the limit";
+        EXPECT_EQ(end.ExitCode, 0) << path.name;
         EXPECT_EQ(Left(), QStringList()) << path.name;
     }
 }
